@@ -1,0 +1,6 @@
+#include "framework/device_holder.h"
+
+DeviceHolder* GetDeviceHolder() {
+  static DeviceHolder instance;
+  return &instance;
+}

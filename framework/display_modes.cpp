@@ -1,0 +1,6 @@
+#include "framework/display_modes.h"
+
+DisplayModeList* GetDisplayModeList() {
+  static DisplayModeList instance;
+  return &instance;
+}

@@ -1,0 +1,6 @@
+#include "framework/frame_timer.h"
+
+FrameTimer* GetFrameTimer() {
+  static FrameTimer instance;
+  return &instance;
+}

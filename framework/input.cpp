@@ -1,0 +1,6 @@
+#include "framework/input.h"
+
+InputMgr* GetInputMgr() {
+  static InputMgr instance;
+  return &instance;
+}

@@ -1,0 +1,6 @@
+#include "graphics/chara_mgr.h"
+
+DX9_CCharaMgr* GetCharaMgr() {
+  static DX9_CCharaMgr instance;
+  return &instance;
+}

@@ -1,0 +1,6 @@
+#include "graphics/effect.h"
+
+EffectHolder* GetEffectHolder() {
+  static EffectHolder instance;
+  return &instance;
+}

@@ -1,0 +1,6 @@
+#include "graphics/fade_mgr.h"
+
+DX9_CFadeMgr* GetFadeMgr() {
+  static DX9_CFadeMgr instance;
+  return &instance;
+}

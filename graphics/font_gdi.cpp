@@ -1,0 +1,6 @@
+#include "graphics/font_gdi.h"
+
+Font_Gdi* GetFontGdi() {
+  static Font_Gdi instance;
+  return &instance;
+}

@@ -1,0 +1,28 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace plat {
+namespace {
+
+class SteadyClock final : public Clock {
+ public:
+  uint32_t Now() override {
+    using namespace std::chrono;
+    auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+  }
+  void Sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+SteadyClock g_steady;
+std::atomic<Clock*> g_clock{&g_steady};
+
+}  // namespace
+
+void SetClock(Clock* clock) { g_clock.store(clock ? clock : &g_steady, std::memory_order_release); }
+uint32_t TimeGetTime() { return g_clock.load(std::memory_order_acquire)->Now(); }
+void SleepMs(uint32_t ms) { g_clock.load(std::memory_order_acquire)->Sleep(ms); }
+
+}  // namespace plat

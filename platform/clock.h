@@ -1,0 +1,36 @@
+// Millisecond clock and sleep. The real clock is steady; tests install a
+// FakeClock whose time only moves when they say so (or when code sleeps).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace plat {
+
+class Clock {
+ public:
+  virtual uint32_t Now() = 0;  // ms, wraps at 2^32
+  virtual void Sleep(uint32_t ms) = 0;
+
+ protected:
+  ~Clock() = default;
+};
+
+// Process-wide clock; nullptr restores the steady clock.
+void SetClock(Clock* clock);
+uint32_t TimeGetTime();
+void SleepMs(uint32_t ms);
+
+// Time stands still until Advance; Sleep advances it by the slept amount.
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(uint32_t start = 1000) : now_(start) {}
+  uint32_t Now() override { return now_.load(std::memory_order_acquire); }
+  void Sleep(uint32_t ms) override { Advance(ms); }
+  void Advance(uint32_t ms) { now_.fetch_add(ms, std::memory_order_acq_rel); }
+  void Set(uint32_t t) { now_.store(t, std::memory_order_release); }
+
+ private:
+  std::atomic<uint32_t> now_;
+};
+
+}  // namespace plat

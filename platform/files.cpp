@@ -1,0 +1,222 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace plat {
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<uint8_t> data;
+  try {
+    data.resize(static_cast<size_t>(st.st_size));
+  } catch (...) {
+    ::close(fd);
+    return false;
+  }
+  size_t got = 0;
+  while (got < data.size()) {
+    ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  if (got != data.size()) return false;
+  out.swap(data);
+  return true;
+}
+
+static bool WriteFd(int fd, const void* data, size_t size) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t w = ::write(fd, p + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteFd(fd, data, size);
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool AtomicReplace(const std::string& path, const void* data, size_t size) {
+  static std::atomic<unsigned> counter{0};
+  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteFd(fd, data, size) && ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::string cur;
+  size_t i = 0;
+  if (path[0] == '/') {
+    cur = "/";
+    i = 1;
+  }
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    if (j > i) {
+      cur += path.substr(i, j - i);
+      if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
+      cur += '/';
+    }
+    i = j + 1;
+  }
+  return IsDirectory(path);
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool ListDirectory(const std::string& path, std::vector<DirEntry>& out) {
+  DIR* d = ::opendir(path.empty() ? "." : path.c_str());
+  if (!d) return false;
+  std::vector<DirEntry> entries;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    DirEntry entry;
+    entry.name = e->d_name;
+    std::string full = (path.empty() ? std::string(".") : path) + "/" + entry.name;
+    entry.isDirectory = IsDirectory(full);
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  out = std::move(entries);
+  return true;
+}
+
+std::string CurrentDirectory() {
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return ".";
+  return buf;
+}
+
+std::string DocumentsFolder() {
+  const char* home = std::getenv("HOME");
+  std::string h = home && *home ? home : ".";
+  const char* xdgConfig = std::getenv("XDG_CONFIG_HOME");
+  std::string cfg = (xdgConfig && *xdgConfig) ? std::string(xdgConfig) : h + "/.config";
+  std::vector<uint8_t> data;
+  if (ReadWholeFile(cfg + "/user-dirs.dirs", data)) {
+    std::string text(data.begin(), data.end());
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t eol = text.find('\n', pos);
+      if (eol == std::string::npos) eol = text.size();
+      std::string line = text.substr(pos, eol - pos);
+      pos = eol + 1;
+      const std::string key = "XDG_DOCUMENTS_DIR=";
+      size_t k = line.find_first_not_of(" \t");
+      if (k == std::string::npos || line.compare(k, key.size(), key) != 0) continue;
+      std::string v = line.substr(k + key.size());
+      if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+      if (v.rfind("$HOME", 0) == 0) v = h + v.substr(5);
+      while (v.size() > 1 && v.back() == '/') v.pop_back();
+      // A documents folder equal to $HOME means "not set" for xdg-user-dirs.
+      if (!v.empty() && v[0] == '/' && v != h) return v;
+    }
+  }
+  return h + "/Documents";
+}
+
+std::string AssetNameToRelative(std::string_view cp932Name) {
+  // Convert first: a CP932 trail byte can be 0x5C.
+  std::string s = Cp932ToUtf8(cp932Name);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  if (s.empty() || s[0] == '/') return {};
+  if (s.size() >= 2 && s[1] == ':') return {};  // drive letter
+  std::string out;
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = s.find('/', i);
+    if (j == std::string::npos) j = s.size();
+    std::string part = s.substr(i, j - i);
+    if (part == "..") return {};
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string ResolveAssetPath(std::string_view cp932Name, const std::string& base) {
+  std::string rel = AssetNameToRelative(cp932Name);
+  if (rel.empty()) return {};
+  std::string exact = base + "/" + rel;
+  if (FileExists(exact) && !IsDirectory(exact)) return exact;
+  // Case-insensitive walk, one component at a time.
+  std::string cur = base;
+  size_t i = 0;
+  while (i <= rel.size()) {
+    size_t j = rel.find('/', i);
+    if (j == std::string::npos) j = rel.size();
+    std::string part = rel.substr(i, j - i);
+    bool last = j == rel.size();
+    std::string next = cur + "/" + part;
+    if (!FileExists(next)) {
+      std::vector<DirEntry> entries;
+      if (!ListDirectory(cur, entries)) return {};
+      bool found = false;
+      for (const DirEntry& e : entries) {
+        if (strcasecmp(e.name.c_str(), part.c_str()) == 0 && e.isDirectory != last) {
+          next = cur + "/" + e.name;
+          found = true;
+          break;
+        }
+      }
+      if (!found) return {};
+    }
+    cur = next;
+    i = j + 1;
+  }
+  if (!FileExists(cur) || IsDirectory(cur)) return {};
+  return cur;
+}
+
+}  // namespace plat

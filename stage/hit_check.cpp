@@ -1,0 +1,6 @@
+#include "stage/hit_check.h"
+
+HitCheckWork* GetHitCheckWork() {
+  static HitCheckWork instance;
+  return &instance;
+}

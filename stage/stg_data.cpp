@@ -1,0 +1,6 @@
+#include "stage/stg_data.h"
+
+StgData* GetStgData() {
+  static StgData instance;
+  return &instance;
+}
