@@ -1,0 +1,6 @@
+#include "game/game_main.h"
+
+Game_Main* GetGameMain() {
+  static Game_Main instance;
+  return &instance;
+}
