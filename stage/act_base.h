@@ -1,9 +1,113 @@
-// Placeholder of the ActClassList process singleton; its own work replaces it.
+// Actor class framework: the base of the 46 actor classes, their parameter
+// description and the process-wide class list in class-index order.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
 
+class Chip;
+class PlayRecord;
+class StgData;
+class FrameTimer;
+class InputMgr;
+class DX9_CSpriteMgr;
+class Font_Gdi;
+class DX9_CCharaMgr;
+class DS8_CSoundMgr;
+class HitCheckWork;
+class DX9_CPrimBuffer;
+class SoundTable;
+
+// Parsed form of a class's ParamList: one label, key and default per triple.
+struct ActParamDesc {
+  std::string DisplayName;
+  std::vector<std::string> Labels;
+  std::vector<std::string> Keys;
+  std::vector<std::string> Defaults;
+  std::string HelpText;
+};
+
+// ParamList: display name, then key/label/default triples, then an empty key,
+// then the help text. Null when the strings end before the help text.
+ActParamDesc* ParseParamDesc(const std::vector<std::string>& list);
+
+// One object per class, shared by every chip of every chara bound to it; a
+// chip's own state lives in the chip. The class list deletes the objects
+// through this base, so the destructor is virtual.
+class GameAct_Base {
+ public:
+  GameAct_Base();
+  virtual ~GameAct_Base();
+  GameAct_Base(const GameAct_Base&) = delete;
+  GameAct_Base& operator=(const GameAct_Base&) = delete;
+
+  // Fills ParamList; called only from the class constructor.
+  virtual void MakeParamList() = 0;
+  // Per-frame behaviour of one live chip in view; the result is not used.
+  virtual bool Action(Chip* chip) = 0;
+  // After hit detection, for every chip still alive; the result is not used.
+  virtual bool AfterAction(Chip* chip) = 0;
+
+  const ActParamDesc* Desc() const { return m_Desc; }
+
+  PlayRecord* m_PlayRecord;
+  StgData* m_StgData;
+  FrameTimer* m_FrameTimer;
+  InputMgr* m_Input;
+  DX9_CSpriteMgr* m_SpriteMgr;
+  Font_Gdi* m_FontGdi;
+  DX9_CCharaMgr* m_CharaMgr;
+  DS8_CSoundMgr* m_SoundMgr;
+  HitCheckWork* m_HitCheck;
+  DX9_CPrimBuffer* m_PrimBuffer;
+  std::vector<std::string> ParamList;
+
+ protected:
+  // The tail of every class constructor: MakeParamList, then parse it.
+  void BuildDesc();
+  // Appends one key/label/default triple to ParamList.
+  void AddParam(const char* key, const char* label, const char* def);
+
+  ActParamDesc* m_Desc = nullptr;  // owned
+};
+
+// Base of the shooter actors.
+class ActSTG_Base : public GameAct_Base {
+ public:
+  ActSTG_Base();
+
+  DS8_CSoundMgr* m_StgSoundMgr;
+  SoundTable* m_SoundTable;
+};
+
+// The class objects by class index; an entry may be null.
 class ActClassList {
  public:
   ActClassList() = default;
+  ~ActClassList();  // DeleteActClasses
+  ActClassList(const ActClassList&) = delete;
+  ActClassList& operator=(const ActClassList&) = delete;
+
+  std::vector<GameAct_Base*> Classes;
+
+  size_t size() const { return Classes.size(); }
+  GameAct_Base* operator[](size_t i) const { return i < Classes.size() ? Classes[i] : nullptr; }
 };
 
 ActClassList* GetActClassList();
+
+// Destroys every class object of the list and empties it.
+void DeleteActClasses(ActClassList* list);
+
+class ActRegistry {
+ public:
+  ActClassList* m_List = nullptr;
+  // Replaces the list's objects by the 46 classes in class-index order.
+  // Defined with the actor classes.
+  bool CreateActClasses();
+};
+
+ActRegistry* GetActRegistry();
+
+// Number of actor classes the game is built with.
+constexpr int kActClassCount = 46;
