@@ -1,17 +1,336 @@
-// Placeholder until the OpenGL backend lands: every GL device attempt fails.
 #include "platform/gpu_gl.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/msgbox.h"
+#include "platform/window.h"
+
 namespace gpu {
-struct GlState {};
 namespace gl {
-Device* CreateDevice(const PresentParams&, int) { return nullptr; }
-void DestroyState(GlState* state) { delete state; }
-bool Clear(Device*, uint32_t, uint32_t, float, uint32_t) { return false; }
-bool BeginScene(Device*) { return false; }
-bool EndScene(Device*) { return false; }
-bool Present(Device*, const Rect*, const Rect*) { return false; }
-bool SetViewport(Device*, const plat::Viewport&) { return false; }
-bool ReadBackBuffer(Device*, std::vector<uint32_t>&) { return false; }
-uint32_t AvailableTextureMem(const Device*) { return 0; }
+namespace {
+
+// Live GL states, so a window going away can move their contexts.
+std::mutex g_statesMu;
+std::vector<GlState*> g_states;
+
+void Log(const char* what) {
+  char line[512];
+  std::snprintf(line, sizeof line, "gpu: %s: %s", what, SDL_GetError());
+  plat::DebugOutput(line);
+}
+
+void FreeObjects(GlState* s) {
+  if (s->fbo) glDeleteFramebuffers(1, &s->fbo);
+  if (s->colorTex) glDeleteTextures(1, &s->colorTex);
+  if (s->depthStencil) glDeleteRenderbuffers(1, &s->depthStencil);
+  if (s->vao) glDeleteVertexArrays(1, &s->vao);
+  s->fbo = s->colorTex = s->depthStencil = s->vao = 0;
+}
+
+void Release(GlState* s) {
+  if (!s) return;
+  {
+    std::lock_guard<std::mutex> lock(g_statesMu);
+    g_states.erase(std::remove(g_states.begin(), g_states.end(), s), g_states.end());
+  }
+  if (s->context) {
+    if (s->ownWindow && SDL_GL_MakeCurrent(s->ownWindow, s->context) == 0) FreeObjects(s);
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(s->context));
+  }
+  if (s->ownWindow) SDL_DestroyWindow(s->ownWindow);
+  delete s;
+}
+
+// A D3D rectangle (top-left origin) as GL coordinates of a surface of the
+// given height (bottom-left origin).
+void ToGl(const Rect& r, int32_t height, GLint* x0, GLint* y0, GLint* x1, GLint* y1) {
+  *x0 = r.left;
+  *x1 = r.right;
+  *y0 = height - r.bottom;
+  *y1 = height - r.top;
+}
+
+}  // namespace
+
+void SetWindowAttributes(int attempt) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The window's own framebuffer only receives the blit of the back buffer.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  // 1 asks for an accelerated visual; 0 leaves it open, which lets Mesa's
+  // llvmpipe serve when there is no GPU.
+  SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, attempt == 0 ? 1 : 0);
+}
+
+Device* CreateDevice(const PresentParams& pp, int attempt) {
+  if (attempt < 0 || attempt > 1) return nullptr;
+  if (pp.backBufferWidth == 0 || pp.backBufferHeight == 0) return nullptr;
+  if (!plat::EnsureSdlVideo()) return nullptr;
+  SDL_Window* target = nullptr;
+  if (pp.window) {
+    target = plat::GetSdlWindow(pp.window);
+    if (!target) return nullptr;  // a fake window has nothing to draw into
+  }
+
+  auto* s = new GlState;
+  s->attempt = attempt;
+  s->width = pp.backBufferWidth;
+  s->height = pp.backBufferHeight;
+  s->vsync = pp.vsync;
+  SetWindowAttributes(attempt);
+  s->ownWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  target ? 1 : int(s->width), target ? 1 : int(s->height),
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!s->ownWindow) {
+    Log("context window");
+    Release(s);
+    return nullptr;
+  }
+  s->window = target ? target : s->ownWindow;
+  s->context = SDL_GL_CreateContext(s->window);
+  if (!s->context) {
+    Log(attempt == 0 ? "accelerated GL 3.3 core context" : "GL 3.3 core context");
+    Release(s);
+    return nullptr;
+  }
+  if (SDL_GL_MakeCurrent(s->window, s->context) != 0 || epoxy_gl_version() < 33) {
+    Log("GL 3.3 core context");
+    Release(s);
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_statesMu);
+    g_states.push_back(s);
+  }
+  SDL_GL_SetSwapInterval(s->vsync ? 1 : 0);  // not every driver can; fine
+  const GLubyte* renderer = glGetString(GL_RENDERER);
+  s->renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s->maxTextureSize);
+
+  glGenVertexArrays(1, &s->vao);
+  glBindVertexArray(s->vao);
+  glGenTextures(1, &s->colorTex);
+  glBindTexture(GL_TEXTURE_2D, s->colorTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(s->width), GLsizei(s->height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &s->depthStencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, s->depthStencil);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(s->width),
+                        GLsizei(s->height));
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &s->fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->colorTex, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            s->depthStencil);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE ||
+      glGetError() != GL_NO_ERROR) {
+    plat::DebugOutput("gpu: back buffer framebuffer incomplete");
+    Release(s);
+    return nullptr;
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+
+  auto* d = new Device(Backend::OpenGL);
+  d->SetGl(s);
+  d->SetBackBufferSize(s->width, s->height);
+  Caps caps;
+  caps.pixelShaderMajor = 3;  // GLSL 3.30 covers what shader model 3.0 did
+  caps.pixelShaderMinor = 0;
+  caps.maxTextureSize = uint32_t(std::max<GLint>(s->maxTextureSize, 0));
+  d->SetCaps(caps);
+  d->SetViewport({0, 0, s->width, s->height, 0.0f, 1.0f});
+  return d;
+}
+
+void DestroyState(GlState* state) { Release(state); }
+
+bool MakeCurrent(GlState* s) {
+  if (!s || !s->context) return false;
+  SDL_Window* w = s->window ? s->window : s->ownWindow;
+  if (SDL_GL_GetCurrentContext() == s->context && SDL_GL_GetCurrentWindow() == w) return true;
+  return SDL_GL_MakeCurrent(w, s->context) == 0;
+}
+
+void BindBackBuffer(Device* d) {
+  GlState* s = d->gl();
+  if (!MakeCurrent(s)) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
+  SetViewport(d, d->GetViewport());
+}
+
+void WindowGoingAway(SDL_Window* window) {
+  std::lock_guard<std::mutex> lock(g_statesMu);
+  for (GlState* s : g_states) {
+    if (s->window == window && window != s->ownWindow) {
+      s->window = nullptr;
+      SDL_GL_MakeCurrent(s->ownWindow, s->context);
+    }
+  }
+}
+
+bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
+  GlState* s = d->gl();
+  if (!MakeCurrent(s)) return false;
+  GLbitfield mask = 0;
+  if (flags & kClearTarget) mask |= GL_COLOR_BUFFER_BIT;
+  if (flags & kClearZBuffer) mask |= GL_DEPTH_BUFFER_BIT;
+  if (flags & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
+  if (!mask) return true;
+
+  // Clear ignores the render states but keeps to the viewport, as D3D does.
+  GLboolean colorMask[4], depthMask, scissorOn = glIsEnabled(GL_SCISSOR_TEST);
+  GLint scissorBox[4], stencilMask;
+  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+  glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vp[0], vp[1], vp[2], vp[3]);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+               float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
+  glClearDepth(z);
+  glClearStencil(GLint(stencil));
+  glClear(mask);
+
+  glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  glDepthMask(depthMask);
+  glStencilMask(GLuint(stencilMask));
+  glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+  if (!scissorOn) glDisable(GL_SCISSOR_TEST);
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool BeginScene(Device* d) { return MakeCurrent(d->gl()); }
+
+bool EndScene(Device* d) {
+  if (!MakeCurrent(d->gl())) return false;
+  glFlush();
+  return true;
+}
+
+bool Present(Device* d, const Rect* src, const Rect* dst) {
+  GlState* s = d->gl();
+  if (!MakeCurrent(s)) return false;
+  if (!s->window) return true;  // the window is gone; nothing to show
+
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(s->window, &dw, &dh);
+  Rect from = src ? *src : Rect{0, 0, int32_t(s->width), int32_t(s->height)};
+  Rect to = dst ? *dst : Rect{0, 0, dw, dh};
+  from.left = std::clamp(from.left, 0, int32_t(s->width));
+  from.right = std::clamp(from.right, 0, int32_t(s->width));
+  from.top = std::clamp(from.top, 0, int32_t(s->height));
+  from.bottom = std::clamp(from.bottom, 0, int32_t(s->height));
+
+  GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
+  GLboolean colorMask[4];
+  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+  GLint drawFbo = 0, readFbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, dw, dh);
+  // Letterbox bands (and anything outside dst) are black.
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (from.right > from.left && from.bottom > from.top && to.right > to.left &&
+      to.bottom > to.top) {
+    GLint sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1;
+    ToGl(from, int32_t(s->height), &sx0, &sy0, &sx1, &sy1);
+    ToGl(to, dh, &dx0, &dy0, &dx1, &dy1);
+    bool same = (sx1 - sx0) == (dx1 - dx0) && (sy1 - sy0) == (dy1 - dy0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s->fbo);
+    glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT,
+                      same ? GL_NEAREST : GL_LINEAR);
+  }
+  SDL_GL_SwapWindow(s->window);
+
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFbo));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
+  glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  if (scissorOn) glEnable(GL_SCISSOR_TEST);
+  SetViewport(d, d->GetViewport());
+  return glGetError() == GL_NO_ERROR;
+}
+
+bool SetViewport(Device* d, const plat::Viewport& vp) {
+  GlState* s = d->gl();
+  if (!MakeCurrent(s)) return false;
+  glViewport(GLint(vp.x), GLint(s->height) - GLint(vp.y + vp.height), GLsizei(vp.width),
+             GLsizei(vp.height));
+  glDepthRange(vp.minZ, vp.maxZ);
+  return true;
+}
+
+bool ReadBackBuffer(Device* d, std::vector<uint32_t>& argb) {
+  GlState* s = d->gl();
+  if (!MakeCurrent(s)) return false;
+  size_t w = s->width, h = s->height;
+  std::vector<uint32_t> rows(w * h);
+  GLint readFbo = 0, packAlign = 4;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+  glGetIntegerv(GL_PACK_ALIGNMENT, &packAlign);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s->fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // BGRA with the reversed packed type is A8R8G8B8 in a little-endian u32.
+  glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, packAlign);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFbo));
+  if (glGetError() != GL_NO_ERROR) return false;
+  argb.resize(w * h);
+  for (size_t y = 0; y < h; ++y) {
+    std::copy_n(rows.data() + (h - 1 - y) * w, w, argb.data() + y * w);
+  }
+  return true;
+}
+
+uint32_t AvailableTextureMem(const Device* d) {
+  GlState* s = d->gl();
+  if (!MakeCurrent(s)) return 0;
+  GLint kb[4] = {0, 0, 0, 0};
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+    glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kb);
+  } else if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
+    glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kb);
+  } else {
+    return 0;  // no way to ask (llvmpipe): the figure is unknown
+  }
+  uint64_t bytes = uint64_t(std::max<GLint>(kb[0], 0)) * 1024u;
+  return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(bytes);
+}
+
 }  // namespace gl
 }  // namespace gpu

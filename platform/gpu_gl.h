@@ -1,13 +1,59 @@
-// OpenGL backend internals of gpu::Device. Only platform/ includes this.
+// OpenGL 3.3 core backend of gpu::Device (SDL2 + libepoxy). Only platform/
+// includes this. The services in platform/gpu_<service>.cpp (textures,
+// sprite batch, vertex buffers, effect) reach the GL objects through
+// GlState, whose fields are public for them.
+//
+// Conventions every service keeps:
+// - One context per device, current on the main thread; GL calls happen on
+//   the main thread only.
+// - The back buffer is the framebuffer object `fbo` (colour texture RGBA8 +
+//   depth 24 / stencil 8 renderbuffer); it is bound as GL_FRAMEBUFFER at all
+//   times outside Present. A service that renders elsewhere binds its own
+//   target and calls BindBackBuffer when done.
+// - The picture is stored the GL way: row 0 of `colorTex` is the BOTTOM of
+//   the picture. Shaders emit D3D-style clip coordinates (y up = top of the
+//   screen), so drawing needs no flip; copying the back buffer into a
+//   top-row-first texture (capture) must flip y. Present and ReadBackBuffer
+//   flip for you.
+// - Textures uploaded top row first are sampled with D3D texture
+//   coordinates as they are (v = 0 is the top row).
+// - `vao` is bound after creation; core profile needs a VAO for any draw.
+//   A service that binds its own VAO rebinds `vao` (or its own) as it likes;
+//   nothing here relies on it after creation.
+// - Initial render state: depth test on (GL_LEQUAL, the D3D default), depth
+//   writes on, blending and culling off, scissor off.
 #pragma once
+#include <epoxy/gl.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gpu.h"
 
+struct SDL_Window;
+
 namespace gpu {
 
-struct GlState;
+struct GlState {
+  // Present target: the plat::Window's SDL window, or `ownWindow` when the
+  // device was made without a window. Null once that window is destroyed
+  // (Present then draws nothing).
+  SDL_Window* window = nullptr;
+  // Hidden 1x1 window the context falls back to, so the context (and every
+  // GL object) outlives the game window.
+  SDL_Window* ownWindow = nullptr;
+  void* context = nullptr;  // SDL_GLContext
+  int attempt = 0;          // 0 accelerated visual required, 1 any (llvmpipe)
+  std::string renderer;     // GL_RENDERER, for diagnostics
+  uint32_t width = 0, height = 0;  // back buffer size
+  GLuint fbo = 0;
+  GLuint colorTex = 0;       // GL_TEXTURE_2D, GL_RGBA8, width x height
+  GLuint depthStencil = 0;   // renderbuffer GL_DEPTH24_STENCIL8
+  GLuint vao = 0;
+  bool vsync = true;
+  GLint maxTextureSize = 0;
+};
 
 namespace gl {
 Device* CreateDevice(const PresentParams& pp, int attempt);
@@ -19,6 +65,17 @@ bool Present(Device* d, const Rect* src, const Rect* dst);
 bool SetViewport(Device* d, const plat::Viewport& vp);
 bool ReadBackBuffer(Device* d, std::vector<uint32_t>& argb);
 uint32_t AvailableTextureMem(const Device* d);
+
+// Makes the device's context current on this thread (the main thread).
+bool MakeCurrent(GlState* state);
+// Binds the back buffer FBO and its viewport (the device's D3D viewport).
+void BindBackBuffer(Device* d);
+// Sets the SDL GL attributes (3.3 core, RGBA8) before a window is created,
+// so windows and contexts agree on the visual.
+void SetWindowAttributes(int attempt);
+// Called by the window code before an SDL window is destroyed: contexts
+// presenting into it move to their own hidden window.
+void WindowGoingAway(SDL_Window* window);
 }  // namespace gl
 
 }  // namespace gpu

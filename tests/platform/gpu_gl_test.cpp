@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/gpu_gl.h"
+#include "platform/window.h"
+
+namespace {
+
+bool HaveDisplay() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d;
+}
+
+// Device creation as the game does it: accelerated first, then any.
+gpu::Device* MakeGlDevice(const gpu::PresentParams& pp) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (gpu::Device* d = gpu::gl::CreateDevice(pp, attempt)) return d;
+  }
+  return nullptr;
+}
+
+class GlDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  }
+};
+
+TEST_F(GlDeviceTest, ClearKeepsToViewportAndReadsBackTopRowFirst) {
+  gpu::PresentParams pp;
+  pp.backBufferWidth = 64;
+  pp.backBufferHeight = 32;
+  gpu::Device* d = MakeGlDevice(pp);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->backend(), gpu::Backend::OpenGL);
+  EXPECT_GE(d->GetCaps().pixelShaderMajor, 2u);
+  std::printf("GL attempt %d: %s\n", d->gl()->attempt, d->gl()->renderer.c_str());
+  EXPECT_EQ(d->GetViewport().width, 64u);
+
+  ASSERT_TRUE(d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF102030, 1.0f, 0));
+  // Top-left quarter (D3D coordinates) cleared to another colour.
+  ASSERT_TRUE(d->SetViewport({0, 0, 32, 16, 0.0f, 1.0f}));
+  ASSERT_TRUE(d->Clear(gpu::kClearTarget, 0x80FF0000, 1.0f, 0));
+  ASSERT_TRUE(d->BeginScene());
+  ASSERT_TRUE(d->EndScene());
+  ASSERT_TRUE(d->Present(nullptr, nullptr));
+
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(d->ReadBackBuffer(px));
+  ASSERT_EQ(px.size(), 64u * 32u);
+  EXPECT_EQ(px[0], 0x80FF0000u);              // top-left
+  EXPECT_EQ(px[15 * 64 + 31], 0x80FF0000u);   // last pixel of the quarter
+  EXPECT_EQ(px[15 * 64 + 32], 0xFF102030u);   // right of it
+  EXPECT_EQ(px[16 * 64 + 0], 0xFF102030u);    // below it
+  EXPECT_EQ(px[31 * 64 + 63], 0xFF102030u);   // bottom-right: survived Present
+  gpu::DestroyDevice(d);
+}
+
+// The device presents into a real window and outlives it.
+TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
+  plat::SetWindowBackend(plat::WindowBackend::Sdl);
+  plat::WindowDesc desc;
+  desc.titleCp932 = "gl test";
+  desc.width = 80;
+  desc.height = 60;
+  plat::Window* w = plat::CreateWindow(desc);
+  ASSERT_NE(w, nullptr);
+  plat::ShowWindow(w);
+  gpu::PresentParams pp;
+  pp.backBufferWidth = 80;
+  pp.backBufferHeight = 60;
+  pp.window = w;
+  gpu::Device* d = MakeGlDevice(pp);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->Clear(gpu::kClearTarget, 0xFF00FF00, 1.0f, 0));
+  gpu::Rect src{0, 0, 80, 60}, dst{0, 10, 80, 50};
+  EXPECT_TRUE(d->Present(&src, &dst));
+  plat::DestroyWindow(w);
+  EXPECT_FALSE(plat::IsWindow(w));
+  // Still usable: nothing is shown, the back buffer still works.
+  EXPECT_TRUE(d->Clear(gpu::kClearTarget, 0xFF0000FF, 1.0f, 0));
+  EXPECT_TRUE(d->Present(nullptr, nullptr));
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(d->ReadBackBuffer(px));
+  EXPECT_EQ(px[0], 0xFF0000FFu);
+  gpu::DestroyDevice(d);
+}
+
+}  // namespace
