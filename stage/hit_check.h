@@ -1,9 +1,49 @@
-// Placeholder of the HitCheckWork process singleton; its own work replaces it.
+// Bone-sphere hit detection: once a frame, every touching pair of bones of
+// different charas among the chips in view is recorded in both chips.
 #pragma once
+#include <cstdint>
+#include <vector>
+
+class Chip;
+
+struct HitSphere {
+  Chip* Chip_ = nullptr;
+  float X = 0, Y = 0, Z = 0;
+  float R = 0;
+  int32_t Bone = 0;
+};
+
+struct HitKey {
+  float Value = 0;
+  HitSphere* Sphere = nullptr;
+  uint8_t IsStart = 0;
+};
 
 class HitCheckWork {
  public:
-  HitCheckWork() = default;
+  static constexpr int kMaxSpheres = 4096;
+  static constexpr int kMaxKeys = 2 * kMaxSpheres;
+
+  HitCheckWork();
+
+  int32_t SphereCount = 0;
+  HitSphere Spheres[kMaxSpheres];
+  int32_t KeyCount = 0;
+  HitKey Keys[kMaxKeys];
+  std::vector<HitSphere*> Active;  // insertion order; capacity reserved once
 };
 
 HitCheckWork* GetHitCheckWork();
+
+// Rebuilds the hit records of the listed chips for this frame.
+void HitCheck_Update(HitCheckWork* work, const std::vector<Chip*>& chips);
+// Sorts keys[first..last] by Value, ascending (quicksort, middle pivot).
+void HitCheck_SortKeys(HitKey* keys, int32_t first, int32_t last);
+// Distance strictly below r1 + r2.
+bool IsSphereHit(const float c1[3], const float c2[3], float r1, float r2);
+
+// Hit records are only read when they belong to the current generation; the
+// generation moves on whenever chips are deleted or records rebuilt, so a
+// record never leads to a deleted chip.
+uint32_t CurrentHitGeneration();
+void InvalidateHitRecords();
