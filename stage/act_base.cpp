@@ -72,10 +72,18 @@ void GameAct_Base::BuildDesc() {
   m_Desc = ParseParamDesc(ParamList);
 }
 
-void GameAct_Base::AddParam(const char* key, const char* label, const char* def) {
-  ParamList.emplace_back(key);
-  ParamList.emplace_back(label);
-  ParamList.emplace_back(def);
+void GameAct_Base::SetParamList(const char* name, std::initializer_list<ActParamRow> rows,
+                                const char* help) {
+  ParamList.clear();
+  ParamList.reserve(rows.size() * 3 + 3);
+  ParamList.emplace_back(name);
+  for (const ActParamRow& r : rows) {
+    ParamList.emplace_back(r.key);
+    ParamList.emplace_back(r.label);
+    ParamList.emplace_back(r.def);
+  }
+  ParamList.emplace_back();
+  ParamList.emplace_back(help);
 }
 
 ActSTG_Base::ActSTG_Base() : m_StgSoundMgr(GetSoundMgr()), m_SoundTable(GetSoundTable()) {}

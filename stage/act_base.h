@@ -2,6 +2,7 @@
 // description and the process-wide class list in class-index order.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ class DS8_CSoundMgr;
 class HitCheckWork;
 class DX9_CPrimBuffer;
 class SoundTable;
+
+// One key/label/default triple of a class description.
+struct ActParamRow {
+  const char* key;
+  const char* label;
+  const char* def;
+};
 
 // Parsed form of a class's ParamList: one label, key and default per triple.
 struct ActParamDesc {
@@ -65,8 +73,8 @@ class GameAct_Base {
  protected:
   // The tail of every class constructor: MakeParamList, then parse it.
   void BuildDesc();
-  // Appends one key/label/default triple to ParamList.
-  void AddParam(const char* key, const char* label, const char* def);
+  // ParamList := display name, the triples, the empty key, the help text.
+  void SetParamList(const char* name, std::initializer_list<ActParamRow> rows, const char* help);
 
   ActParamDesc* m_Desc = nullptr;  // owned
 };
