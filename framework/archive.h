@@ -1,0 +1,90 @@
+// Archive index: the entry tables of every "ACnn" archive mounted at start-up,
+// mapping each entry name (the same relative path the game requests, CP932
+// bytes with '\') to the archive and the position of its bytes.
+//
+// Archive layout (little-endian, offsets from the file start):
+//   "AC" + two digits | entry data ... | table at T: i32 count, count records |
+//   u64 T in the last 8 bytes.
+//   record: u64 offset, u32 stored size, u8 method (0 stored, 'R' run-length),
+//           u32 name length, name bytes.
+//   'R' data: u32 unpacked size, then packets: c >= 0x80 repeats the next byte
+//   c - 0x80 times; c < 0x80 copies the next c bytes.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr uint8_t kArcMethodStored = 0;
+inline constexpr uint8_t kArcMethodRle = 0x52;
+
+struct File_ArcEntry {
+  std::string archivePath;  // file-system path, as the mount found it
+  uint64_t offset = 0;
+  uint32_t size = 0;  // stored size
+  uint8_t method = 0;
+};
+
+// One record of an archive's table, as read.
+struct File_ArcRecord {
+  std::string name;
+  uint64_t offset = 0;
+  uint32_t size = 0;
+  uint8_t method = 0;
+};
+
+// Reads the table of an archive whose bytes from the table offset T up to
+// the 8-byte trailer are in table. Refuses (false, out untouched) a table
+// whose count or records pass its end, or an entry whose bytes pass the end
+// of the file.
+bool File_ParseArcTable(const uint8_t* table, size_t tableSize, uint64_t fileSize,
+                        std::vector<File_ArcRecord>* out);
+// The same over a whole archive in memory: trailer, table bounds, table.
+bool File_ParseArchiveBytes(const uint8_t* data, size_t size, std::vector<File_ArcRecord>* out);
+// Where the table of an archive of fileSize bytes lies, from its last 8
+// bytes; false when the file is shorter than 12 bytes or the table would not
+// fit between T and the trailer.
+bool File_ArcTableRange(uint64_t fileSize, uint64_t tableOffset, uint64_t* tableSize);
+
+// Unpacks a run-length entry. false (outputs untouched, a diagnostic) when
+// the stored bytes are fewer than 4, promise more than their packets can
+// expand to, run out mid-packet, or do not come to exactly the unpacked size.
+bool File_DecodeRle(const uint8_t* stored, uint32_t storedSize, std::unique_ptr<uint8_t[]>* data,
+                    uint32_t* size);
+
+class File_ArcIndex {
+ public:
+  File_ArcIndex() = default;
+  File_ArcIndex(const File_ArcIndex&) = delete;
+  File_ArcIndex& operator=(const File_ArcIndex&) = delete;
+
+  // The format version of a file-system path: "AC02" gives 2, "ACxy" with no
+  // leading digit 0; -1 when it cannot be read or does not begin with "AC".
+  static int32_t ProbeArchive(const std::string& path);
+  // Archives (probe > 0) in a folder named as the system names it
+  // ("ArcFiles\"), below base, in sorted name order. Paths out are
+  // file-system paths. false when the folder cannot be listed.
+  static bool ScanDirectory(std::string_view folder, std::vector<std::string>* paths,
+                            const std::string& base = ".");
+  // Mounts every archive of the folder in order; stops at the first that
+  // cannot be mounted (those before it stay mounted).
+  bool MountDirectory(std::string_view folder, const std::string& base = ".");
+  // Adds the archive's entries; names already in the index keep their first
+  // archive. false, and nothing added, when the archive cannot be read or its
+  // table is malformed.
+  bool MountArchive(const std::string& path);
+  // Exact, case-sensitive lookup; the entry stays valid until Clear.
+  const File_ArcEntry* Find(std::string_view name);
+  void Clear();
+  size_t Count();
+
+ private:
+  std::mutex mu_;
+  std::map<std::string, File_ArcEntry, std::less<>> entries_;
+};
+
+// The process-wide index, made on first use.
+File_ArcIndex* GetArcIndex();

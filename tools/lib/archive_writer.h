@@ -1,0 +1,45 @@
+// Writer of "ACnn" archives: stored and run-length entries, with switches
+// that produce each kind of malformed file a reader must refuse.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct ArcFile {
+  std::string name;           // the entry name as the game requests it (CP932, '\')
+  std::vector<uint8_t> data;  // the file's bytes (or, with raw, the stored bytes)
+  uint8_t method = 0;         // 0 stored, 'R' run-length, anything else as given
+  bool raw = false;           // data are written as the stored bytes unchanged
+  // For 'R' entries: added to the unpacked size in the header (+1: the
+  // packets come one byte short of it; -1: they write one byte too many).
+  int64_t unpackedDelta = 0;
+};
+
+enum class ArcFault {
+  None,
+  ShortFile,            // fewer than 12 bytes
+  TableOffsetPastEnd,   // T beyond the file
+  TableOverTrailer,     // T so close to the end that the count overlaps the trailer
+  CountPastTable,       // one more record than the table holds
+  NegativeCount,
+  HugeCount,            // 0x7FFFFFFF records
+  NameLengthPastTable,  // the last name's length runs past the table
+  DataPastEnd,          // the last entry's offset + size passes the end of the file
+  OffsetOverflow,       // the last entry's offset + size wraps a u64
+};
+
+struct ArcOptions {
+  std::string magic = "AC02";
+  ArcFault fault = ArcFault::None;
+};
+
+// Packs bytes with the run-length method: the u32 unpacked size, then runs
+// (0x80 + n, byte) for repeats and literals (n, bytes) otherwise.
+std::vector<uint8_t> RlePack(const std::vector<uint8_t>& data);
+std::vector<uint8_t> WriteArchive(const std::vector<ArcFile>& files, const ArcOptions& opts = {});
+bool WriteArchiveFile(const std::string& path, const std::vector<ArcFile>& files,
+                      const ArcOptions& opts = {});
+
+}  // namespace tools
