@@ -1,6 +1,57 @@
 #include "graphics/effect.h"
 
+#include <cstdlib>
+
+#include "framework/file_manager.h"
+#include "graphics/chara_msg.h"
+
+const char* const kEffectHandleNames[kFxHandleCount] = {
+    "TechChara",  "World",        "WView",     "WVProj",         "InkSize",        "InkColor",
+    "ColorBlend", "ShadeBlend",   "HighLight", "HighLightBlend", "HighLightPower", "MeshTex",
+    "ToonTex",    "WorldBoneMats", "LightDir", "LightCol",       "FxLightDir",     "FxLightCol",
+    "Ambient",    "Diffuse",      "Color"};
+
+bool GetEffectHandles(gpu::Effect* effect, EffectHandles* handles) {
+  if (!handles) return false;
+  for (auto& h : handles->h) h = 0;
+  if (!effect) return false;
+  bool ok = true;
+  handles->h[kFxTechChara] = effect->GetTechniqueByName(kEffectHandleNames[kFxTechChara]);
+  if (!handles->h[kFxTechChara]) {
+    CharaDebugPrint(std::string("effect: no technique ") + kEffectHandleNames[kFxTechChara]);
+    ok = false;
+  }
+  for (int i = 1; i < kFxHandleCount; ++i) {
+    handles->h[i] = effect->GetParameterByName(kEffectHandleNames[i]);
+    if (!handles->h[i] && i != kFxWView) {
+      CharaDebugPrint(std::string("effect: no parameter ") + kEffectHandleNames[i]);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+namespace {
+EffectHolder* g_holder = nullptr;
+}
+
+EffectHolder::EffectHolder() : FileMgr(GetFileManager()) {}
+EffectHolder::~EffectHolder() {
+  if (Effect) gpu::ReleaseEffect(Effect);
+  Effect = nullptr;
+}
+
+void EffectHolder::AtExit() {
+  if (g_holder && g_holder->Effect) {
+    gpu::ReleaseEffect(g_holder->Effect);
+    g_holder->Effect = nullptr;
+  }
+}
+
 EffectHolder* GetEffectHolder() {
   static EffectHolder instance;
+  g_holder = &instance;
   return &instance;
 }
+
+gpu::Effect* EffectHolder::LoadEffect(const char* path) { return nullptr; }

@@ -1,0 +1,2 @@
+#include "graphics/chara.h"
+bool DX9_CMotion::Read(ParseThread*) { return false; }

@@ -1,0 +1,113 @@
+// Vertex buffers, the vertex declaration, stream source, render states and
+// triangle-list drawing of the gpu device (IDirect3DVertexBuffer9,
+// IDirect3DVertexDeclaration9, SetRenderState and DrawPrimitive's roles).
+//
+// Vertex buffers are write-only: Lock hands out a CPU copy that Unlock
+// uploads whole. A declaration is one VAO layout whose attributes are bound
+// by semantic: POSITION0 -> location 0, NORMAL0 -> 1, TEXCOORDn -> 2 + n
+// (effect programs bind their inputs a_Position, a_Normal, a_TexCoordN to
+// the same locations).
+//
+//   gpu::VertexBuffer* vb = gpu::CreateVertexBuffer(dev, bytes, gpu::kUsageWriteOnly);
+//   void* p; vb->Lock(0, bytes, &p); fill(p); vb->Unlock();
+//   gpu::SetVertexDeclaration(dev, decl); gpu::SetStreamSource(dev, 0, vb, 0, 80);
+//   ... effect pass ...; gpu::DrawPrimitive(dev, gpu::PrimType::TriangleList, 0, triangles);
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+
+namespace gpu {
+
+enum VertexBufferUsage : uint32_t { kUsageWriteOnly = 8 };
+
+class VertexBuffer {
+ public:
+  VertexBuffer(Device* d, uint32_t size, uint32_t usage);
+  ~VertexBuffer();
+  VertexBuffer(const VertexBuffer&) = delete;
+  VertexBuffer& operator=(const VertexBuffer&) = delete;
+
+  // offset/size 0/0 = the whole buffer. One lock at a time.
+  bool Lock(uint32_t offset, uint32_t size, void** out);
+  bool Unlock();
+  uint32_t Size() const { return uint32_t(cpu_.size()); }
+  Device* GetDevice() const { return device_; }
+  // The bytes last uploaded (tests read them on either backend).
+  const std::vector<uint8_t>& Contents() const { return cpu_; }
+  uint32_t GlId() const { return glId_; }
+
+ private:
+  Device* device_;
+  uint32_t usage_;
+  std::vector<uint8_t> cpu_;
+  bool locked_ = false;
+  uint32_t glId_ = 0;
+};
+
+// Null when the device refuses (size 0, step "CreateVertexBuffer").
+VertexBuffer* CreateVertexBuffer(Device* d, uint32_t size, uint32_t usage);
+void ReleaseVertexBuffer(VertexBuffer* vb);
+
+enum class DeclType : uint8_t { Float1, Float2, Float3, Float4 };
+enum class DeclUsage : uint8_t { Position, Normal, TexCoord };
+
+struct VertexElement {
+  uint16_t stream = 0;
+  uint16_t offset = 0;
+  DeclType type = DeclType::Float4;
+  DeclUsage usage = DeclUsage::Position;
+  uint8_t usageIndex = 0;
+};
+
+// The attribute location a semantic binds to.
+int AttribLocation(DeclUsage usage, uint8_t usageIndex);
+// The effect-side input name of a location ("a_Position", "a_TexCoord3").
+std::string AttribName(int location);
+
+class VertexDecl {
+ public:
+  VertexDecl(Device* d, std::vector<VertexElement> elements);
+  ~VertexDecl();
+  VertexDecl(const VertexDecl&) = delete;
+  VertexDecl& operator=(const VertexDecl&) = delete;
+  const std::vector<VertexElement>& Elements() const { return elements_; }
+  uint32_t GlVao() const { return vao_; }
+
+ private:
+  Device* device_;
+  std::vector<VertexElement> elements_;
+  uint32_t vao_ = 0;
+};
+
+VertexDecl* CreateVertexDeclaration(Device* d, const std::vector<VertexElement>& elements);
+void ReleaseVertexDeclaration(VertexDecl* decl);
+
+bool SetVertexDeclaration(Device* d, VertexDecl* decl);
+bool SetStreamSource(Device* d, uint32_t stream, VertexBuffer* vb, uint32_t offset, uint32_t stride);
+
+enum class RenderState : uint8_t {
+  AlphaBlendEnable,
+  SrcBlend,
+  DestBlend,
+  MultisampleAntialias,
+  Lighting,
+  StencilEnable,
+  ZEnable,
+  ZWriteEnable,
+  CullMode,
+};
+enum Blend : uint32_t { kBlendZero = 1, kBlendOne = 2, kBlendSrcAlpha = 5, kBlendInvSrcAlpha = 6 };
+enum Cull : uint32_t { kCullNone = 1, kCullCw = 2, kCullCcw = 3 };
+
+// Applied at once on GL; the current values are kept per device.
+bool SetRenderState(Device* d, RenderState state, uint32_t value);
+uint32_t GetRenderState(Device* d, RenderState state);
+
+enum class PrimType : uint8_t { TriangleList };
+// Draws with the declaration, stream 0 and the program bound by the effect pass.
+bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t primitiveCount);
+
+}  // namespace gpu
