@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/gpu_gl.h"
+
 #include <cstring>
 #include <string>
 
@@ -10,12 +12,6 @@ namespace {
 
 const char* PoolName(Pool p) { return p == Pool::Default ? "default" : "sysmem"; }
 
-// The framebuffer the frame draws into (the off-screen back buffer).
-GLuint CurrentBackBufferFbo() {
-  GLint fbo = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-  return GLuint(fbo);
-}
 
 void GlDefaultParams() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -199,10 +195,8 @@ bool StretchRect(Device* d, Surface* src, const Rect* srcRect, Surface* dst, con
   while (glGetError() != GL_NO_ERROR) {
   }
   const int32_t bbH = int32_t(sd.height);
-  GLint prevRead = 0, prevDraw = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &prevRead);
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prevDraw);
-  GLuint back = CurrentBackBufferFbo();
+  if (!d->gl()) return false;
+  GLuint back = d->gl()->fbo;
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
@@ -227,9 +221,8 @@ bool StretchRect(Device* d, Surface* src, const Rect* srcRect, Surface* dst, con
     glClearColor(clear[0], clear[1], clear[2], clear[3]);
     if (scissor) glEnable(GL_SCISSOR_TEST);
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(prevRead));
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(prevDraw));
   glDeleteFramebuffers(1, &fbo);
+  gl::BindBackBuffer(d);
   return ok && glGetError() == GL_NO_ERROR;
 }
 
