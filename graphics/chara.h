@@ -174,6 +174,7 @@ struct ParseThread {
   const uint8_t* Image = nullptr;  // borrowed from the file request
   size_t ImageSize = 0;
   std::atomic<uint8_t> Done{0};
+  bool OnThread = false;  // set before the thread starts: messages go through the main thread
   std::thread Thread;
 
   // Motion result, owned by the job until installed.

@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if __has_include("platform/gpu_texture.h")
 #include "platform/gpu_texture.h"
-#define BW_HAVE_TEXTURES 1
-#endif
 #include "platform/gpu_vertex.h"
 
 namespace gpu {
@@ -349,10 +346,7 @@ bool Effect::BeginPass(uint32_t pass) {
       // Row-vector matrices uploaded as they are: GLSL then writes M * v.
       case ParamType::Matrix: glUniformMatrix4fv(loc, n, GL_FALSE, q.values.data()); break;
       case ParamType::Texture: {
-        GLuint id = nullTexture_;
-#ifdef BW_HAVE_TEXTURES
-        if (q.texture && q.texture->GlId()) id = q.texture->GlId();
-#endif
+        GLuint id = q.texture && q.texture->GlId() ? q.texture->GlId() : nullTexture_;
         glActiveTexture(GLenum(GL_TEXTURE0 + q.desc.sampler));
         glBindTexture(GL_TEXTURE_2D, id);
         glUniform1i(loc, q.desc.sampler);
