@@ -1,0 +1,29 @@
+// Ogg Vorbis writer (libvorbisenc) for tests, fuzz seeds and the demo data:
+// a given number of frames of a tone, noise or silence.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+struct OggSpec {
+  enum class Kind { Tone, Noise, Silence };
+  Kind kind = Kind::Tone;
+  int channels = 1;
+  int rate = 44100;
+  uint32_t frames = 44100;
+  float frequency = 440.0f;  // tone only
+  float amplitude = 0.5f;    // 0..1 of full scale
+  float quality = 0.2f;      // vorbisenc VBR quality, -0.1..1
+  uint32_t seed = 1;         // noise only
+  // When not 0, the identification header claims this rate (the audio is
+  // still encoded at rate): for files a decoder must refuse.
+  int header_rate = 0;
+};
+
+// Empty on failure (a format vorbisenc refuses).
+std::vector<uint8_t> MakeOgg(const OggSpec& spec);
+bool WriteOggFile(const std::string& path, const OggSpec& spec);
+
+}  // namespace tools
