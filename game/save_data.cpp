@@ -1,0 +1,219 @@
+#include "game/save_data.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "framework/bounded_reader.h"
+#include "framework/file_manager.h"
+#include "platform/files.h"
+
+namespace {
+
+// The folder name is UTF-8 on disk, whatever the literals' character set.
+constexpr char8_t kSaveFolderName[] = u8"ブラス・レン";
+
+constexpr float kDefaultMasterVolume = 0.92f;
+constexpr float kDefaultSeVolume = 1.0f;
+constexpr float kDefaultBgmVolume = 1.0f;
+
+void PutI32(std::vector<uint8_t>& out, int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(u >> (8 * i)));
+}
+void PutF32(std::vector<uint8_t>& out, float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  PutI32(out, static_cast<int32_t>(u));
+}
+void PutList(std::vector<uint8_t>& out, const int32_t* v) {
+  PutI32(out, kScoreListSize);
+  for (int i = 0; i < kScoreListSize; ++i) PutI32(out, v[i]);
+}
+
+bool ReadMagic(BoundedReader& r) {
+  // Exactly the 4-byte magic: a changed length byte must not shift the record.
+  std::string magic;
+  return r.ReadString16(magic) && magic == kSaveMagic;
+}
+
+bool ReadI32s(BoundedReader& r, int32_t* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!r.ReadI32(v[i])) return false;
+  return true;
+}
+
+bool ReadList(BoundedReader& r, int32_t* v) {
+  uint32_t count = 0;
+  return r.ReadU32(count) && count == kScoreListSize && ReadI32s(r, v, kScoreListSize);
+}
+
+bool ReadFile(bool (*getPath)(std::string*), std::vector<uint8_t>* bytes) {
+  std::string path;
+  return getPath(&path) && plat::ReadWholeFile(path, *bytes) && !bytes->empty();
+}
+
+bool WriteFile(bool (*getPath)(std::string*), const std::vector<uint8_t>& bytes) {
+  std::string path;
+  if (!getPath(&path)) return false;
+  CreateSaveFolder();
+  return plat::AtomicReplace(path, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+bool GetMyDocumentsPath(std::string* out) {
+  std::string docs = plat::DocumentsFolder();
+  if (docs.empty()) return false;
+  *out = docs;
+  return true;
+}
+
+bool GetSaveFolderPath(std::string* out) {
+  std::string docs;
+  if (!GetMyDocumentsPath(&docs)) return false;
+  *out = docs + "/" + reinterpret_cast<const char*>(kSaveFolderName);
+  return true;
+}
+
+bool GetSettingFilePath(std::string* out) {
+  std::string folder;
+  if (!GetSaveFolderPath(&folder)) return false;
+  *out = folder + "/setting.dat";
+  return true;
+}
+
+bool GetScoreFilePath(std::string* out) {
+  std::string folder;
+  if (!GetSaveFolderPath(&folder)) return false;
+  *out = folder + "/score.dat";
+  return true;
+}
+
+bool CreateSaveFolder() {
+  std::string folder;
+  if (!GetSaveFolderPath(&folder)) return false;
+  return plat::IsDirectory(folder) || plat::CreateDirectories(folder);
+}
+
+void InitSettingData(SettingData* out) {
+  std::memset(out, 0, sizeof *out);
+  out->aspectAdjust = 1;
+  out->difficulty = 1;
+  for (int i = 0; i < 6; ++i) out->padButton[i] = 1 << i;
+  out->masterVolume = kDefaultMasterVolume;
+  out->seVolume = kDefaultSeVolume;
+  out->bgmVolume = kDefaultBgmVolume;
+}
+
+void InitScoreData(ScoreData* out) {
+  for (int i = 0; i < kScoreListSize; ++i) {
+    out->Name[i].clear();
+    bool used = i < kScoreRows;
+    out->Score[i] = used ? 1000000 - 100000 * i : 0;
+    out->Stage[i] = 0;
+    out->Extra[i] = used ? 1 : 0;
+    out->Spare[i] = 0;
+  }
+}
+
+std::vector<uint8_t> EncodeSettingFile(const SettingData& d) {
+  std::vector<uint8_t> out;
+  out.reserve(kSettingFileSize);
+  File_AppendString(out, kSaveMagic);
+  PutI32(out, d.fullScreen);
+  PutI32(out, d.aspectAdjust);
+  PutI32(out, d.simpleBackground);
+  PutI32(out, d.screenSizeIndex);
+  PutI32(out, d.difficulty);
+  for (int32_t v : d.reserved0) PutI32(out, v);
+  for (int32_t v : d.padButton) PutI32(out, v);
+  for (int32_t v : d.reserved1) PutI32(out, v);
+  PutF32(out, d.masterVolume);
+  PutF32(out, d.seVolume);
+  PutF32(out, d.bgmVolume);
+  for (int32_t v : d.reserved2) PutI32(out, v);
+  return out;
+}
+
+bool DecodeSettingFile(const uint8_t* bytes, size_t size, SettingData* out) {
+  BoundedReader r(bytes, size);
+  SettingData d;
+  if (!ReadMagic(r)) return false;
+  bool ok = r.ReadI32(d.fullScreen) && r.ReadI32(d.aspectAdjust) && r.ReadI32(d.simpleBackground) &&
+            r.ReadI32(d.screenSizeIndex) && r.ReadI32(d.difficulty) && ReadI32s(r, d.reserved0, 5) &&
+            ReadI32s(r, d.padButton, 6) && ReadI32s(r, d.reserved1, 48) &&
+            r.ReadF32(d.masterVolume) && r.ReadF32(d.seVolume) && r.ReadF32(d.bgmVolume) &&
+            ReadI32s(r, d.reserved2, 61);
+  if (!ok) return false;
+  // The play record indexes tables by difficulty; volumes must compare.
+  if (d.difficulty < 0 || d.difficulty > 2) d.difficulty = 1;
+  if (std::isnan(d.masterVolume)) d.masterVolume = kDefaultMasterVolume;
+  if (std::isnan(d.seVolume)) d.seVolume = kDefaultSeVolume;
+  if (std::isnan(d.bgmVolume)) d.bgmVolume = kDefaultBgmVolume;
+  *out = d;
+  return true;
+}
+
+void EncodeScoreName(std::string& name) {
+  for (char& c : name) c = static_cast<char>(static_cast<uint8_t>(c) + kScoreNameKey);
+}
+
+void DecodeScoreName(std::string& name) {
+  for (char& c : name) c = static_cast<char>(static_cast<uint8_t>(c) - kScoreNameKey);
+}
+
+bool EncodeScoreFile(const ScoreData& d, std::vector<uint8_t>* bytes) {
+  std::vector<uint8_t> out;
+  File_AppendString(out, kSaveMagic);
+  PutI32(out, kScoreListSize);
+  for (const std::string& name : d.Name) {
+    std::string s = name;
+    EncodeScoreName(s);
+    // A name a u16 cannot count is refused, not written with a wrong length.
+    if (!File_AppendString(out, s)) return false;
+  }
+  PutList(out, d.Score);
+  PutList(out, d.Stage);
+  PutList(out, d.Extra);
+  PutList(out, d.Spare);
+  *bytes = std::move(out);
+  return true;
+}
+
+bool DecodeScoreFile(const uint8_t* bytes, size_t size, ScoreData* out) {
+  BoundedReader r(bytes, size);
+  if (!ReadMagic(r)) return false;
+  // A temporary record: a bad file leaves the caller's untouched.
+  ScoreData d;
+  uint32_t count = 0;
+  if (!r.ReadU32(count) || count != kScoreListSize) return false;
+  for (std::string& name : d.Name) {
+    // Raw bytes: the whole stored name, zero bytes included.
+    if (!r.ReadString16(name)) return false;
+    DecodeScoreName(name);
+  }
+  if (!ReadList(r, d.Score) || !ReadList(r, d.Stage) || !ReadList(r, d.Extra) ||
+      !ReadList(r, d.Spare))
+    return false;
+  *out = std::move(d);
+  return true;
+}
+
+bool SaveSettingData(const SettingData& data) {
+  return WriteFile(GetSettingFilePath, EncodeSettingFile(data));
+}
+
+bool LoadSettingData(SettingData* out) {
+  std::vector<uint8_t> bytes;
+  return ReadFile(GetSettingFilePath, &bytes) && DecodeSettingFile(bytes.data(), bytes.size(), out);
+}
+
+bool SaveScoreData(const ScoreData& data) {
+  std::vector<uint8_t> bytes;
+  return EncodeScoreFile(data, &bytes) && WriteFile(GetScoreFilePath, bytes);
+}
+
+bool LoadScoreData(ScoreData* out) {
+  std::vector<uint8_t> bytes;
+  return ReadFile(GetScoreFilePath, &bytes) && DecodeScoreFile(bytes.data(), bytes.size(), out);
+}

@@ -1,0 +1,188 @@
+#include "framework/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/file_manager.h"
+#include "tests/framework/file_test_util.h"
+#include "tools/lib/archive_writer.h"
+
+using filetest::Bytes;
+using filetest::TempDir;
+using tools::ArcFault;
+using tools::ArcFile;
+
+namespace {
+
+struct Fixture {
+  TempDir dir;
+  std::atomic<int32_t> mode{kLoadArchiveThenLoose};
+  File_ArcIndex index;
+  File_Manager mgr{&mode, &index};
+  Fixture() { mgr.SetBaseFolder(dir.path()); }
+
+  void Arc(const std::string& file, const std::vector<ArcFile>& files, tools::ArcOptions o = {}) {
+    dir.Write("ArcFiles/" + file, tools::WriteArchive(files, o));
+  }
+  bool Mount() { return index.MountDirectory("ArcFiles\\", dir.path()); }
+  // Loads a name; "<none>" when done without data.
+  std::string Load(const std::string& name, bool* nonNull = nullptr) {
+    File_Request* r = mgr.RequestSync(0, name);
+    std::string s = r->data ? std::string(reinterpret_cast<const char*>(r->data.get()), r->size)
+                            : "<none>";
+    if (nonNull) *nonNull = r->data != nullptr;
+    r->Delete();
+    return s;
+  }
+};
+
+std::vector<uint8_t> Repeat(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = (i / 200) % 2 ? uint8_t(seed + i) : seed;
+  return v;
+}
+
+}  // namespace
+
+TEST(Archive, FirstArchiveInNameOrderAndFirstRecordWinADuplicateName) {
+  Fixture t;
+  t.Arc("b.arc", {{"dup", Bytes("from-b")}, {"only-b", Bytes("b")}});
+  t.Arc("a.arc", {{"dup", Bytes("from-a")}, {"dup", Bytes("second-record")}});
+  t.Arc("c.arc", {{"dup", Bytes("from-c"), 'R'}});
+  ASSERT_TRUE(t.Mount());
+  EXPECT_EQ(t.Load("dup"), "from-a");
+  EXPECT_EQ(t.Load("only-b"), "b");
+  EXPECT_EQ(t.Load("DUP"), "<none>");  // archive names are case-sensitive
+  EXPECT_EQ(t.index.Count(), 2u);
+}
+
+TEST(Archive, StoredAndRunLengthEntriesReadBackTheirBytes) {
+  Fixture t;
+  std::vector<uint8_t> big = Repeat(70000, 7);
+  std::string bigText(big.begin(), big.end());
+  // 0x80 is a run of nothing and 0x00 a literal of nothing; both are valid.
+  std::vector<uint8_t> packets = {5, 0, 0, 0, 0x80, 'q', 0x00, 0x83, 'z', 0x02, 'a', 'b', 0x80, 0};
+  t.Arc("a.arc", {{"big", big, 'R'},
+                  {"big-stored", big},
+                  {"packets", packets, 'R', true},
+                  {"empty", {}},
+                  {"empty-rle", {}, 'R'}});
+  t.dir.Write("empty", "loose");
+  t.dir.Write("empty-rle", "loose");
+  ASSERT_TRUE(t.Mount());
+  EXPECT_EQ(t.Load("big"), bigText);
+  EXPECT_EQ(t.Load("big-stored"), bigText);
+  EXPECT_EQ(t.Load("packets"), "zzzab");
+  // An empty stored entry is a good file: empty, non-null, no loose fallback.
+  for (const char* name : {"empty", "empty-rle"}) {
+    bool nonNull = false;
+    EXPECT_EQ(t.Load(name, &nonNull), "") << name;
+    EXPECT_TRUE(nonNull) << name;
+  }
+}
+
+TEST(Archive, BadRunLengthEntriesReportAndFallBackToTheLooseFile) {
+  Fixture t;
+  std::vector<uint8_t> data = Repeat(1000, 3);
+  std::vector<ArcFile> files = {
+      {"short", data, 'R', false, +1},                   // packets one byte short
+      {"long", data, 'R', false, -1},                    // packets one byte too many
+      {"tiny", {1, 2, 3}, 'R', true},                    // no room for the size
+      {"cut", {4, 0, 0, 0, 0x03, 'a'}, 'R', true},       // literal past the end
+      {"cutrun", {4, 0, 0, 0, 0x84}, 'R', true},         // run without its byte
+      {"huge", {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 1}, 'R', true},  // claims 2 GB from 2 bytes
+      {"method", Bytes("xyz"), 'Z'},                     // unknown method
+  };
+  t.Arc("a.arc", files);
+  ASSERT_TRUE(t.Mount());
+  for (const ArcFile& f : files) {
+    t.dir.Write(f.name, "loose-" + f.name);
+    File_DiagCapture diag;
+    EXPECT_EQ(t.Load(f.name), "loose-" + f.name);
+    EXPECT_EQ(diag.Text().find("展開エラー") != std::string::npos, f.method == 'R') << f.name;
+  }
+  t.mode = kLoadArchiveOnly;
+  for (const ArcFile& f : files) EXPECT_EQ(t.Load(f.name), "<none>") << f.name;
+}
+
+TEST(Archive, ProbeMountsAnyTwoDigitVersionAndSkipsOtherFiles) {
+  Fixture t;
+  struct Case {
+    const char* file;
+    std::string magic;
+    int32_t version;
+  } cases[] = {
+      {"v02", "AC02", 2}, {"v07", "AC07", 7},  {"v00", "AC00", 0},
+      {"vx", "ACxy", 0},  {"v1x", "AC1x", 1}, {"bad", "XC02", -1},
+  };
+  for (const Case& c : cases) {
+    tools::ArcOptions o;
+    o.magic = c.magic;
+    t.Arc(c.file, {{std::string("name-") + c.file, Bytes(c.file)}}, o);
+    EXPECT_EQ(File_ArcIndex::ProbeArchive(t.dir / (std::string("ArcFiles/") + c.file)), c.version)
+        << c.file;
+  }
+  t.dir.Write("ArcFiles/ab", "AC");  // too short to hold a version
+  EXPECT_EQ(File_ArcIndex::ProbeArchive(t.dir / "ArcFiles/ab"), -1);
+  EXPECT_EQ(File_ArcIndex::ProbeArchive(t.dir / "ArcFiles/missing"), -1);
+  t.dir.Write("ArcFiles/sub/inner.arc", tools::WriteArchive({{"inner", Bytes("i")}}));
+
+  std::vector<std::string> paths;
+  ASSERT_TRUE(File_ArcIndex::ScanDirectory("arcfiles\\", &paths, t.dir.path()));
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[0].substr(paths[0].size() - 3), "v02");
+  EXPECT_EQ(paths[1].substr(paths[1].size() - 3), "v07");
+  EXPECT_EQ(paths[2].substr(paths[2].size() - 3), "v1x");
+  ASSERT_TRUE(t.Mount());
+  EXPECT_EQ(t.Load("name-v07"), "v07");
+  EXPECT_EQ(t.Load("name-v00"), "<none>");
+  EXPECT_EQ(t.Load("inner"), "<none>");
+  EXPECT_FALSE(File_ArcIndex::ScanDirectory("NoSuchFolder\\", &paths, t.dir.path()));
+}
+
+TEST(Archive, MalformedTablesAreRefusedWhole) {
+  const ArcFault faults[] = {ArcFault::ShortFile,          ArcFault::TableOffsetPastEnd,
+                             ArcFault::TableOverTrailer,   ArcFault::CountPastTable,
+                             ArcFault::NegativeCount,      ArcFault::HugeCount,
+                             ArcFault::NameLengthPastTable, ArcFault::DataPastEnd,
+                             ArcFault::OffsetOverflow};
+  std::vector<ArcFile> files = {{"first", Bytes("1")}, {"second", Bytes("22"), 'R'}};
+  for (ArcFault f : faults) {
+    SCOPED_TRACE(int(f));
+    Fixture t;
+    tools::ArcOptions o;
+    o.fault = f;
+    std::vector<uint8_t> bytes = tools::WriteArchive(files, o);
+    std::vector<File_ArcRecord> records;
+    // In memory the exact size is the buffer's, so a read past it shows in ASan.
+    EXPECT_FALSE(File_ParseArchiveBytes(bytes.data(), bytes.size(), &records));
+    EXPECT_TRUE(records.empty());
+    t.dir.Write("ArcFiles/a.arc", bytes);
+    t.Arc("b.arc", files);  // after the bad one: not mounted
+    File_DiagCapture diag;
+    EXPECT_FALSE(t.Mount());
+    EXPECT_NE(diag.Text().find("refused"), std::string::npos);
+    EXPECT_EQ(t.index.Count(), 0u);
+  }
+  // The same files without a fault mount.
+  std::vector<uint8_t> good = tools::WriteArchive(files);
+  std::vector<File_ArcRecord> records;
+  ASSERT_TRUE(File_ParseArchiveBytes(good.data(), good.size(), &records));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].name, "second");
+  EXPECT_EQ(records[1].method, kArcMethodRle);
+}
+
+TEST(Archive, MountWritesItsBannerAndCountsAndAnEmptyTableIsFine) {
+  Fixture t;
+  t.Arc("a.arc", {});
+  File_DiagCapture diag;
+  ASSERT_TRUE(t.Mount());
+  std::string text = diag.Text();
+  EXPECT_NE(text.find("//-------------------------\n// "), std::string::npos);
+  EXPECT_NE(text.find("表位置[4]\n"), std::string::npos);
+  EXPECT_NE(text.find("ファイル数[0]\n"), std::string::npos);
+  EXPECT_EQ(t.index.Count(), 0u);
+  EXPECT_FALSE(t.index.MountArchive(t.dir / "ArcFiles/none.arc"));
+}

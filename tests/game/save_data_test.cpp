@@ -1,0 +1,289 @@
+#include "game/save_data.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "framework/bounded_reader.h"
+#include "platform/files.h"
+#include "tests/framework/file_test_util.h"
+#include "tools/lib/save_writer.h"
+
+using filetest::TempDir;
+using filetest::U8;
+
+namespace {
+
+// HOME in a temporary folder, so the save folder is ours.
+class SaveDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Keep("HOME", oldHome_);
+    Keep("XDG_CONFIG_HOME", oldConfig_);
+    setenv("HOME", home_.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  void TearDown() override {
+    Restore("HOME", oldHome_);
+    Restore("XDG_CONFIG_HOME", oldConfig_);
+  }
+  std::string Folder() const { return home_ / ("Documents/" + U8(u8"ブラス・レン")); }
+  void Put(const std::string& file, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(plat::CreateDirectories(Folder()));
+    ASSERT_TRUE(plat::WriteWholeFile(Folder() + "/" + file, bytes.data(), bytes.size()));
+  }
+  std::vector<uint8_t> Get(const std::string& file) {
+    std::vector<uint8_t> v;
+    plat::ReadWholeFile(Folder() + "/" + file, v);
+    return v;
+  }
+  TempDir home_;
+
+ private:
+  struct Saved {
+    bool had = false;
+    std::string value;
+  };
+  static void Keep(const char* name, Saved& s) {
+    const char* v = std::getenv(name);
+    s.had = v != nullptr;
+    if (v) s.value = v;
+  }
+  static void Restore(const char* name, const Saved& s) {
+    if (s.had)
+      setenv(name, s.value.c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  Saved oldHome_, oldConfig_;
+};
+
+void PutWord(std::vector<uint8_t>& v, size_t at, uint32_t w) {
+  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(w >> (8 * i));
+}
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+std::vector<uint8_t> DefaultSettingGolden() {
+  std::vector<uint8_t> v(518, 0);
+  const uint8_t head[] = {4, 0, 'B', 'W', 'I', '5'};
+  std::memcpy(v.data(), head, 6);
+  PutWord(v, 6 + 4, 1);   // aspect adjust
+  PutWord(v, 6 + 16, 1);  // normal difficulty
+  for (int i = 0; i < 6; ++i) PutWord(v, 6 + 40 + 4 * i, 1u << i);
+  PutWord(v, 6 + 256, 0x3F6B851Fu);  // 0.92f
+  PutWord(v, 6 + 260, 0x3F800000u);
+  PutWord(v, 6 + 264, 0x3F800000u);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(SaveDataTest, DefaultSettingsFileHasItsGoldenBytesAndReadsBack) {
+  SettingData d;
+  InitSettingData(&d);
+  EXPECT_EQ(Bits(d.masterVolume), 0x3F6B851Fu);
+  // Missing parents of the save folder are created.
+  ASSERT_TRUE(SaveSettingData(d));
+  EXPECT_EQ(Get("setting.dat"), DefaultSettingGolden());
+  EXPECT_EQ(tools::WriteSettingFileBytes(d), DefaultSettingGolden());
+  SettingData back;
+  std::memset(&back, 0x55, sizeof back);
+  ASSERT_TRUE(LoadSettingData(&back));
+  EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
+}
+
+TEST_F(SaveDataTest, DamagedSettingsFilesAreRefusedAndLeaveTheRecord) {
+  SettingData d;
+  InitSettingData(&d);
+  d.fullScreen = 1;
+  std::vector<uint8_t> good = tools::WriteSettingFileBytes(d);
+  std::vector<std::vector<uint8_t>> bad = {{}, {good.begin(), good.begin() + 517}};
+  for (size_t i = 0; i < 6; ++i) {
+    bad.push_back(good);
+    bad.back()[i] ^= 0x01;  // 4 -> 5 must not shift the record by a byte
+  }
+  for (size_t k = 0; k < bad.size(); ++k) {
+    Put("setting.dat", bad[k]);
+    SettingData out;
+    std::memset(&out, 0x55, sizeof out);
+    EXPECT_FALSE(LoadSettingData(&out)) << k;
+    EXPECT_EQ(out.fullScreen, 0x55555555) << k;
+  }
+  // One byte more than needed is still a whole record.
+  good.push_back(0);
+  Put("setting.dat", good);
+  SettingData out;
+  ASSERT_TRUE(LoadSettingData(&out));
+  EXPECT_EQ(out.fullScreen, 1);
+}
+
+TEST_F(SaveDataTest, OutOfRangeDifficultyAndNaNVolumesReadAsDefaults) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int32_t difficulty, wantDifficulty;
+    float master, wantMaster, se, wantSe;
+  } cases[] = {
+      {0, 0, 0.5f, 0.5f, 0.25f, 0.25f},
+      {2, 2, 3.0f, 3.0f, -1.0f, -1.0f},  // range is the sound manager's to clamp
+      {3, 1, nan, 0.92f, nan, 1.0f},
+      {-1, 1, 0.0f, 0.0f, nan, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SettingData d;
+    InitSettingData(&d);
+    d.difficulty = c.difficulty;
+    d.masterVolume = c.master;
+    d.seVolume = c.se;
+    d.bgmVolume = nan;
+    std::vector<uint8_t> bytes = tools::WriteSettingFileBytes(d);
+    SettingData out;
+    ASSERT_TRUE(DecodeSettingFile(bytes.data(), bytes.size(), &out));
+    EXPECT_EQ(out.difficulty, c.wantDifficulty);
+    EXPECT_EQ(out.masterVolume, c.wantMaster);
+    EXPECT_EQ(out.seVolume, c.wantSe);
+    EXPECT_EQ(out.bgmVolume, 1.0f);
+  }
+}
+
+TEST_F(SaveDataTest, DefaultScoreFileHasItsGoldenBytesAndReadsBack) {
+  ScoreData d;
+  InitScoreData(&d);
+  ASSERT_TRUE(SaveScoreData(d));
+  std::vector<uint8_t> want = {4, 0, 'B', 'W', 'I', '5', 32, 0, 0, 0};
+  want.resize(want.size() + 64, 0);  // 32 empty names
+  for (int list = 0; list < 4; ++list) {
+    want.insert(want.end(), {32, 0, 0, 0});
+    for (int i = 0; i < 32; ++i) {
+      uint32_t v = 0;
+      if (i < 10 && list == 0) v = 1000000 - 100000 * i;
+      if (i < 10 && list == 2) v = 1;
+      for (int b = 0; b < 4; ++b) want.push_back(uint8_t(v >> (8 * b)));
+    }
+  }
+  EXPECT_EQ(Get("score.dat"), want);
+  EXPECT_EQ(want.size(), 602u);
+  ScoreData back;
+  back.Score[0] = -5;
+  ASSERT_TRUE(LoadScoreData(&back));
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(back.Name[i], "");
+    EXPECT_EQ(back.Score[i], d.Score[i]);
+    EXPECT_EQ(back.Stage[i], 0);
+    EXPECT_EQ(back.Extra[i], d.Extra[i]);
+  }
+}
+
+TEST_F(SaveDataTest, NamesRoundTripEveryByteTheNameEntryCanMake) {
+  ScoreData d;
+  InitScoreData(&d);
+  d.Name[0] = "\xB1\xB2\xB3\xB4\xB5\xDF  ";  // half-width katakana, trailing spaces
+  d.Name[1] = "ABC  xyz";
+  std::string all;
+  for (int c = 32; c <= 126; ++c) all += char(c);
+  for (int c = 161; c <= 223; ++c) all += char(c);
+  d.Name[2] = all;
+  d.Name[3] = std::string("a\0b", 3);  // raw bytes, not cut at a zero
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(EncodeScoreFile(d, &bytes));
+  // No name byte is stored as zero (the names start after magic and count).
+  BoundedReader r(bytes);
+  r.Skip(10);
+  for (int i = 0; i < 3; ++i) {
+    std::string stored;
+    ASSERT_TRUE(r.ReadString16(stored));
+    EXPECT_EQ(stored.find('\0'), std::string::npos) << i;
+  }
+  ScoreData back;
+  ASSERT_TRUE(DecodeScoreFile(bytes.data(), bytes.size(), &back));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(back.Name[i], d.Name[i]) << i;
+  EXPECT_EQ(tools::WriteScoreFileBytes(d), bytes);
+  // Ten names of eight characters: 682 bytes.
+  for (int i = 0; i < 10; ++i) d.Name[i] = "NAME    ";
+  ASSERT_TRUE(EncodeScoreFile(d, &bytes));
+  EXPECT_EQ(bytes.size(), 682u);
+  d.Name[5] = std::string(65536, 'x');
+  EXPECT_FALSE(EncodeScoreFile(d, &bytes));
+  EXPECT_FALSE(SaveScoreData(d));
+}
+
+TEST_F(SaveDataTest, DamagedScoreFilesAreRefusedAndLeaveTheRecord) {
+  ScoreData d;
+  InitScoreData(&d);
+  d.Name[0] = "NAME    ";
+  const size_t goodSize = tools::WriteScoreFileBytes(d).size();
+  std::vector<tools::SaveFileOptions> cases;
+  for (int list = 0; list < 5; ++list)
+    for (uint32_t count : {0u, 31u, 33u, 1000u}) {
+      tools::SaveFileOptions o;
+      o.listCount[list] = count;
+      cases.push_back(o);
+    }
+  for (const char* magic : {"BWI4", "bWI5", "BWI55", "BWI"}) {
+    tools::SaveFileOptions o;
+    o.magic = magic;
+    cases.push_back(o);
+  }
+  for (size_t n : {size_t(0), size_t(5), size_t(7), goodSize - 1}) {
+    tools::SaveFileOptions o;
+    o.truncateTo = n;
+    cases.push_back(o);
+  }
+  for (size_t k = 0; k < cases.size(); ++k) {
+    std::vector<uint8_t> bytes = tools::WriteScoreFileBytes(d, cases[k]);
+    Put("score.dat", bytes);
+    ScoreData out;
+    InitScoreData(&out);
+    out.Name[0] = "keep";
+    EXPECT_FALSE(LoadScoreData(&out)) << k;
+    EXPECT_EQ(out.Name[0], "keep") << k;
+    EXPECT_EQ(out.Score[1], 900000) << k;
+  }
+}
+
+TEST_F(SaveDataTest, SaveFolderFollowsUserDirsAndAFailedSaveKeepsTheOldFile) {
+  std::string folder;
+  ASSERT_TRUE(GetSaveFolderPath(&folder));
+  EXPECT_EQ(folder, Folder());
+  home_.Write(".config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+  std::string setting;
+  ASSERT_TRUE(GetSettingFilePath(&setting));
+  EXPECT_EQ(setting, home_ / ("Docs/" + U8(u8"ブラス・レン") + "/setting.dat"));
+
+  SettingData d;
+  InitSettingData(&d);
+  ASSERT_TRUE(SaveSettingData(d));
+  std::vector<uint8_t> old;
+  ASSERT_TRUE(plat::ReadWholeFile(setting, old));
+  // A file-size limit below the record makes the write fail, even as root.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  d.difficulty = 2;
+  bool saved1 = SaveSettingData(d);
+  ScoreData s;
+  InitScoreData(&s);
+  bool saved2 = SaveScoreData(s);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(saved1);
+  EXPECT_FALSE(saved2);
+  std::vector<uint8_t> now;
+  ASSERT_TRUE(plat::ReadWholeFile(setting, now));
+  EXPECT_EQ(now, old);
+  std::vector<plat::DirEntry> list;
+  ASSERT_TRUE(plat::ListDirectory(home_ / ("Docs/" + U8(u8"ブラス・レン")), list));
+  ASSERT_EQ(list.size(), 1u);  // no temporary left behind, no score file
+  EXPECT_EQ(list[0].name, "setting.dat");
+}
