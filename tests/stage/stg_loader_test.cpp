@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sound/sound_table.h"
+#include "stage/act_base.h"
+#include "stage/chara_param.h"
+#include "stage/stg_data.h"
+#include "stage/stg_loader.h"
+#include "tools/lib/stg_writer.h"
+
+namespace {
+
+using tools::StgWriter;
+using Bytes = std::vector<uint8_t>;
+
+// One load into tables of the test's own, without the thread.
+struct Load {
+  SoundTable sounds{nullptr};
+  StgData stage;
+  std::unique_ptr<STG_Loader> loader;
+  int32_t result = -1;
+
+  explicit Load(const Bytes& b) {
+    GetActRegistry()->CreateActClasses();
+    StgLoadTargets t;
+    t.Sounds = &sounds;
+    t.Stage = &stage;
+    t.Classes = GetActClassList();
+    loader = std::make_unique<STG_Loader>(b.data(), uint32_t(b.size()), t, false);
+    result = loader->Load();
+  }
+  const StgParsed& P() const { return loader->Parsed(); }
+};
+
+Bytes Header(const std::string& head) { return StgWriter().Str(head).End().Take(); }
+
+TEST(StgLoader, Header) {
+  struct Case {
+    std::string head;
+    int32_t result;
+    int32_t version;
+  };
+  const Case cases[] = {
+      {"@STG008", 1, 8}, {"@STG000", 1, 0}, {"@STG0x8", 1, 0}, {"@STG5ab", 1, 5},
+      {"@STG009", 3, 9}, {"@STG00", 3, -1}, {"@STG0080", 3, -1}, {"@stg008", 3, -1},
+      {"#STG008", 3, -1}, {std::string("@STG00\0", 7), 3, -1},
+  };
+  for (const Case& c : cases) {
+    Load l(Header(c.head));
+    EXPECT_EQ(l.result, c.result) << c.head;
+    EXPECT_EQ(l.loader->Version(), c.version) << c.head;
+  }
+  EXPECT_EQ(Load(Bytes{}).result, kStgLoadNoData);
+  EXPECT_EQ(Load(StgWriter().Header(8).Take()).result, kStgLoadBadHeader);        // no "@END"
+  EXPECT_EQ(Load(StgWriter().Header(8).Raw("\x05", 1).Take()).result, kStgLoadBadHeader);  // cut tag
+}
+
+TEST(StgLoader, HeaderAndEndOnlyLeavesEveryTableEmpty) {
+  Load l(StgWriter().Header(8).End().Take());
+  EXPECT_EQ(l.result, kStgLoadOk);
+  EXPECT_TRUE(l.P().Scenes.empty());
+  EXPECT_TRUE(l.P().Charas.empty());
+  EXPECT_TRUE(l.P().Motions.empty());
+  EXPECT_TRUE(l.P().Sprites.empty());
+  EXPECT_EQ(l.sounds.GetCount(), 0);
+}
+
+TEST(StgLoader, ToolSectionByVersion) {
+  tools::StgToolSlotW slot;
+  slot.flag = true;
+  slot.value = 5;
+  slot.name = "x";
+  // Version 2: the tag has no body, the next string is the next tag.
+  Load v2(StgWriter().Header(2).Tool(2, {slot}).End().Take());
+  EXPECT_EQ(v2.result, kStgLoadOk);
+  EXPECT_FALSE(v2.stage.ToolFlag[0]);
+  EXPECT_EQ(v2.stage.ToolMatrix[0].m[0][0], 1.0f);  // reset to identity
+  Load v3(StgWriter().Header(3).Tool(3, {slot}).End().Take());
+  EXPECT_EQ(v3.result, kStgLoadOk);
+  EXPECT_TRUE(v3.stage.ToolFlag[0]);
+  EXPECT_EQ(v3.stage.ToolInt[0], 5);
+  EXPECT_EQ(v3.stage.ToolName[0], "x");
+
+  // More than 32 slots: read and dropped; two version-8 sections empty the
+  // id lists again.
+  std::vector<tools::StgToolSlotW> many(40, slot);
+  many[39].value = 99;
+  Bytes b = StgWriter()
+                .Header(8)
+                .Tool(8, many, {{"Id_Main", {1, 2}}})
+                .Tool(8, {}, {{"Id_Scene", {3}}, {"Id_MaxSize", {4}}, {"id_scene", {5}}})
+                .End()
+                .Take();
+  Load v8(b);
+  EXPECT_EQ(v8.result, kStgLoadOk);
+  EXPECT_FALSE(v8.stage.ToolFlag[31]);
+  EXPECT_TRUE(v8.stage.IdList[0].empty());
+  EXPECT_EQ(v8.stage.IdList[3], std::vector<int32_t>{3});
+  for (int k = 0; k < kIdKinds; ++k)
+    if (k != 3) EXPECT_TRUE(v8.stage.IdList[k].empty()) << k;
+
+  // Without a "@TOOL" section the reset for the load stands.
+  StgData st;
+  st.ToolFlag[0] = true;
+  st.ResetForLoad();
+  EXPECT_FALSE(st.ToolFlag[0]);
+  EXPECT_TRUE(st.ToolFlag[6]);
+  EXPECT_EQ(ToIdKind("Id_Main"), 0);
+  EXPECT_EQ(ToIdKind("Id_NonFrustum"), 9);
+  EXPECT_EQ(ToIdKind("Id_MaxSize"), 10);
+  EXPECT_EQ(ToIdKind("id_main"), -1);
+  EXPECT_EQ(ToIdKind("Id_Main "), -1);
+}
+
+TEST(StgLoader, SoundFormsAndSkippedSections) {
+  std::vector<tools::StgSoundW> sounds = {{"a.ogg", 500, 3, -1, 0xDEADBEEF}, {"STG_NOT_SOUND"}};
+  Bytes v7 = StgWriter().Header(7).Sound(7, sounds).End().Take();
+  Bytes v8 = StgWriter().Header(8).Sound(8, sounds).End().Take();
+  EXPECT_EQ(v7.size(), v8.size() + 4);
+  for (const Bytes* b : {&v7, &v8}) {
+    Load l(*b);
+    ASSERT_EQ(l.result, kStgLoadOk);
+    ASSERT_EQ(l.sounds.GetCount(), 2);
+    ASSERT_NE(l.sounds.GetDef(0), nullptr);
+    EXPECT_EQ(l.sounds.GetDef(0)->file, "a.ogg");
+    EXPECT_EQ(l.sounds.GetDef(0)->volume, 500);
+    EXPECT_EQ(l.sounds.GetDef(0)->track, 3);
+    EXPECT_EQ(l.sounds.GetDef(0)->loops, -1);
+    EXPECT_EQ(l.sounds.GetDef(1), nullptr);
+  }
+  // A version-8 reader on a version-7 entry misreads it; the reverse too.
+  Bytes swapped = StgWriter().Header(8).Sound(7, sounds).End().Take();
+  EXPECT_NE(Load(swapped).result, kStgLoadOk);
+
+  // Version 5 reads neither "@SPRITE" nor "@SOUND": each tag alone is consumed.
+  Load v5(StgWriter().Header(5).Tag("@SPRITE").Tag("@SOUND").Motion({"m"}).End().Take());
+  EXPECT_EQ(v5.result, kStgLoadOk);
+  EXPECT_EQ(v5.P().Motions.size(), 1u);
+  // An empty sound section still empties the table.
+  Load twice(StgWriter().Header(8).Sound(8, sounds).Sound(8, {}).End().Take());
+  EXPECT_EQ(twice.sounds.GetCount(), 0);
+}
+
+TEST(StgLoader, ScenesAndPerSceneSections) {
+  // "@LAYER" before "@SCENE" reads nothing; the empty slot has no entries.
+  tools::StgSceneLayersW one;
+  one.layers.push_back({"l", true, {{3, {}}, {-1, {}}, {2048, {}}}});
+  one.word2 = 9;
+  std::vector<tools::StgSceneW> scenes(3);
+  scenes[0].name = "a";
+  scenes[1].name = "STG_NOT_SCENE";
+  scenes[2].name = "b";
+  scenes[2].eye = {1, 2, 3};
+  Bytes b = StgWriter()
+                .Header(4)
+                .Layer({})
+                .Scene(4, scenes, {0, 2})
+                .SceneIds("@CHARAID", {{1}, {2, 3}})
+                .SceneIds("@CHARAID", {{4}, {}})
+                .Layer({one, one})
+                .End()
+                .Take();
+  Load l(b);
+  ASSERT_EQ(l.result, kStgLoadOk);
+  const auto& s = l.P().Scenes;
+  ASSERT_EQ(s.size(), 3u);
+  ASSERT_TRUE(s[0] && !s[1] && s[2]);
+  EXPECT_EQ(s[0]->CharaIds, (std::vector<int32_t>{1, 4}));
+  EXPECT_EQ(s[2]->CharaIds, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(s[2]->EyeOffset.z, 3.0f);
+  EXPECT_EQ(s[0]->EyeOffset.z, -30.0f);
+  ASSERT_EQ(s[2]->Layers.size(), 1u);
+  const auto& chips = s[2]->Layers[0].Chips;
+  ASSERT_EQ(chips.size(), 3u);
+  EXPECT_EQ(chips[0].CharaIndex, 3);
+  EXPECT_EQ(chips[1].CharaIndex, -1);
+  EXPECT_EQ(chips[2].CharaIndex, -1);  // no such chara slot
+  EXPECT_EQ(s[2]->SceneWord2, 9u);
+  EXPECT_EQ(l.P().UsedScenes, (std::vector<int32_t>{0, 2}));
+
+  // Form A: two sections number their scenes in file order, and the used
+  // list is rebuilt from the slots; the camera stays the default.
+  Load a(StgWriter().Header(0).Scene(0, {{"x"}, {"y"}}).Scene(0, {{"z"}}).End().Take());
+  ASSERT_EQ(a.result, kStgLoadOk);
+  ASSERT_EQ(a.P().Scenes.size(), 3u);
+  EXPECT_EQ(a.P().Scenes[2]->Name, "z");
+  EXPECT_EQ(a.P().Scenes[2]->EyeOffset.z, -30.0f);
+  EXPECT_EQ(a.P().UsedScenes, (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST(StgLoader, CharaSectionNeedsVersionFive) {
+  EXPECT_EQ(Load(StgWriter().Header(4).Tag("@CHARA").End().Take()).result, kStgLoadCharaFailed);
+  EXPECT_EQ(Load(StgWriter().Header(5).Chara({}).End().Take()).result, kStgLoadOk);
+  // 2049 erased slots: the 2049th finds no free chara slot.
+  std::vector<tools::StgCharaW> many(2049);
+  for (auto& c : many) c.name = "STG_NOT_CHARA";
+  EXPECT_EQ(Load(StgWriter().Header(8).Chara(many).End().Take()).result, kStgLoadCharaFailed);
+  many.pop_back();
+  EXPECT_EQ(Load(StgWriter().Header(8).Chara(many).End().Take()).result, kStgLoadOk);
+}
+
+TEST(StgLoader, RichStageBindsCharasToTheirClasses) {
+  Load l(tools::MakeRichStage8());
+  ASSERT_EQ(l.result, kStgLoadOk);
+  const auto& charas = l.P().Charas;
+  ASSERT_EQ(charas.size(), 7u);
+  EXPECT_EQ(charas[1], nullptr);  // "STG_NOT_CHARA" keeps its index
+  const ActClassList* classes = GetActClassList();
+
+  const CharaGameDef& player = charas[0]->Def;
+  ASSERT_EQ(charas[0]->Models.size(), 2u);
+  EXPECT_EQ(*charas[0]->Models[0], "ship.qob");
+  EXPECT_FALSE(charas[0]->Models[1]);
+  EXPECT_TRUE(player.GameFlag[3]);
+  EXPECT_EQ(player.GameInt[2], 10);
+  EXPECT_EQ(player.GameFloat[5], 2.5f);
+  EXPECT_EQ(player.GameString[7], "memo");
+
+  // The misspelt class gets class 0's (empty) defaults: every pair dropped.
+  CharaGameDef typo = charas[3]->Def;
+  EXPECT_TRUE(typo.ParamValues.empty());
+  BindCharaClass(&typo, classes);
+  EXPECT_EQ(typo.ClassIndex, 0);
+
+  // A key listed five times as a heading: the pair sets the last one.
+  const CharaGameDef& multi = charas[5]->Def;
+  const ActParamDesc* d = GetClassDesc(classes, FindClassIndexByName(classes, multi.ClassName));
+  ASSERT_NE(d, nullptr);
+  int seen = 0;
+  for (size_t i = 0; i < d->Keys.size(); ++i) {
+    if (d->Keys[i] != "A031") continue;
+    ++seen;
+    EXPECT_EQ(multi.ParamValues[i], seen == 5 ? "4,5" : "") << seen;
+  }
+  EXPECT_EQ(seen, 5);
+
+  const auto& s = l.P().Scenes;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0]->CameraRotation.y, 0.5f);
+  EXPECT_EQ(s[0]->CameraPosition.z, 3.0f);
+  EXPECT_EQ(s[0]->EyeOffset.z, -40.0f);
+  EXPECT_EQ(s[2]->SpriteIds, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(s[2]->MotionIds, (std::vector<int32_t>{0, 1}));
+  ASSERT_EQ(s[0]->Layers.size(), 2u);
+  EXPECT_FALSE(s[0]->Layers[1].Enabled);
+  EXPECT_EQ(s[0]->Layers[0].Chips[1].Start.m[3][0], 5.0f);
+  ASSERT_EQ(l.P().Motions.size(), 3u);
+  EXPECT_FALSE(l.P().Motions[1]);
+  ASSERT_EQ(l.P().Sprites.size(), 4u);
+  EXPECT_EQ(l.P().Sprites[2]->Layer, "logo");
+  EXPECT_EQ(l.sounds.GetCount(), 3);
+  EXPECT_EQ(l.stage.ToolInt[0], 7);
+  EXPECT_EQ(l.stage.ToolMatrix[1].m[3][1], 5.0f);
+  EXPECT_EQ(l.stage.IdList[2], (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(l.stage.IdList[9], (std::vector<int32_t>{1}));
+}
+
+TEST(StgLoader, EveryPrefixOfTheRichStageFailsCleanly) {
+  Bytes full = tools::MakeRichStage8();
+  const size_t trailer = std::strlen("trailing bytes are not read");
+  for (size_t n = 0; n < full.size(); ++n) {
+    Bytes cut(full.begin(), full.begin() + long(n));
+    Load l(cut);
+    if (n >= full.size() - trailer) {
+      EXPECT_EQ(l.result, kStgLoadOk) << n;
+    } else {
+      EXPECT_GE(l.result, kStgLoadNoData) << n;
+      EXPECT_LE(l.result, kStgLoadMotionIdFailed) << n;
+      EXPECT_NE(l.result, kStgLoadOk) << n;
+    }
+  }
+}
+
+TEST(StgLoader, HugeCountsFailBeforeAllocating) {
+  struct Case {
+    Bytes bytes;
+    int32_t result;
+  };
+  auto big = [](StgWriter w, const char* tag) { return w.Tag(tag).I32(0x7FFFFFFF).Take(); };
+  std::vector<tools::StgSceneW> scenes(1);
+  scenes[0].name = "s";
+  const Case cases[] = {
+      {big(StgWriter().Header(8), "@TOOL"), kStgLoadToolFailed},
+      {big(StgWriter().Header(8), "@CHARA"), kStgLoadCharaFailed},
+      {big(StgWriter().Header(8), "@SCENE"), kStgLoadSceneFailed},
+      {big(StgWriter().Header(8), "@MOTION"), kStgLoadMotionFailed},
+      {big(StgWriter().Header(8), "@SPRITE"), kStgLoadSpriteFailed},
+      {big(StgWriter().Header(8), "@SOUND"), kStgLoadSoundFailed},
+      {big(StgWriter().Header(8).Scene(8, scenes), "@LAYER"), kStgLoadLayerFailed},
+      {big(StgWriter().Header(8).Scene(8, scenes), "@CHARAID"), kStgLoadCharaIdFailed},
+      {big(StgWriter().Header(8).Scene(8, scenes), "@SPRITEID"), kStgLoadSpriteIdFailed},
+      {big(StgWriter().Header(8).Scene(8, scenes), "@MOTIONID"), kStgLoadMotionIdFailed},
+      {StgWriter().Header(8).Tag("@LAYER").Take(), kStgLoadBadHeader},  // no scene: straight to the next tag
+  };
+  for (const Case& c : cases) EXPECT_EQ(Load(c.bytes).result, c.result);
+}
+
+TEST(StgLoader, RunsOnItsOwnThread) {
+  GetActRegistry()->CreateActClasses();
+  Bytes b = tools::MakeRichStage8();
+  SoundTable sounds(nullptr);
+  StgData stage;
+  StgLoadTargets t;
+  t.Sounds = &sounds;
+  t.Stage = &stage;
+  t.Classes = GetActClassList();
+  auto* loader = new STG_Loader(b.data(), uint32_t(b.size()), t);
+  while (loader->Result() == kStgLoadRunning) {
+  }
+  EXPECT_EQ(loader->Result(), kStgLoadOk);
+  EXPECT_EQ(loader->Parsed().Charas.size(), 7u);
+  STG_Loader::WaitAndDelete(loader);
+  EXPECT_EQ(sounds.GetCount(), 3);
+}
+
+TEST(StgStrings, FindNameIndexSearchesFromTheBack) {
+  std::vector<std::string> v = {"a", "b", "a", std::string("a\0", 2)};
+  EXPECT_EQ(FindNameIndex(v, "a"), 2);
+  EXPECT_EQ(FindNameIndex(v, "b"), 1);
+  EXPECT_EQ(FindNameIndex(v, std::string_view("a\0", 2)), 3);
+  EXPECT_EQ(FindNameIndex(v, "c"), -1);
+  EXPECT_EQ(GetStringAt(v, 1), "b");
+  EXPECT_EQ(GetStringAt(v, -1), "");
+  EXPECT_EQ(GetStringAt(v, 4), "");
+}
+
+}  // namespace
