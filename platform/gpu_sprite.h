@@ -1,0 +1,77 @@
+// The sprite batch (ID3DXSprite's role): textured quads in viewport pixels.
+//
+//   gpu::Sprite* s = gpu::CreateSprite(dev);
+//   s->Begin(gpu::kSpriteAlphaBlend | gpu::kSpriteSortDepthFrontToBack);
+//   s->SetTransform(m);                       // applied to the quad's pixels
+//   s->Draw(tex, &srcRect, nullptr, nullptr, 0xFFFFFFFF);  // colour modulates
+//   s->End();                                 // draws the batch
+//
+// A quad spans the source rectangle's size with its top-left corner at
+// (position - centre), then goes through the transform. End sorts by depth
+// (front to back, smaller z first) and keeps submission order at equal
+// depth. Linear filtering, clamped coordinates, blend SRCALPHA/INVSRCALPHA,
+// no depth test; End restores the render state it touched.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/math.h"
+
+namespace gpu {
+
+class Texture;
+
+enum SpriteFlags : uint32_t { kSpriteAlphaBlend = 0x10, kSpriteSortDepthFrontToBack = 0x40 };
+
+struct SpriteDrawRecord {
+  Texture* texture = nullptr;
+  Rect src;
+  plat::Matrix transform;
+  float x0 = 0, y0 = 0, z = 0;  // quad corner before the transform
+  uint32_t colour = 0;
+};
+
+struct SpriteGl;
+
+class Sprite {
+ public:
+  explicit Sprite(Device* d);
+  ~Sprite();
+  Sprite(const Sprite&) = delete;
+  Sprite& operator=(const Sprite&) = delete;
+
+  bool Begin(uint32_t flags);
+  bool SetTransform(const plat::Matrix& m);
+  // src null: the whole texture. centre and position null: 0.
+  bool Draw(Texture* tex, const Rect* src, const plat::Vec3* centre, const plat::Vec3* position,
+            uint32_t colour);
+  bool End();
+  bool InBatch() const { return inBatch_; }
+
+  // Recorder: every batch's draws, in the order End drew them.
+  struct Batch {
+    uint32_t flags = 0;
+    std::vector<SpriteDrawRecord> draws;
+  };
+  const std::vector<Batch>& Batches() const { return batches_; }
+  void ClearBatches() { batches_.clear(); }
+
+ private:
+  bool DrawGl(const std::vector<SpriteDrawRecord>& draws);
+  Device* device_;
+  bool inBatch_ = false;
+  uint32_t flags_ = 0;
+  plat::Matrix transform_;
+  std::vector<SpriteDrawRecord> pending_;
+  std::vector<Batch> batches_;
+  SpriteGl* gl_ = nullptr;
+};
+
+// D3DXCreateSprite: null on failure (step "CreateSprite").
+Sprite* CreateSprite(Device* d);
+
+// Screen position of a point of a draw (tests): (x, y) through its transform.
+plat::Vec2 SpritePoint(const SpriteDrawRecord& r, float x, float y);
+
+}  // namespace gpu
