@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/math.h"
+
 class Chip;
 class PlayRecord;
 class StgData;
@@ -58,6 +60,21 @@ class GameAct_Base {
 
   const ActParamDesc* Desc() const { return m_Desc; }
 
+  // Runtime services for the classes (stage/act_services.cpp).
+  // A new play chip, acting from the next frame; null for chara index -1.
+  Chip* CreateChip(int32_t charaIndex, Chip* parent, const plat::Matrix& m);
+  Chip* FindNearestChip(int32_t attr, const Chip* from) const;
+  Chip* FindChipByClassName(const std::string& name) const;
+  int32_t CountChipByClassName(const std::string& name) const;
+  // The pointer is an entry of this frame's DrawChipList (never dereferenced).
+  bool IsChipInDrawList(const Chip* chip) const;
+  // The same, and that entry still carries the serial remembered with it.
+  bool IsChipInDrawList(const Chip* chip, uint32_t serial) const;
+  // The chip's parent when it is still in this frame's DrawChipList.
+  Chip* ParentInDrawList(const Chip* chip) const;
+  // True only when the chip's motion had already finished.
+  bool StepMotion(Chip* chip);
+
   PlayRecord* m_PlayRecord;
   StgData* m_StgData;
   FrameTimer* m_FrameTimer;
@@ -83,6 +100,12 @@ class GameAct_Base {
 class ActSTG_Base : public GameAct_Base {
  public:
   ActSTG_Base();
+
+  // False when no player shot hit the chip this frame.
+  bool TakeDamage(Chip* chip, int32_t explosionChara, int32_t damageSound, int32_t explosionSound,
+                  const float flash[4]);
+  // True when the chip has just been taken out of play off the field.
+  bool CullOffField(Chip* chip);
 
   DS8_CSoundMgr* m_StgSoundMgr;
   SoundTable* m_SoundTable;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "stage/chara_access.h"
+#include "stage/runtime_deps.h"
 #include "stage/hit_check.h"
 
 Chip* Chip::Create(DX9_CCharaMgr* mgr, int32_t charaIndex, const plat::Matrix& start) {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/math.h"
-#include "stage/chara_access.h"
+#include "stage/runtime_deps.h"
 #include "stage/chip.h"
 
 namespace {
