@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "framework/bounded_reader.h"
 #include "framework/file_manager.h"
@@ -112,28 +113,25 @@ bool File_DecodeRle(const uint8_t* stored, uint32_t storedSize, std::unique_ptr<
     return false;
   }
   uint32_t pos = 0;
+  uint8_t* dst = buf.get();
   while (!r.AtEnd()) {
     uint8_t c = 0;
     r.ReadU8(c);
-    if (c >= 0x80) {
-      uint32_t n = c - 0x80u;
-      uint8_t v = 0;
-      if (!r.ReadU8(v) || n > unpacked - pos) {
-        RleError();
-        return false;
-      }
-      for (uint32_t k = 0; k < n; ++k) buf[pos + k] = v;
-      pos += n;
-    } else {
-      const uint8_t* src = r.Peek(c);
-      if (!src || c > unpacked - pos) {
-        RleError();
-        return false;
-      }
-      for (uint32_t k = 0; k < c; ++k) buf[pos + k] = src[k];
-      r.Skip(c);
-      pos += c;
+    uint32_t n = c >= 0x80 ? c - 0x80u : c;
+    // A run needs its byte, a literal its c bytes; neither may overrun.
+    const uint8_t* src = r.Peek(c >= 0x80 ? 1 : c);
+    if (!src || n > unpacked - pos) {
+      RleError();
+      return false;
     }
+    if (c >= 0x80) {
+      std::memset(dst + pos, *src, n);
+      r.Skip(1);
+    } else {
+      std::memcpy(dst + pos, src, n);
+      r.Skip(n);
+    }
+    pos += n;
   }
   if (pos != unpacked) {
     RleError();

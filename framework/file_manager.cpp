@@ -17,12 +17,20 @@ namespace {
 std::mutex g_diagMu;
 int g_diagCaptures = 0;
 std::string g_diagText;
+bool g_diagToStdout = true;
 }  // namespace
+
+void File_SetDiagToStdout(bool on) {
+  std::lock_guard<std::mutex> lock(g_diagMu);
+  g_diagToStdout = on;
+}
 
 void File_Diag(std::string_view text) {
   std::lock_guard<std::mutex> lock(g_diagMu);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  if (g_diagToStdout) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
   if (g_diagCaptures > 0) g_diagText.append(text);
 }
 

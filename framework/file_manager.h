@@ -95,6 +95,8 @@ bool File_AppendString(std::vector<uint8_t>& out, std::string_view s);
 // Diagnostics a user never sees go to the standard output; tests may collect
 // them while a capture is alive.
 void File_Diag(std::string_view text);
+// Fuzz targets and benchmarks turn the standard-output copy off.
+void File_SetDiagToStdout(bool on);
 class File_DiagCapture {
  public:
   File_DiagCapture();

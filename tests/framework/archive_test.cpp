@@ -186,3 +186,31 @@ TEST(Archive, MountWritesItsBannerAndCountsAndAnEmptyTableIsFine) {
   EXPECT_EQ(t.index.Count(), 0u);
   EXPECT_FALSE(t.index.MountArchive(t.dir / "ArcFiles/none.arc"));
 }
+
+TEST(Archive, APackedFolderServesTheSameNamesAsItsLooseFiles) {
+  Fixture t;
+  std::vector<uint8_t> runs(5000, 'a');
+  t.dir.Write("src/STGData/texture/font.psd", runs);
+  t.dir.Write(filetest::U8(u8"src/STGData/表/ソ.txt"), "kanji");
+  t.dir.Write("src/top.bin", "noise-123");
+  for (tools::PackMethod m : {tools::PackMethod::Stored, tools::PackMethod::RunLength,
+                              tools::PackMethod::Smaller}) {
+    std::vector<ArcFile> files;
+    // The archive being written sits inside the packed folder: left out.
+    t.dir.Write("src/out.arc", "old");
+    char* real = realpath((t.dir / "src/out.arc").c_str(), nullptr);
+    ASSERT_TRUE(tools::PackFolder(t.dir / "src", "ArcFiles\\", m, &files, real));
+    free(real);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].name, "ArcFiles\\STGData\\texture\\font.psd");
+    EXPECT_EQ(files[0].method, m == tools::PackMethod::Stored ? 0 : 'R');
+    EXPECT_EQ(files[2].method, m == tools::PackMethod::RunLength ? 'R' : 0);
+    t.index.Clear();
+    t.Arc("a.arc", files);
+    ASSERT_TRUE(t.Mount());
+    t.mode = kLoadArchiveOnly;
+    EXPECT_EQ(t.Load("ArcFiles\\STGData\\texture\\font.psd"), std::string(5000, 'a'));
+    EXPECT_EQ(t.Load("ArcFiles\\STGData\\\x95\x5C\\\x83\x5C.txt"), "kanji");
+    EXPECT_EQ(t.Load("ArcFiles\\top.bin"), "noise-123");
+  }
+}

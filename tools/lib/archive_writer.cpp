@@ -1,6 +1,9 @@
 #include "tools/lib/archive_writer.h"
 
+#include <cstdlib>
+
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace tools {
 
@@ -111,6 +114,48 @@ bool WriteArchiveFile(const std::string& path, const std::vector<ArcFile>& files
                       const ArcOptions& opts) {
   std::vector<uint8_t> bytes = WriteArchive(files, opts);
   return plat::WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+namespace {
+
+bool PackInto(const std::string& dir, const std::string& prefix, PackMethod method,
+              const std::string& skip, std::vector<ArcFile>* out) {
+  std::vector<plat::DirEntry> list;
+  if (!plat::ListDirectory(dir, list)) return false;
+  for (const plat::DirEntry& e : list) {
+    std::string path = dir + "/" + e.name;
+    std::string name = plat::Utf8ToCp932(e.name);
+    if (plat::Cp932ToUtf8(name) != e.name) return false;  // no CP932 spelling
+    if (e.isDirectory) {
+      if (!PackInto(path, prefix + name + "\\", method, skip, out)) return false;
+      continue;
+    }
+    if (!skip.empty()) {
+      char* real = realpath(path.c_str(), nullptr);
+      bool same = real && skip == real;
+      free(real);
+      if (same) continue;
+    }
+    ArcFile f;
+    f.name = prefix + name;
+    if (!plat::ReadWholeFile(path, f.data)) return false;
+    f.method = 0;
+    if (method == PackMethod::RunLength ||
+        (method == PackMethod::Smaller && RlePack(f.data).size() < f.data.size()))
+      f.method = 'R';
+    out->push_back(std::move(f));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PackFolder(const std::string& folder, const std::string& prefixCp932, PackMethod method,
+                std::vector<ArcFile>* out, const std::string& skip) {
+  std::vector<ArcFile> files;
+  if (!PackInto(folder, prefixCp932, method, skip, &files)) return false;
+  *out = std::move(files);
+  return true;
 }
 
 }  // namespace tools

@@ -42,4 +42,12 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArcFile>& files, const ArcOp
 bool WriteArchiveFile(const std::string& path, const std::vector<ArcFile>& files,
                       const ArcOptions& opts = {});
 
+enum class PackMethod { Stored, RunLength, Smaller };
+// Every file below folder (UTF-8 path), in sorted order, as an entry named
+// prefix + its relative path in CP932 with backslash separators. The file
+// whose canonical path is skip (the archive being written) is left out.
+// false when a file cannot be read or a name has no CP932 spelling.
+bool PackFolder(const std::string& folder, const std::string& prefixCp932, PackMethod method,
+                std::vector<ArcFile>* out, const std::string& skip = {});
+
 }  // namespace tools

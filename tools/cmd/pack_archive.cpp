@@ -1,0 +1,55 @@
+// pack_archive [--stored | --rle] [--prefix NAME] FOLDER OUT
+// Packs every file below FOLDER into the archive OUT. Entry names are NAME
+// (default empty) followed by the file's path relative to FOLDER, with '\'
+// separators, in CP932: pack "game/ArcFiles" with --prefix 'ArcFiles\' to
+// serve the game's "ArcFiles\..." requests. Each entry is run-length packed
+// when that makes it smaller, unless --stored or --rle says otherwise.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/text.h"
+#include "tools/lib/archive_writer.h"
+
+int main(int argc, char** argv) {
+  tools::PackMethod method = tools::PackMethod::Smaller;
+  std::string prefix, folder, out;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--stored") {
+      method = tools::PackMethod::Stored;
+    } else if (a == "--rle") {
+      method = tools::PackMethod::RunLength;
+    } else if (a == "--prefix" && i + 1 < argc) {
+      prefix = plat::Utf8ToCp932(argv[++i]);
+    } else if (folder.empty()) {
+      folder = a;
+    } else if (out.empty()) {
+      out = a;
+    } else {
+      folder.clear();
+      break;
+    }
+  }
+  if (folder.empty() || out.empty()) {
+    std::fprintf(stderr, "usage: pack_archive [--stored | --rle] [--prefix NAME] FOLDER OUT\n");
+    return 2;
+  }
+  std::string skip;
+  if (char* real = realpath(out.c_str(), nullptr)) {
+    skip = real;
+    free(real);
+  }
+  std::vector<tools::ArcFile> files;
+  if (!tools::PackFolder(folder, prefix, method, &files, skip)) {
+    std::fprintf(stderr, "pack_archive: cannot read %s\n", folder.c_str());
+    return 1;
+  }
+  if (!tools::WriteArchiveFile(out, files)) {
+    std::fprintf(stderr, "pack_archive: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s: %zu entries\n", out.c_str(), files.size());
+  return 0;
+}
