@@ -1,14 +1,116 @@
-// Placeholder process shell; the framework work replaces it.
 #include "framework/app.h"
 
-#include "framework/framework.h"
+#include <cstdio>
 
-int WinMain() {
-  Framework hub;
-  (void)hub;
-  return InitApplication() ? 0 : 1;
+#include "framework/device_holder.h"
+#include "framework/display_modes.h"
+#include "framework/error_box.h"
+#include "framework/file_manager.h"
+#include "framework/wnd_main.h"
+#include "game/game_main.h"
+#include "game/play_record.h"
+#include "game/setting_table.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "sound/sound_mgr.h"
+
+namespace {
+constexpr uint32_t kFramePeriodMs = 16;
 }
 
-bool InitApplication() { return true; }
-void WaitFrame() {}
-bool MakeVersionString(std::string* out) { return out != nullptr; }
+void ShutdownThreads() {
+  GetSoundMgr()->StopThreads();
+  GetFileManager()->StopThreads();
+}
+
+int WinMain() {
+  if (!InitApplication()) {
+    ErrorBox("初期化失敗!!");
+    ShutdownThreads();
+    plat::PostQuitMessage(0);
+    return 1;
+  }
+  Game_Main* game = GetGameMain();
+  plat::Msg msg{};
+  while (msg.message != plat::kWmQuit) {
+    if (plat::PeekMessage(&msg)) {
+      plat::DispatchMessage(msg);
+    } else if (!game->RunFrame()) {
+      ShutdownThreads();
+      // Delivered only once nothing else waits, so no frame runs after it.
+      plat::PostQuitMessage(0);
+    }
+    plat::SleepMs(1);
+  }
+  return 0;
+}
+
+bool InitApplication() {
+  // 1-2. The two objects whose Framework bases create every manager.
+  Wnd_Main* wnd = GetWndMain();
+  Game_Main* game = GetGameMain();
+  // 3.
+  DeviceHolder* holder = GetDeviceHolder();
+  PlayRecord* record = GetPlayRecord();
+  SettingTable* settings = GetSettingTable();
+  DisplayModeList* modes = GetDisplayModeList();
+
+  // 4-5. Settings and scores; their defaults when the files cannot be read.
+  if (!game->LoadSetting()) game->ApplyDefaultSetting();
+  if (!game->LoadScore()) game->ApplyDefaultScore();
+
+  // 6-7. The picture size and a 32-bit mode that covers it (needed even when
+  // windowed).
+  int32_t w = 0, h = 0;
+  settings->GetScreenSize(record->ScreenSize, &w, &h);
+  const DisplayMode* mode = modes->FindAtLeast(w, h);
+  if (!mode) {
+    ErrorBox("グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません");
+    return false;
+  }
+
+  // 8-9.
+  if (!wnd->Init(wnd->m_Windowed != 0, w, h, mode->width, mode->height, mode->refreshRate)) {
+    return false;
+  }
+  if (!game->InitSystem(wnd->GetPresentParams())) return false;
+
+  // 10.
+  wnd->m_Device = holder->m_Device;
+  plat::ShowWindow(static_cast<plat::Window*>(wnd->GetHwnd()));
+  return true;
+}
+
+void WaitFrame() {
+  static bool started = false;
+  static uint32_t stamp = 0;
+  if (!started) {
+    started = true;
+    stamp = plat::TimeGetTime();
+  }
+  int32_t d = static_cast<int32_t>(stamp + kFramePeriodMs - plat::TimeGetTime());
+  if (d > 0) plat::SleepMs(static_cast<uint32_t>(d));
+  stamp = plat::TimeGetTime();
+}
+
+bool MakeVersionStringFrom(const std::string& date, const std::string& time, std::string* out) {
+  if (!out) return false;
+  static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string year = date.size() >= 4 ? date.substr(date.size() - 4) : date;
+  std::string day = date.size() >= 6 ? date.substr(4, 2) : std::string();
+  std::string mon = date.substr(0, 3);
+  int month = 12;
+  for (int i = 0; i < 12; ++i) {
+    if (mon == kMonths[i]) {
+      month = i + 1;
+      break;
+    }
+  }
+  char buf[256];
+  std::snprintf(buf, sizeof buf, "%s/%02d/%s %s", year.c_str(), month, day.c_str(), time.c_str());
+  *out = buf;
+  return true;
+}
+
+bool MakeVersionString(std::string* out) { return MakeVersionStringFrom(__DATE__, __TIME__, out); }

@@ -2,8 +2,16 @@
 #pragma once
 #include <string>
 
-// Returns the process exit status (0, or 1 when start-up failed).
+// Start-up, then the message and frame loop. Returns the process exit
+// status: 0 after a normal end, 1 when start-up failed (a failure must not
+// read as success).
 int WinMain();
 bool InitApplication();
+// Stops and joins the sound threads, then the file loader threads. Idempotent.
+void ShutdownThreads();
+// Sleeps until 16 ms have passed since the end of the previous call.
 void WaitFrame();
+// The build's date and time as "yyyy/mm/dd hh:mm:ss". False only without out.
 bool MakeVersionString(std::string* out);
+// The same from a date text like __DATE__ ("Dec 18 2026") and a time text.
+bool MakeVersionStringFrom(const std::string& date, const std::string& time, std::string* out);

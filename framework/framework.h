@@ -1,6 +1,7 @@
 // The hub of the 26 process singletons, in their fixed order. Wnd_Main and
 // Game_Main derive from it, so all game code reaches every manager here.
 #pragma once
+#include <cstdint>
 
 class DisplayModeList;
 class FrameTimer;
@@ -29,9 +30,31 @@ class StgData;
 class PlayRecord;
 class ActClassList;
 
+namespace gpu {
+struct PresentParams;
+}
+
+// Parameters of Framework::Init, in the system's order.
+struct InitParams {
+  gpu::PresentParams* presentParams = nullptr;
+  int32_t loadMode = 2;  // archive first, then the loose file
+  const char* archiveFolder = "";
+  const char* textureFolder = "";
+  const char* effectFile = "";
+  const char* modelFolder = "";
+  const char* motionFolder = "";
+  const char* soundFolder = "";
+  const char* fontImage = "";
+};
+
 class Framework {
  public:
   Framework();
+
+  // Device, shader check, archives, load mode, window handles, drawing and
+  // sound services. False at the first step that fails; what was made so
+  // far is left to the exit destructors.
+  bool Init(const InitParams& params);
 
   DisplayModeList* m_DisplayModes;   // 1
   FrameTimer* m_FrameTimer;          // 2

@@ -29,8 +29,15 @@ struct MemStats {
   uint32_t availVirtual = 0;
   uint32_t availTexture = 0;
 };
-// Refreshes the figures at most once a second (0 until the first second).
-void UpdateMemStats(MemStats* stats);
+// The once-a-second stamp of UpdateMemStats (process-wide unless given).
+struct MemStatsClock {
+  bool started = false;
+  uint32_t stamp = 0;
+};
+// Refreshes the figures at most once a second (0 until the first second);
+// figures that do not fit 32 bits saturate.
+void UpdateMemStats(MemStats* stats, MemStatsClock* clock = nullptr);
+uint32_t SaturateU32(uint64_t v);
 
 struct DirInfo {
   std::string currentDir;

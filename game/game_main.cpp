@@ -1,6 +1,123 @@
 #include "game/game_main.h"
 
+#include "framework/app.h"
+#include "framework/device_holder.h"
+#include "framework/frame_timer.h"
+#include "framework/hub_records.h"
+#include "framework/input.h"
+#include "framework/wnd_main.h"
+#include "game/play_record.h"
+#include "game/setting_table.h"
+#include "graphics/chara_mgr.h"
+#include "graphics/fade_mgr.h"
+#include "graphics/font_debug.h"
+#include "graphics/sprite_mgr.h"
+#include "platform/gpu.h"
+#include "platform/window.h"
+#include "stage/act_base.h"
+
+namespace {
+constexpr int kDebugOverlayKey = 0x51;  // Q
+}
+
+Game_Main::Game_Main()
+    : WndMain(GetWndMain()), Registry(GetActRegistry()), Settings(GetSettingTable()) {}
+
 Game_Main* GetGameMain() {
   static Game_Main instance;
   return &instance;
 }
+
+bool Game_Main::InitSystem(gpu::PresentParams* pp) {
+  InitParams params;
+  params.presentParams = pp;
+  params.loadMode = 2;
+  params.archiveFolder = "ArcFiles\\";
+  params.textureFolder = "ArcFiles\\STGData\\texture\\";
+  params.effectFile = "ArcFiles\\STGData\\system\\FxModel.fx";
+  params.modelFolder = "ArcFiles\\STGData\\model\\";
+  params.motionFolder = "ArcFiles\\STGData\\motion\\";
+  params.soundFolder = "ArcFiles\\STGData\\sound\\";
+  params.fontImage = "ArcFiles\\STGData\\texture\\font.psd";
+  if (!Init(params)) return false;
+
+  if (!Registry->CreateActClasses()) return false;
+
+  // The 2D scale of the sprite manager and of the debug font: viewport
+  // width / 1280 and height / 720; the debug font's cell is 20 x 20.
+  plat::Viewport vp = m_DeviceHolder->m_Device->GetViewport();
+  float scaleX = static_cast<float>(vp.width) / 1280.0f;
+  float scaleY = static_cast<float>(vp.height) / 720.0f;
+  m_SpriteMgr->SetScreenScale(scaleX, scaleY);
+  //   [added by the debug font: its 2D scale := (scaleX, scaleY), cell 20 x 20]
+
+  plat::ShowCursor(false);
+  return true;
+}
+
+bool Game_Main::RunFrame() {
+  // 1. The window was closed: end.
+  IWindow* window = WndMain;
+  if (!window || !window->GetHwnd()) return false;
+
+  // 2-4. Timing, joystick, memory figures.
+  m_FrameTimer->Tick();
+  m_FrameTimer->UpdateAverage();
+  m_Input->PollJoystick();
+  UpdateMemStats(m_MemStats);
+
+  // 5. This frame's request lists start empty.
+  m_FontDebug->Clear();
+  m_SpriteMgr->ClearReq();
+  m_CharaMgr->ClearReqChara();
+
+  // 6. One step of the state machine; 61 ends before anything is drawn.
+  State = UpdateState();
+  if (State == kStateQuit) return false;
+
+  // 7-8. Transitions; Q toggles the debug overlay.
+  m_FadeMgr->Update();
+  if (m_KeyInput->IsPush(kDebugOverlayKey)) DebugOverlay ^= 1;
+  if (DebugOverlay) DrawDebugInfo();
+
+  // 9-13. Draw and present.
+  WndMain->BeginFrame();
+  m_SpriteMgr->DrawBack();
+  m_CharaMgr->Draw(&WndMain->m_Camera);
+  if (TextOnTop == 0) {
+    m_FontDebug->Flush();
+    m_SpriteMgr->DrawFront();
+  } else {
+    m_SpriteMgr->DrawFront();
+    m_FontDebug->Flush();
+  }
+  WndMain->EndFrame();
+
+  // 14. Loading pumps, each within its own budget (12, 12 and 8 ms).
+  m_SpriteMgr->LoadProc();
+  m_CharaMgr->LoadProc();
+  m_CharaMgr->MotionLoadProc();
+
+  // 15.
+  WaitFrame();
+  return true;
+}
+
+// Placeholder until the game flow lands: the state machine does nothing,
+// keeps the current state (0 from construction) and draws nothing.
+int32_t Game_Main::UpdateState() { return State; }
+
+// Placeholder until the on-screen texts land: no overlay is queued.
+void Game_Main::DrawDebugInfo() {}
+
+// Placeholders until the save data lands: no file is read, so the defaults
+// apply (windowed with the letterbox, first picture size, buttons 1 to 6).
+bool Game_Main::LoadSetting() { return false; }
+void Game_Main::ApplyDefaultSetting() {
+  WndMain->m_Windowed = 1;
+  WndMain->m_Letterbox = 1;
+  m_PlayRecord->ScreenSize = 0;
+  for (int i = 0; i < InputMgr::kPadKeys; ++i) m_Input->m_PadMask[i] = 1u << i;
+}
+bool Game_Main::LoadScore() { return false; }
+void Game_Main::ApplyDefaultScore() {}

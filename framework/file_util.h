@@ -1,0 +1,17 @@
+// Folder listing for finding the stage file, and the "still loading?" test
+// the game flow asks.
+#pragma once
+#include <string>
+#include <vector>
+
+class Framework;
+
+// Names (CP932, without the folder) of the entries of folder (ending with a
+// backslash), sorted by name. "." and ".." are skipped by name, and a
+// subfolder whose only attribute is the directory one. False, list
+// untouched, when the folder cannot be searched.
+bool GetFileList(const std::string& folder, std::vector<std::string>* names);
+
+// True while the sprite manager or the chara manager (models, motions) has
+// loads queued or in progress.
+bool IsLoading(Framework* fw);

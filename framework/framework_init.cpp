@@ -1,0 +1,69 @@
+// Framework::Init: the system initialisation's service steps, in order.
+#include "framework/archive.h"
+#include "framework/device_holder.h"
+#include "framework/error_box.h"
+#include "framework/file_manager.h"
+#include "framework/framework.h"
+#include "framework/hub_records.h"
+#include "framework/input.h"
+#include "graphics/fade_mgr.h"
+#include "graphics/sprite_mgr.h"
+#include "platform/gpu.h"
+#include "platform/gpu_sprite.h"
+
+bool Framework::Init(const InitParams& params) {
+  // 1. The device, kept by the holder.
+  gpu::Device* device = DX9_CreateDevice(m_DeviceHolder, params.presentParams);
+  if (!device) return false;
+
+  // 2. Pixel shader 2.0 at least.
+  gpu::Caps caps = device->GetCaps();
+  if (caps.pixelShaderMajor < 2) {
+    ErrorBox("ピクセルシェーダ %d.%d が動作しない環境です", 2, 0);
+    return false;
+  }
+
+  // 3. The viewport, for the screen size of step 15.
+  plat::Viewport viewport = device->GetViewport();
+
+  // 4. Archives of the archive folder; without any the game runs on loose files.
+  m_FileMgr->ArcIndex()->MountDirectory(params.archiveFolder);
+
+  // 5. Every request from here on uses this load mode.
+  m_FileMgr->SetLoadMode(params.loadMode);
+
+  // 6. The window to the key readers, the device to the memory figures.
+  HWND window = params.presentParams->window;
+  m_KeyInput->m_Window = window;
+  m_Input->m_Window = window;
+  m_MemStats->device = device;
+
+  // 7. Sprite manager: device, a new sprite object, texture folder. Every
+  //    2D draw goes through the sprite object, so without one the game
+  //    cannot start.
+  gpu::Sprite* sprite = gpu::CreateSprite(device);
+  if (!sprite) return false;
+  m_SpriteMgr->Setup(device, sprite, params.textureFolder);
+
+  // 8. Font_Gdi::Init(device, m_SpriteMgr->m_Sprite); false fails.
+  //    [added by the text overlay]
+
+  // 9. Font_Debug::Init(device, m_SpriteMgr->m_Sprite, params.fontImage); false fails.
+  //    [added by the debug font]
+
+  // 10. The device to the screenshot holder and to DX9_CPrimBuffer.
+  //    [added by the capture and the line primitives]
+
+  // 11. EffectHolder: device, LoadEffect(params.effectFile); no effect fails.
+  // 12. GetEffectHandles into m_EffectHandles; false fails.
+  // 13. Chara manager: effect, device, model and motion folders, vertex
+  //     declaration; a null declaration fails start-up.
+  //    [added by the chara drawing]
+
+  // 14. DS8_CSoundMgr::Init(window, params.soundFolder); false fails.
+  //    [added by the sound manager]
+
+  // 15. The transitions' screen size is the viewport's.
+  m_FadeMgr->SetScreenSize(int(viewport.width), int(viewport.height));
+  return true;
+}
