@@ -7,11 +7,13 @@
 #include "framework/input.h"
 #include "framework/wnd_main.h"
 #include "game/play_record.h"
+#include "game/save_data.h"
 #include "game/setting_table.h"
 #include "graphics/chara_mgr.h"
 #include "graphics/fade_mgr.h"
 #include "graphics/font_debug.h"
 #include "graphics/sprite_mgr.h"
+#include "sound/sound_mgr.h"
 #include "platform/gpu.h"
 #include "platform/window.h"
 #include "stage/act_base.h"
@@ -110,14 +112,35 @@ int32_t Game_Main::UpdateState() { return State; }
 // Placeholder until the on-screen texts land: no overlay is queued.
 void Game_Main::DrawDebugInfo() {}
 
-// Placeholders until the save data lands: no file is read, so the defaults
-// apply (windowed with the letterbox, first picture size, buttons 1 to 6).
-bool Game_Main::LoadSetting() { return false; }
-void Game_Main::ApplyDefaultSetting() {
-  WndMain->m_Windowed = 1;
-  WndMain->m_Letterbox = 1;
-  m_PlayRecord->ScreenSize = 0;
-  for (int i = 0; i < InputMgr::kPadKeys; ++i) m_Input->m_PadMask[i] = 1u << i;
+namespace {
+
+void ApplySetting(Game_Main* g, const SettingData& d) {
+  g->WndMain->m_Windowed = d.fullScreen == 0 ? 1 : 0;
+  g->WndMain->m_Letterbox = d.aspectAdjust != 0 ? 1 : 0;
+  g->m_PlayRecord->ScreenSize = d.screenSizeIndex;
+  //   [added by the play record: SimpleBg := simpleBackground, Difficulty := difficulty]
+  for (int i = 0; i < InputMgr::kPadKeys; ++i) g->m_Input->m_PadMask[i] = uint32_t(d.padButton[i]);
+  g->m_SoundMgr->SetMasterVolume(d.masterVolume);
+  g->m_SoundMgr->SetSeVolume(d.seVolume);
+  g->m_SoundMgr->SetBgmVolume(d.bgmVolume);
 }
+
+}  // namespace
+
+bool Game_Main::LoadSetting() {
+  SettingData d;
+  if (!LoadSettingData(&d)) return false;
+  ApplySetting(this, d);
+  return true;
+}
+
+void Game_Main::ApplyDefaultSetting() {
+  SettingData d;
+  InitSettingData(&d);
+  ApplySetting(this, d);
+}
+
+// Placeholders until the play record's high-score table lands: nothing is
+// read, nothing applied.
 bool Game_Main::LoadScore() { return false; }
 void Game_Main::ApplyDefaultScore() {}
