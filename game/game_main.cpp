@@ -118,7 +118,8 @@ void ApplySetting(Game_Main* g, const SettingData& d) {
   g->WndMain->m_Windowed = d.fullScreen == 0 ? 1 : 0;
   g->WndMain->m_Letterbox = d.aspectAdjust != 0 ? 1 : 0;
   g->m_PlayRecord->ScreenSize = d.screenSizeIndex;
-  //   [added by the play record: SimpleBg := simpleBackground, Difficulty := difficulty]
+  g->m_PlayRecord->SimpleBg = d.simpleBackground;
+  g->m_PlayRecord->Difficulty = d.difficulty;
   for (int i = 0; i < InputMgr::kPadKeys; ++i) g->m_Input->m_PadMask[i] = uint32_t(d.padButton[i]);
   g->m_SoundMgr->SetMasterVolume(d.masterVolume);
   g->m_SoundMgr->SetSeVolume(d.seVolume);
