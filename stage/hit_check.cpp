@@ -43,16 +43,20 @@ void Gather(HitCheckWork* work, Chip* chip) {
     s.Z = m.m[3][2];
     s.R = radius * std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][1] * m.m[0][1] + m.m[0][2] * m.m[0][2]);
     s.Bone = b;
+    s.Record = &chip->HitRecords[b];
+    s.Slot = chip->CharaSlot;
+    s.Count = 0;
     work->Keys[work->KeyCount++] = {s.X - s.R, &s, 1};
     work->Keys[work->KeyCount++] = {s.X + s.R, &s, 0};
   }
 }
 
-void Record(HitRecord* rs, HitRecord* ra) {
-  rs->Hits[rs->HitCount] = ra;
-  ra->Hits[ra->HitCount] = rs;
-  if (rs->HitCount < HitRecord::kMaxCount) ++rs->HitCount;
-  if (ra->HitCount < HitRecord::kMaxCount) ++ra->HitCount;
+// Each sphere is the only one of its record, so the count lives in the
+// sphere while the sweep runs. A full record's spare last slot, which
+// nothing reads, is not written: the sweep then stays off the records.
+void Record(HitSphere* s, HitSphere* a) {
+  if (s->Count < HitRecord::kMaxCount) s->Record->Hits[s->Count++] = a->Record;
+  if (a->Count < HitRecord::kMaxCount) a->Record->Hits[a->Count++] = s->Record;
 }
 }  // namespace
 
@@ -115,11 +119,14 @@ void HitCheck_Update(HitCheckWork* work, const std::vector<Chip*>& chips) {
     }
     const float sc[3] = {s->X, s->Y, s->Z};
     for (HitSphere* a : active) {
-      if (a->Chip_ == s->Chip_ || a->Chip_->CharaSlot == s->Chip_->CharaSlot) continue;
+      if (a->Chip_ == s->Chip_ || a->Slot == s->Slot) continue;
       const float ac[3] = {a->X, a->Y, a->Z};
       if (!IsSphereHit(sc, ac, s->R, a->R)) continue;
-      Record(&s->Chip_->HitRecords[s->Bone], &a->Chip_->HitRecords[a->Bone]);
+      Record(s, a);
     }
     active.push_back(s);
+  }
+  for (int32_t i = 0; i < work->SphereCount; ++i) {
+    work->Spheres[i].Record->HitCount = work->Spheres[i].Count;
   }
 }

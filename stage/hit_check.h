@@ -6,11 +6,18 @@
 
 class Chip;
 
+class DX9_CChara;
+struct HitRecord;
+
 struct HitSphere {
   Chip* Chip_ = nullptr;
   float X = 0, Y = 0, Z = 0;
   float R = 0;
   int32_t Bone = 0;
+  // Taken at gathering, so the sweep does not reach into the chips.
+  HitRecord* Record = nullptr;
+  DX9_CChara* const* Slot = nullptr;
+  int32_t Count = 0;  // the record's HitCount during the sweep
 };
 
 struct HitKey {

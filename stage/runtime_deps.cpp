@@ -57,8 +57,14 @@ int32_t MotionFrameCount(const DX9_CMotion* motion) {
   return motion ? motion->GetFrameCount() : 0;
 }
 
-void QueueSpriteLoad(DX9_CSpriteMgr*, int32_t) {}
-void QueueSpriteRelease(DX9_CSpriteMgr*, int32_t) {}
+void QueueSpriteLoad(DX9_CSpriteMgr* mgr, int32_t id) {
+  if (mgr) mgr->CreateSprite(id);
+}
+
+// The sprite manager's queue refuses requests past its capacity.
+void QueueSpriteRelease(DX9_CSpriteMgr* mgr, int32_t id) {
+  if (mgr) mgr->ReleaseSprite(id);
+}
 void QueueCharaLoad(DX9_CCharaMgr* mgr, int32_t index) {
   if (mgr) mgr->ReloadChara(index);
 }
