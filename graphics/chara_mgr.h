@@ -165,7 +165,13 @@ class DX9_CCharaMgr {
   uint64_t nextSerial_ = 1;
   // Motion errors already shown: (chara serial, motion, code).
   std::set<std::tuple<uint64_t, const DX9_CMotion*, int>> reported_;
+  std::vector<plat::Matrix> pose_;  // reused by ApplyMotion
 };
+
+// Shading type of a loaded material: lambert 1 (texture, white tint), 2
+// (texture, other tint), 3 (no texture); cgfxShader 5 ("ShadowOff" or
+// "ShadowOn"), 4 (other); 0 otherwise (not drawn).
+int32_t DecideShadingType(const DX9_CMaterial& m);
 
 // The request being executed, one record each for models and motions.
 ReqCharaLoad* GetCurrentCharaLoadReq();

@@ -4,6 +4,7 @@
 
 #include "framework/file_manager.h"
 #include "graphics/chara_msg.h"
+#include "platform/clock.h"
 
 const char* const kEffectHandleNames[kFxHandleCount] = {
     "TechChara",  "World",        "WView",     "WVProj",         "InkSize",        "InkColor",
@@ -54,4 +55,22 @@ EffectHolder* GetEffectHolder() {
   return &instance;
 }
 
-gpu::Effect* EffectHolder::LoadEffect(const char* path) { return nullptr; }
+gpu::Effect* EffectHolder::LoadEffect(const char* path) {
+  if (!FileMgr) FileMgr = GetFileManager();
+  File_Request* req = FileMgr->Request(0, path);
+  while (!req->IsDone()) plat::SleepMs(1);
+  if (!req->data) {
+    CharaErrorBox("シェーダファイルの読込に失敗しました");
+    req->Delete();
+    return nullptr;
+  }
+  std::string errors;  // the compiler's text is not shown
+  gpu::Effect* effect = gpu::CreateEffect(Device, req->data.get(), req->size, &errors);
+  req->Delete();
+  if (!effect) {
+    CharaDebugPrint("effect: " + errors);
+    CharaErrorBox(CharaFormat("Error!! : Shader Compile Error( %s )\n", path));
+    return nullptr;
+  }
+  return effect;
+}
