@@ -148,7 +148,4 @@ void DX9_CCharaMgr::DeleteAllMotion() {
   Motions.clear();
 }
 
-// ---- load and draw: see chara_load.cpp and chara_draw.cpp
-
-void DX9_CCharaMgr::AbortModelLoad() {}
-void DX9_CCharaMgr::AbortMotionLoad() {}
+// Load machines: chara_load.cpp; drawing: chara_draw.cpp.

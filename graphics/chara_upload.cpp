@@ -33,6 +33,8 @@ struct VertexUpload {
 
 TextureUpload g_tex;
 VertexUpload g_vtx;
+int32_t TextureStep();
+int32_t VertexStep();
 
 void ReleaseTex(gpu::Texture*& t) {
   if (t) t->Release();
@@ -94,6 +96,18 @@ void CopyTexturePixels(const DX9_CLurTex& t, uint8_t* dst, int32_t pitch) {
 }
 
 int32_t DX9_CLurTex::UploadStep() {
+  g_tex.state = TextureStep();
+  return g_tex.state;
+}
+
+int32_t DX9_CModel::UploadVertexStep() {
+  g_vtx.state = VertexStep();
+  return g_vtx.state;
+}
+
+namespace {
+
+int32_t TextureStep() {
   TextureUpload& u = g_tex;
   if (!u.model) return 6;
   switch (u.state) {
@@ -150,6 +164,8 @@ int32_t DX9_CLurTex::UploadStep() {
   }
 }
 
+}  // namespace
+
 gpu::Texture* GetModelTexture(const std::string& name) {
   if (name.empty()) return nullptr;
   if (g_tex.model)
@@ -191,7 +207,9 @@ void FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t*
   }
 }
 
-int32_t DX9_CModel::UploadVertexStep() {
+namespace {
+
+int32_t VertexStep() {
   VertexUpload& u = g_vtx;
   if (!u.model) return 6;
   switch (u.state) {
@@ -239,6 +257,8 @@ int32_t DX9_CModel::UploadVertexStep() {
       return 6;
   }
 }
+
+}  // namespace
 
 const std::vector<gpu::VertexElement>& CharaVertexElements() {
   static const std::vector<gpu::VertexElement> elements = {

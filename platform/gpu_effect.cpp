@@ -100,7 +100,8 @@ bool ParseEffectText(std::string_view text, EffectDesc* out, std::string* error)
       else return fail(i, "unknown parameter type");
       if (w.size() == 4) {
         uint32_t n = 0;
-        if (!ToU32(w[3], &n) || n == 0 || n > 256) return fail(i, "bad count or unit");
+        if (!ToU32(w[3], &n) || n > 256 || (n == 0 && p.type != ParamType::Texture))
+          return fail(i, "bad count or unit");
         if (p.type == ParamType::Texture) {
           if (n > 15) return fail(i, "sampler unit above 15");
           p.sampler = int32_t(n);

@@ -1,0 +1,284 @@
+// Chara drawing on the recording device: parameters and passes by shading
+// type, request limits, motion posing and its messages.
+#include <algorithm>
+#include <set>
+
+#include "graphics/camera.h"
+#include "platform/gpu_effect.h"
+#include "platform/gpu_vertex.h"
+#include "tests/graphics/chara_fixture.h"
+
+namespace {
+
+using charatest::CharaTest;
+
+class DrawTest : public CharaTest {
+ protected:
+  void SetUp() override {
+    CharaTest::SetUp();
+    const std::string fx = charatest::SourceAsset("FxModel.fx");
+    std::string errors;
+    effect = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    ASSERT_TRUE(GetEffectHandles(effect, &handles));
+    mgr->Effect = effect;
+    mgr->Handles = &handles;
+    ASSERT_TRUE(mgr->CreateVertexDecl());
+  }
+  void TearDown() override {
+    mgr.reset();
+    gpu::ReleaseEffect(effect);
+    CharaTest::TearDown();
+  }
+  // A chara of one loaded model built from spec.
+  int32_t LoadChara(const tools::ModelSpec& spec, const std::string& name = "m.qob") {
+    WriteModel(name, spec);
+    const int32_t slot = MakeChara({name});
+    mgr->ReloadChara(slot);
+    RunLoads();
+    return slot;
+  }
+  void DrawFrame() {
+    device->ClearCalls();
+    mgr->Draw(&camera);
+    mgr->ClearReqChara();
+  }
+  std::vector<int> Passes() const {
+    std::vector<int> out;
+    for (const auto& l : device->Calls())
+      if (l.rfind("Effect.BeginPass ", 0) == 0) out.push_back(std::stoi(l.substr(17)));
+    return out;
+  }
+  // Names of the parameters set after the per-request matrices.
+  std::set<std::string> ParamsSet() const {
+    std::set<std::string> out;
+    for (const auto& l : device->Calls()) {
+      if (l.rfind("Effect.Set", 0) != 0 || l.rfind("Effect.SetTechnique", 0) == 0) continue;
+      size_t a = l.find(' ') + 1, b = l.find(' ', a);
+      out.insert(l.substr(a, b - a));
+    }
+    return out;
+  }
+  std::vector<float> Value(int handle) const { return effect->Values(handles[handle]); }
+
+  gpu::Effect* effect = nullptr;
+  EffectHandles handles;
+  DX9_CCamera camera;
+  plat::Matrix identity;
+};
+
+TEST_F(DrawTest, ParametersAndPassesByShadingType) {
+  using P = std::set<std::string>;
+  const P base = {"World", "WVProj", "WorldBoneMats"};
+  const P lambert = {"MeshTex", "LightDir", "LightCol", "FxLightDir", "FxLightCol"};
+  const P plain = {"Color", "LightDir", "LightCol", "FxLightDir", "FxLightCol"};
+  const P toon = {"MeshTex", "ToonTex", "LightDir", "HighLight", "HighLightBlend", "HighLightPower",
+                  "Ambient", "Diffuse", "ColorBlend", "ShadeBlend", "InkSize", "InkColor"};
+  struct Case {
+    const char* what;
+    DX9_CMaterial material;
+    bool flag12;
+    int type;
+    std::vector<int> passes;
+    P params;
+  } cases[] = {
+      {"white", tools::LambertMaterial("a", "colour", 1, 1, 1, 1), false, 1, {6}, lambert},
+      {"white flag 12", tools::LambertMaterial("a", "colour", 1, 1, 1, 1), true, 1, {0}, lambert},
+      {"tinted", tools::LambertMaterial("a", "colour", 1, 1, 1, 1, 0.5f), false, 2, {5}, lambert},
+      {"plain", tools::LambertMaterial("a", "", 0.2f, 0.4f, 0.6f, 1), false, 3, {4}, plain},
+      {"toon", tools::ToonMaterial("a", "colour", "ramp", "Other"), false, 4, {2}, toon},
+      {"toon shadow", tools::ToonMaterial("a", "colour", "ramp", "ShadowOff"), false, 5, {1, 2}, toon},
+      {"other", [] { DX9_CMaterial m; m.Name = "x"; m.Type = "phong"; return m; }(), false, 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto spec = tools::MakeDemoModel("shot");
+    spec.materials = {c.material};
+    const int32_t slot = LoadChara(spec, std::string(c.what) + ".qob");
+    DX9_CChara* chara = mgr->GetChara(slot);
+    ASSERT_EQ(chara->Models[0]->Materials[0].ShadingType, c.type);
+    chara->GameFlag[12] = c.flag12;
+    ASSERT_EQ(mgr->AddReqChara(slot, identity, -1, 0, nullptr, 1, 0.5f, 0.25f, 1), 0);
+    DrawFrame();
+    EXPECT_EQ(Passes(), c.passes);
+    P expected = base;
+    expected.insert(c.params.begin(), c.params.end());
+    EXPECT_EQ(ParamsSet(), expected);
+    if (c.type == 1) {
+      EXPECT_EQ(Value(kFxLightDir), (std::vector<float>{0, -1, -1, 1}));
+      EXPECT_EQ(Value(kFxFxLightDir), (std::vector<float>{0, 1, 1, 2}));
+      EXPECT_EQ(Value(kFxFxLightCol), (std::vector<float>{2, 2, 2, 1}));
+      EXPECT_EQ(Value(kFxLightCol), (std::vector<float>{1, 0.5f, 0.25f, 1}));
+    }
+    if (c.type == 2) EXPECT_EQ(Value(kFxFxLightCol), (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
+    if (c.type == 3) EXPECT_EQ(Value(kFxColor), (std::vector<float>{0.2f, 0.4f, 0.6f, 1}));
+    if (c.type == 5) {
+      const auto& m = chara->Models[0]->Materials[0];
+      EXPECT_EQ(Value(kFxLightDir), (std::vector<float>{m.LightDir[0], m.LightDir[1], m.LightDir[2], m.ShadeBlend}));
+      EXPECT_EQ(Value(kFxAmbient), std::vector<float>(4, m.Ambient));
+      EXPECT_EQ(Value(kFxDiffuse), (std::vector<float>{1, 0.5f, 0.25f, 1}));
+      EXPECT_EQ(effect->TextureOf(handles[kFxToonTex]), m.ToonTexture);
+    }
+    // Every pass draws the part's triangles from vertex 0.
+    const auto& calls = device->Calls();
+    EXPECT_EQ(size_t(std::count(calls.begin(), calls.end(), "DrawPrimitive TRIANGLELIST 0 12")), c.passes.size());
+    mgr->DeleteChara(slot);
+  }
+}
+
+TEST_F(DrawTest, FrameOrderStatesAndRequestLimit) {
+  const int32_t slot = LoadChara(tools::MakeDemoModel("ship"));
+  for (int i = 0; i < kCharaReqMax - 1; ++i) mgr->AddReqChara(slot, identity, -1, 0, nullptr, 1, 1, 1, 1);
+  EXPECT_EQ(mgr->AddReqChara(slot, identity, -1, 0, nullptr, 1, 1, 1, 1), kCharaReqMax - 1);
+  EXPECT_EQ(mgr->AddReqChara(slot, identity, -1, 0, nullptr, 1, 1, 1, 1), -1);
+  mgr->ClearReqChara();
+
+  // Flag 4 blends additively; the next chara goes back.
+  const int32_t other = LoadChara(tools::MakeDemoModel("ship"), "b.qob");
+  mgr->GetChara(slot)->GameFlag[4] = true;
+  mgr->AddReqChara(slot, identity, -1, 0, nullptr, 1, 1, 1, 1);
+  mgr->AddReqChara(999, identity, -1, 0, nullptr, 1, 1, 1, 1);  // free slot: skipped
+  mgr->AddReqChara(other, identity, -1, 0, nullptr, 1, 1, 1, 1);
+  DrawFrame();
+  std::vector<std::string> order;
+  for (const auto& l : device->Calls())
+    if (l.rfind("Clear", 0) == 0 || l.rfind("Effect.Begin", 0) == 0 || l.rfind("Effect.End", 0) == 0 ||
+        l.rfind("SetRenderState DESTBLEND", 0) == 0 || l.rfind("SetVertexDeclaration", 0) == 0)
+      order.push_back(l.substr(0, l.rfind(' ') == std::string::npos ? l.size() : l.size()));
+  ASSERT_GE(order.size(), 5u);
+  EXPECT_EQ(order[0], "Clear 2 00000000 1.000000 0");  // depth only
+  EXPECT_EQ(order[1], "SetRenderState DESTBLEND 6");  // from SetRenderStates
+  EXPECT_EQ(order[2], "SetVertexDeclaration");
+  EXPECT_EQ(order[3], "Effect.Begin");
+  EXPECT_EQ(order[4], "SetRenderState DESTBLEND 2");  // flag 4: ONE
+  EXPECT_EQ(order[5], "Effect.BeginPass 1");
+  auto second = std::find(order.begin() + 6, order.end(), "SetRenderState DESTBLEND 6");
+  EXPECT_NE(second, order.end());
+  EXPECT_EQ(order.back(), "Effect.End");
+  // Passes set no blend state of their own: every DESTBLEND comes from the drawing.
+  EXPECT_EQ(std::count(order.begin(), order.end(), "SetRenderState DESTBLEND 6") +
+                std::count(order.begin(), order.end(), "SetRenderState DESTBLEND 2"),
+            3);
+
+  // "World" is world x view: with an identity view it is the chip's matrix.
+  plat::Matrix world;
+  plat::MatrixTranslation(&world, 3, 4, 5);
+  mgr->AddReqChara(other, world, -1, 0, nullptr, 1, 1, 1, 1);
+  DrawFrame();
+  const auto w = Value(kFxWorld);
+  EXPECT_EQ(std::vector<float>(w.begin() + 12, w.begin() + 15), (std::vector<float>{3, 4, 5}));
+}
+
+TEST_F(DrawTest, MotionPosesTheCharaAndReportsOncePerCharaAndMotion) {
+  const int32_t slot = LoadChara(tools::MakeDemoModel("enemy"));
+  DX9_CChara* chara = mgr->GetChara(slot);
+  WriteMotion("swing.qmo", tools::MakeDemoMotion("enemy", 8));
+  mgr->RequestMotion("swing.qmo");
+  RunLoads();
+  const int32_t motion = mgr->NewMotion("swing.qmo");
+
+  plat::Matrix bones[kMaxCharaBones];
+  mgr->AddReqChara(slot, identity, motion, 3, bones, 1, 1, 1, 1);
+  mgr->AddReqChara(slot, identity, -1, 0, bones, 1, 1, 1, 1);
+  device->ClearCalls();
+  mgr->Draw(&camera);
+  // Both requests send the frame-3 skinning matrices of the part's palette.
+  std::vector<std::vector<float>> sent;
+  (void)sent;
+  const auto mats = Value(kFxWorldBoneMats);
+  plat::Matrix expect;
+  plat::MatrixMultiply(&expect, &chara->Bones[2].Offset, &bones[2]);
+  EXPECT_NEAR(mats[2 * 16 + 0], expect.m[0][0], 1e-6f);
+  EXPECT_NEAR(mats[2 * 16 + 12], expect.m[3][0], 1e-6f);
+  EXPECT_NE(bones[2].m[0][0], 1.0f);  // frame 3 swings bone 2
+  mgr->ClearReqChara();
+
+  // Frame == frame count: "0154" once, then the debugger output.
+  for (int frame = 0; frame < 3; ++frame) {
+    mgr->AddReqChara(slot, identity, motion, 8, bones, 1, 1, 1, 1);
+    DrawFrame();
+  }
+  auto texts = BoxTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].substr(0, 5), "0154:");
+  EXPECT_NE(texts[0].find("'swing.qmo'\nフレームＩＤ '8'"), std::string::npos);
+  EXPECT_GE(debug.lines.size(), 2u);
+
+  // Bone names that do not match: "0153" once for this chara and motion.
+  boxes.Clear();
+  auto spec = tools::MakeDemoMotion("enemy", 2);
+  spec.boneNames[1] = "other";
+  WriteMotion("bad.qmo", spec);
+  mgr->RequestMotion("bad.qmo");
+  RunLoads();
+  const int32_t bad = mgr->NewMotion("bad.qmo");
+  for (int frame = 0; frame < 2; ++frame) {
+    mgr->AddReqChara(slot, identity, bad, 0, bones, 1, 1, 1, 1);
+    DrawFrame();
+  }
+  texts = BoxTexts();
+  ASSERT_EQ(texts.size(), 2u);  // 0153 first, then the partial map gives 0155
+  EXPECT_EQ(texts[0].substr(0, 5), "0153:");
+  EXPECT_EQ(texts[1].substr(0, 5), "0155:");
+
+  // A map entry past a frame's matrices is refused like a bad frame.
+  boxes.Clear();
+  auto shortFrame = tools::MakeDemoMotion("enemy", 2);
+  shortFrame.frames[1].pop_back();
+  WriteMotion("short.qmo", shortFrame);
+  mgr->RequestMotion("short.qmo");
+  RunLoads();
+  const int32_t sh = mgr->NewMotion("short.qmo");
+  mgr->AddReqChara(slot, identity, sh, 1, bones, 1, 1, 1, 1);
+  DrawFrame();
+  EXPECT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].substr(0, 5), "0154:");
+}
+
+TEST_F(DrawTest, PalettesPartsWithoutBuffersAndEffectHandles) {
+  auto spec = tools::MakeDemoModel("ship");
+  spec.meshes[0].parts[0].palette.clear();             // one identity matrix
+  spec.meshes[0].parts[1].palette = {0, 40, -1};       // bones outside: identity
+  const int32_t slot = LoadChara(spec);
+  DX9_CChara* chara = mgr->GetChara(slot);
+  chara->Bones[0].World.m[3][0] = 7;
+  DX9_CMeshPart* p0 = chara->Models[0]->Meshes[0]->Parts[0];
+  DX9_CMeshPart* p1 = chara->Models[0]->Meshes[0]->Parts[1];
+  ReqChara req;
+  req.Camera = &camera;
+  mgr->SetMaterialParams(&req, chara, p0);
+  EXPECT_EQ(device->Calls().back(), "Effect.SetMatrixArray WorldBoneMats 1");
+  EXPECT_EQ(Value(kFxWorldBoneMats)[12], 0.0f);
+  mgr->SetMaterialParams(&req, chara, p1);
+  EXPECT_EQ(device->Calls().back(), "Effect.SetMatrixArray WorldBoneMats 3");
+  const auto m = Value(kFxWorldBoneMats);
+  EXPECT_EQ(m[12], 7.0f);
+  EXPECT_EQ(m[16 + 0], 1.0f);
+  EXPECT_EQ(m[16 + 12], 0.0f);
+  EXPECT_EQ(m[32 + 15], 1.0f);
+
+  // A part whose buffer is gone is skipped.
+  gpu::ReleaseVertexBuffer(p0->VertexBuffer);
+  p0->VertexBuffer = nullptr;
+  mgr->AddReqChara(slot, identity, -1, 0, nullptr, 1, 1, 1, 1);
+  DrawFrame();
+  EXPECT_EQ(Passes(), std::vector<int>{6});
+
+  // Start-up refuses an effect that lacks what the drawing sets.
+  for (const char* drop : {"param InkSize float", "technique TechChara", "param WView matrix"}) {
+    std::string fx = charatest::SourceAsset("FxModel.fx");
+    fx.replace(fx.find(drop), std::string(drop).size(), "");
+    if (std::string(drop) == "technique TechChara") fx.replace(fx.find("pass 0"), 6, "");
+    std::string errors;
+    gpu::Effect* e = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
+    if (!e) {
+      EXPECT_NE(std::string(drop), "param WView matrix") << errors;
+      continue;
+    }
+    EffectHandles h;
+    EXPECT_EQ(GetEffectHandles(e, &h), std::string(drop) == "param WView matrix") << drop;
+    gpu::ReleaseEffect(e);
+  }
+}
+
+}  // namespace

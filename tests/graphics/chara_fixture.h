@@ -1,0 +1,132 @@
+// Shared set-up of the chara tests: a recording (or GL) device, a file
+// manager over a temporary game folder, a chara manager wired to both, and
+// a message-box recorder.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/archive.h"
+#include "framework/file_manager.h"
+#include "graphics/chara_mgr.h"
+#include "graphics/effect.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/gpu.h"
+#include "platform/msgbox.h"
+#include "tools/lib/model_writer.h"
+
+namespace charatest {
+
+inline std::string SourceAsset(const std::string& name) {
+  std::vector<uint8_t> bytes;
+  plat::ReadWholeFile(std::string(BW_SOURCE_DIR) + "/assets/" + name, bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class Folder {
+ public:
+  Folder() {
+    char tmpl[] = "/tmp/bw_chara_XXXXXX";
+    const char* p = mkdtemp(tmpl);
+    path_ = p ? p : "/tmp";
+  }
+  ~Folder() { Remove(path_); }
+  const std::string& path() const { return path_; }
+  // rel with '/' separators.
+  bool Write(const std::string& rel, const std::vector<uint8_t>& bytes) const {
+    std::string full = path_ + "/" + rel;
+    plat::CreateDirectories(full.substr(0, full.rfind('/')));
+    return plat::WriteWholeFile(full, bytes.data(), bytes.size());
+  }
+
+ private:
+  static void Remove(const std::string& p) {
+    std::vector<plat::DirEntry> list;
+    if (plat::ListDirectory(p, list))
+      for (const auto& e : list) {
+        std::string c = p + "/" + e.name;
+        if (e.isDirectory)
+          Remove(c);
+        else
+          plat::RemoveFile(c);
+      }
+    ::rmdir(p.c_str());
+  }
+  std::string path_;
+};
+
+class CharaTest : public ::testing::Test {
+ protected:
+  explicit CharaTest(gpu::Backend backend = gpu::Backend::Recorder) : backend_(backend) {}
+
+  void SetUp() override {
+    plat::SetMsgBoxSink(&boxes);
+    plat::SetDebugSink(&debug);
+    if (backend_ == gpu::Backend::Recorder) device.reset(new gpu::Device(gpu::Backend::Recorder));
+    files = std::make_unique<File_Manager>(&loadMode, &index);
+    files->SetBaseFolder(folder.path());
+    mgr = std::make_unique<DX9_CCharaMgr>();
+    mgr->FileMgr = files.get();
+    mgr->Device = device.get();
+    mgr->SetFolders("ArcFiles\\STGData\\model\\", "ArcFiles\\STGData\\motion\\");
+  }
+  void TearDown() override {
+    mgr.reset();
+    files.reset();
+    plat::SetMsgBoxSink(nullptr);
+    plat::SetDebugSink(nullptr);
+  }
+
+  void WriteModel(const std::string& name, const tools::ModelSpec& spec) {
+    ASSERT_TRUE(folder.Write("ArcFiles/STGData/model/" + name, tools::WriteModel(spec)));
+  }
+  void WriteMotion(const std::string& name, const tools::MotionSpec& spec) {
+    ASSERT_TRUE(folder.Write("ArcFiles/STGData/motion/" + name, tools::WriteMotion(spec)));
+  }
+  // A chara with named, not loaded models in its slots.
+  int32_t MakeChara(const std::vector<std::string>& models) {
+    int32_t slot = mgr->NewChara();
+    DX9_CChara* c = mgr->GetChara(slot);
+    c->SetModelNum(int32_t(models.size()));
+    for (size_t i = 0; i < models.size(); ++i) c->SetModel(int32_t(i), new DX9_CModel(models[i]));
+    return slot;
+  }
+  // Runs both load machines step by step until they are idle.
+  void RunLoads() {
+    for (int i = 0; i < 200000 && (mgr->IsModelLoading() || mgr->IsMotionLoading()); ++i) {
+      mgr->LoadState = mgr->ExecLoadReq();
+      mgr->MotionState = mgr->MotionLoadStep();
+      if (mgr->LoadState == 3 || mgr->LoadState == 5 || mgr->MotionState == 3 || mgr->MotionState == 5)
+        plat::SleepMs(1);
+    }
+    ASSERT_FALSE(mgr->IsModelLoading()) << "state " << mgr->LoadState;
+    ASSERT_FALSE(mgr->IsMotionLoading());
+  }
+  std::vector<std::string> BoxTexts() {
+    std::vector<std::string> out;
+    for (const auto& e : boxes.Entries()) out.push_back(e.text);
+    return out;
+  }
+
+  struct DebugLines : plat::DebugSink {
+    void Write(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+  };
+
+  gpu::Backend backend_;
+  plat::RecordingMsgBoxSink boxes;
+  DebugLines debug;
+  Folder folder;
+  std::atomic<int32_t> loadMode{kLoadLooseOnly};
+  File_ArcIndex index;
+  std::unique_ptr<gpu::Device> device;
+  std::unique_ptr<File_Manager> files;
+  std::unique_ptr<DX9_CCharaMgr> mgr;
+};
+
+}  // namespace charatest
