@@ -6,7 +6,11 @@
 #include "framework/framework.h"
 #include "framework/hub_records.h"
 #include "framework/input.h"
+#include "graphics/capture.h"
 #include "graphics/fade_mgr.h"
+#include "graphics/font_debug.h"
+#include "graphics/font_gdi.h"
+#include "graphics/prim_buffer.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/gpu.h"
 #include "platform/gpu_sprite.h"
@@ -45,14 +49,15 @@ bool Framework::Init(const InitParams& params) {
   if (!sprite) return false;
   m_SpriteMgr->Setup(device, sprite, params.textureFolder);
 
-  // 8. Font_Gdi::Init(device, m_SpriteMgr->m_Sprite); false fails.
-  //    [added by the text overlay]
+  // 8. The text overlay's font.
+  if (!m_FontGdi->Init(device, m_SpriteMgr->m_Sprite)) return false;
 
-  // 9. Font_Debug::Init(device, m_SpriteMgr->m_Sprite, params.fontImage); false fails.
-  //    [added by the debug font]
+  // 9. The debug font from its document.
+  if (!m_FontDebug->Init(device, m_SpriteMgr->m_Sprite, params.fontImage)) return false;
 
   // 10. The device to the screenshot holder and to DX9_CPrimBuffer.
-  //    [added by the capture and the line primitives]
+  m_ScreenShot->device = device;
+  m_PrimBuffer->m_Device = device;
 
   // 11. EffectHolder: device, LoadEffect(params.effectFile); no effect fails.
   // 12. GetEffectHandles into m_EffectHandles; false fails.

@@ -12,6 +12,7 @@
 #include "graphics/chara_mgr.h"
 #include "graphics/fade_mgr.h"
 #include "graphics/font_debug.h"
+#include "graphics/font_gdi.h"
 #include "graphics/sprite_mgr.h"
 #include "sound/sound_mgr.h"
 #include "platform/gpu.h"
@@ -51,7 +52,8 @@ bool Game_Main::InitSystem(gpu::PresentParams* pp) {
   float scaleX = static_cast<float>(vp.width) / 1280.0f;
   float scaleY = static_cast<float>(vp.height) / 720.0f;
   m_SpriteMgr->SetScreenScale(scaleX, scaleY);
-  //   [added by the debug font: its 2D scale := (scaleX, scaleY), cell 20 x 20]
+  m_FontDebug->SetScreenScale(scaleX, scaleY);
+  m_FontDebug->SetCellSize(20, 20);
 
   plat::ShowCursor(false);
   return true;
@@ -70,6 +72,7 @@ bool Game_Main::RunFrame() {
 
   // 5. This frame's request lists start empty.
   m_FontDebug->Clear();
+  m_FontGdi->ClearCmds();
   m_SpriteMgr->ClearReq();
   m_CharaMgr->ClearReqChara();
 

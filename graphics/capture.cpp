@@ -1,7 +1,7 @@
 #include "graphics/capture.h"
 
 #include "framework/framework.h"
-#include "graphics/gfx_msg.h"
+#include "framework/error_box.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/gpu_texture.h"
 
@@ -13,18 +13,18 @@ gpu::Texture* ConvSurfaceToTexture(gpu::Surface* surface, ScreenShotHolder* hold
   gpu::Texture* tex =
       gpu::CreateTexture(holder->device, tw, th, 1, gpu::kUsageRenderTarget, desc.format, gpu::Pool::Default);
   if (!tex) {
-    GfxDebugPrint("Error!! : ConvSurfaceToTexture - Textureの作成に失敗！！\n");
+    DebugPrint("Error!! : ConvSurfaceToTexture - Textureの作成に失敗！！\n");
     return nullptr;
   }
   gpu::Surface* level = tex->GetSurfaceLevel(0);
   if (!level) {
-    GfxDebugPrint("Error!! : ConvSurfaceToTexture - Surfaceの取得に失敗！！\n");
+    DebugPrint("Error!! : ConvSurfaceToTexture - Surfaceの取得に失敗！！\n");
     tex->Release();
     return nullptr;
   }
   const gpu::Rect r{0, 0, int32_t(desc.width), int32_t(desc.height)};
   if (!gpu::StretchRect(holder->device, surface, &r, level, &r)) {
-    GfxDebugPrint("Error!! : ConvSurfaceToTexture - StretchRect失敗！！\n");
+    DebugPrint("Error!! : ConvSurfaceToTexture - StretchRect失敗！！\n");
     level->Release();
     tex->Release();
     return nullptr;
@@ -69,7 +69,7 @@ bool GetScreenShot(DX9_CSpriteMgr* sprites, ScreenShotHolder* holder, int32_t id
   // Without a copy the slot is still a captured sprite, one that draws nothing.
   MakeCapturedSprite(s, tex);
   if (!tex) {
-    GfxErrorBox("GetScreenShot失敗!!");
+    ErrorBox("GetScreenShot失敗!!");
     return false;
   }
   return true;

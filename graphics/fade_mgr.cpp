@@ -3,7 +3,7 @@
 #include "framework/frame_timer.h"
 #include "framework/framework.h"
 #include "graphics/capture.h"
-#include "graphics/gfx_msg.h"
+#include "framework/error_box.h"
 #include "graphics/image_set.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
@@ -19,6 +19,11 @@ int32_t Trunc(float v) { return int32_t(v); }
 }  // namespace
 
 DX9_CFadeMgr::DX9_CFadeMgr() = default;
+
+float DX9_CFadeMgr::Factor() const {
+  if (m_SpeedFactor) return m_SpeedFactor();
+  return m_FrameTimer ? m_FrameTimer->SpeedFactor() : 1.0f;
+}
 DX9_CFadeMgr::~DX9_CFadeMgr() = default;
 
 DX9_CFadeMgr* GetFadeMgr() {
@@ -105,7 +110,7 @@ int32_t DX9_CFadeMgr::CrossFadeOut(int32_t spriteId, int32_t speed) {
   gpu::Texture* tex = CaptureBackBuffer(m_ScreenShot);
   MakeCapturedSprite(s, tex);
   if (!tex) {
-    GfxErrorBox("CrossFadeOut失敗!!");
+    ErrorBox("CrossFadeOut失敗!!");
     return kFadeNone;
   }
   auto r = std::make_unique<FadeReq>();

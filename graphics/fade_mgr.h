@@ -85,7 +85,7 @@ class DX9_CFadeMgr {
   int32_t Add(std::unique_ptr<FadeReq> r);
   int32_t UpdateOne(FadeReq& r, float f);
   void DrawTiled(const FadeReq& r);
-  float Factor() const { return m_SpeedFactor ? m_SpeedFactor() : 1.0f; }
+  float Factor() const;
   uint32_t m_NextGen = 1;
 };
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "framework/file_manager.h"
-#include "graphics/gfx_msg.h"
+#include "framework/error_box.h"
 #include "graphics/image_set.h"
 #include "platform/clock.h"
 #include "platform/gpu_sprite.h"
@@ -30,7 +30,7 @@ std::unique_ptr<DX9_CImageSet> Font_Debug::LoadImage(const std::string& path) {
   while (!req->IsDone()) plat::SleepMs(1);
   if (!req->data) {
     req->Delete();
-    GfxErrorBox("フォントデータ読込失敗!!");
+    ErrorBox("フォントデータ読込失敗!!");
     return nullptr;
   }
   auto set = std::make_unique<DX9_CImageSet>();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "graphics/gfx_msg.h"
+#include "framework/error_box.h"
 #include "graphics/psd.h"
 #include "platform/gpu_texture.h"
 
@@ -16,7 +16,7 @@ gpu::Texture* Upload(gpu::Device* dev, const PsdLayer& l) {
   if (!tex) return nullptr;
   gpu::Texture* stage = gpu::CreateTexture(dev, tw, th, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem);
   if (!stage) {
-    GfxErrorBox("２Ｄ表示のテクスチャの確保に失敗しました。");
+    ErrorBox("２Ｄ表示のテクスチャの確保に失敗しました。");
     tex->Release();
     return nullptr;
   }
