@@ -7,6 +7,8 @@
 #include "framework/hub_records.h"
 #include "framework/input.h"
 #include "graphics/capture.h"
+#include "graphics/chara_mgr.h"
+#include "graphics/effect.h"
 #include "graphics/fade_mgr.h"
 #include "graphics/font_debug.h"
 #include "graphics/font_gdi.h"
@@ -60,10 +62,19 @@ bool Framework::Init(const InitParams& params) {
   m_PrimBuffer->m_Device = device;
 
   // 11. EffectHolder: device, LoadEffect(params.effectFile); no effect fails.
+  m_Effect->Device = device;
+  m_Effect->Effect = m_Effect->LoadEffect(params.effectFile);
+  if (!m_Effect->Effect) return false;
+
   // 12. GetEffectHandles into m_EffectHandles; false fails.
+  if (!GetEffectHandles(m_Effect->Effect, m_EffectHandles)) return false;
+
   // 13. Chara manager: effect, device, model and motion folders, vertex
-  //     declaration; a null declaration fails start-up.
-  //    [added by the chara drawing]
+  //     declaration (without one nothing 3D is drawn; start-up goes on).
+  m_CharaMgr->SetEffect(m_Effect->Effect);
+  m_CharaMgr->SetDevice(device);
+  m_CharaMgr->SetFolders(params.modelFolder, params.motionFolder);
+  if (!m_CharaMgr->CreateVertexDecl()) DebugPrint("chara vertex declaration not created");
 
   // 14. DS8_CSoundMgr::Init(window, params.soundFolder); false fails.
   //    [added by the sound manager]

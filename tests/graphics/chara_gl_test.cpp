@@ -1,0 +1,160 @@
+// A skinned, toon-shaded chara loaded from an archive through the chara
+// manager and drawn with the game's effect file on the OpenGL device.
+#include <cstdlib>
+
+#include "graphics/camera.h"
+#include "platform/gpu_effect.h"
+#include "platform/gpu_vertex.h"
+#include "tests/graphics/chara_fixture.h"
+#include "tools/lib/archive_writer.h"
+#include "tools/lib/effect_writer.h"
+
+namespace {
+
+constexpr uint32_t kSize = 128;
+constexpr uint32_t kBackground = 0xFF808080;
+
+class CharaGlTest : public charatest::CharaTest {
+ protected:
+  CharaGlTest() : CharaTest(gpu::Backend::OpenGL) {}
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    gpu::PresentParams pp;
+    pp.backBufferWidth = pp.backBufferHeight = kSize;
+    gpu::SetDefaultBackend(gpu::Backend::OpenGL);
+    for (int attempt = 0; attempt < 2 && !device; ++attempt) device.reset(gpu::CreateDevice(pp, attempt));
+    ASSERT_NE(device, nullptr);
+    CharaTest::SetUp();
+  }
+  void TearDown() override {
+    if (mgr) {
+      mgr.reset();
+      if (effect) gpu::ReleaseEffect(effect);
+    }
+    CharaTest::TearDown();
+    device.reset();
+  }
+
+  gpu::Effect* effect = nullptr;
+};
+
+plat::Matrix Translation(float x, float y, float z) {
+  plat::Matrix m;
+  plat::MatrixTranslation(&m, x, y, z);
+  return m;
+}
+
+// A 2 x 2 x 2 box skinned to the second of two bones; the first bone's
+// rotation has to be applied after the second bone's translation for the
+// box to land where the test looks.
+tools::ModelSpec BoxModel() {
+  tools::ModelSpec s;
+  s.boundMin[0] = -2;
+  s.boundMax[0] = 0;
+  DX9_CBone root;
+  root.Name = "root";
+  DX9_CBone arm;
+  arm.Name = "arm";
+  arm.Parent = 0;
+  arm.Local = arm.Pose = arm.World = Translation(-1, 0, 0);
+  arm.Offset = Translation(1, 0, 0);
+  s.bones = {root, arm};
+  tools::ModelTextureSpec white{"white", "w", 2, 2, 4, std::vector<uint8_t>(16, 255)};
+  tools::ModelTextureSpec ramp{"ramp", "r", 2, 1, 4, std::vector<uint8_t>(8, 255)};
+  s.textures = {white, ramp};
+  DX9_CMaterial toon = tools::ToonMaterial("toon", "white", "ramp", "ShadowOn");
+  toon.HighLight = 0;
+  toon.InkSize = 0.3f;
+  s.materials = {toon};
+  tools::ModelMeshSpec mesh = tools::MakeDemoModel("shot").meshes[0];
+  // The demo shot is one box of bone 0 from x -0.6 to 0; rebuild it larger.
+  for (auto& p : mesh.positions) p = {p.x < -0.3f ? -2.0f : 0.0f, p.y > 0 ? 1.0f : -1.0f, p.z > 0 ? 1.0f : -1.0f};
+  for (auto& sk : mesh.skins) sk = {{1, 1.0f}};
+  mesh.parts[0].palette = {0, 1};
+  s.meshes = {mesh};
+  return s;
+}
+
+TEST_F(CharaGlTest, SkinnedToonCharaFromAnArchiveShowsShadingInkAndDepth) {
+  // The effect as the game loads it.
+  const std::string fx = tools::FxModelText();
+  ASSERT_FALSE(fx.empty());
+  std::string errors;
+  effect = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
+  ASSERT_NE(effect, nullptr) << errors;
+  EffectHandles handles;
+  ASSERT_TRUE(GetEffectHandles(effect, &handles));
+  mgr->Effect = effect;
+  mgr->Handles = &handles;
+  ASSERT_TRUE(mgr->CreateVertexDecl());
+
+  // Model and motion inside an archive.
+  tools::MotionSpec motion;
+  motion.boneNames = {"root", "arm"};
+  plat::Matrix rot;
+  plat::MatrixRotationZ(&rot, plat::kPi / 2);
+  motion.frames = {{rot, Translation(-1, 0, 0)}};
+  const std::string arc = folder.path() + "/ArcFiles/chara.arc";
+  plat::CreateDirectories(folder.path() + "/ArcFiles");
+  ASSERT_TRUE(tools::WriteArchiveFile(
+      arc, {{"ArcFiles\\STGData\\model\\box.qob", tools::WriteModel(BoxModel()), 'R'},
+            {"ArcFiles\\STGData\\motion\\turn.qmo", tools::WriteMotion(motion), 0}}));
+  ASSERT_TRUE(index.MountArchive(arc));
+  loadMode.store(kLoadArchiveOnly);
+  const int32_t near = MakeChara({"box.qob"});
+  const int32_t far = MakeChara({"box.qob"});
+  mgr->ReloadChara(near);
+  mgr->ReloadChara(far);
+  mgr->RequestMotion("turn.qmo");
+  RunLoads();
+  ASSERT_TRUE(mgr->GetChara(near)->Models[0]->IsLoaded()) << (BoxTexts().empty() ? "" : BoxTexts()[0]);
+  const int32_t turn = mgr->NewMotion("turn.qmo");
+  ASSERT_EQ(mgr->GetMotion(turn)->GetFrameCount(), 1);
+
+  DX9_CCamera camera;
+  const plat::Vec3 eye{0, 0, 10}, at{0, 0, 0}, up{0, 1, 0};
+  plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
+  plat::MatrixPerspectiveFovRH(&camera.m_Proj, plat::kPi / 3, 1.0f, 1.0f, 100.0f);
+
+  // The near chara first: the far one, drawn over it, must stay behind.
+  plat::Matrix bones[kMaxCharaBones];
+  ASSERT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, kBackground, 1.0f, 0));
+  ASSERT_TRUE(device->BeginScene());
+  mgr->AddReqChara(near, Translation(2, 0, 0), turn, 0, bones, 1, 0, 0, 1);
+  mgr->AddReqChara(far, Translation(2, 0, -4), turn, 0, nullptr, 0, 0, 1, 1);
+  mgr->Draw(&camera);
+  ASSERT_TRUE(device->EndScene());
+  EXPECT_TRUE(boxes.Entries().empty());
+  // The arm's world transform: translated, then turned by the root.
+  EXPECT_NEAR(bones[1].m[3][0], 0.0f, 1e-5f);
+  EXPECT_NEAR(bones[1].m[3][1], -1.0f, 1e-5f);
+
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(device->ReadBackBuffer(px));
+  ASSERT_EQ(px.size(), size_t(kSize) * kSize);
+  if (const char* dump = std::getenv("BW_DUMP_PPM")) {
+    std::string ppm = "P6 " + std::to_string(kSize) + " " + std::to_string(kSize) + " 255\n";
+    for (uint32_t c : px) ppm += {char(c >> 16), char(c >> 8), char(c)};
+    plat::WriteWholeFile(dump, ppm.data(), ppm.size());
+  }
+  const plat::Viewport vp{0, 0, kSize, kSize, 0, 1};
+  const plat::Matrix world;
+  auto at3 = [&](float x, float y, float z) {
+    plat::Vec3 p{x, y, z}, s;
+    plat::Vec3Project(&s, &p, &vp, &camera.m_Proj, &camera.m_View, &world);
+    return px[size_t(s.y) * kSize + size_t(s.x)];
+  };
+  auto rgb = [](uint32_t c) { return c & 0xFFFFFF; };
+  // Box centre (2, -1, 1): the near chara in its own colour, shaded by a white ramp.
+  EXPECT_EQ(rgb(at3(2, -1, 1)), 0xFF0000u) << std::hex << at3(2, -1, 1);
+  // Just outside its right edge: the ink outline of the back faces.
+  EXPECT_EQ(rgb(at3(3.15f, -1, 1)), 0x000000u) << std::hex << at3(3.15f, -1, 1);
+  // Left of the box, and where the box would sit without the root's turn.
+  EXPECT_EQ(at3(0.3f, -1, 1), kBackground);
+  EXPECT_EQ(at3(1.0f, 0.6f, 1), kBackground);
+  // The far chara shows beside the near one only.
+  EXPECT_EQ(rgb(at3(1.0f, -1.0f, -3)), 0x0000FFu) << std::hex << at3(1.0f, -1.0f, -3);
+}
+
+}  // namespace
