@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "graphics/chara.h"
 #include "graphics/chara_game_def.h"
+#include "graphics/chara_mgr.h"
 #include "stage/act_base.h"
 
 namespace {
@@ -159,4 +161,16 @@ bool ConvCharaParam(CharaGameDef* chara, const ActClassList* list) {
     }
   }
   return true;
+}
+
+void SetCharaActIndex(DX9_CCharaMgr* charas, const ActClassList* list) {
+  if (!charas) return;
+  for (int32_t i = 0; i < charas->GetCharaCount(); ++i) BindCharaClass(charas->GetChara(i), list);
+}
+
+void ConvAllCharaParam(DX9_CCharaMgr* charas, const ActClassList* list) {
+  if (!charas) return;
+  for (int32_t i = 0; i < charas->GetCharaCount(); ++i) {
+    if (DX9_CChara* c = charas->GetChara(i)) ConvCharaParam(c, list);
+  }
 }

@@ -8,6 +8,7 @@
 
 struct CharaGameDef;
 class ActClassList;
+class DX9_CCharaMgr;
 struct ActParamDesc;
 
 // Index of the first class whose description has exactly this display name;
@@ -24,6 +25,11 @@ void BindCharaClass(CharaGameDef* chara, const ActClassList* list);
 // ParamValues -> ParamI, ParamF, ParamS, ParamA by the keys of the chara's
 // class. False only for a missing chara.
 bool ConvCharaParam(CharaGameDef* chara, const ActClassList* list);
+
+// Over every chara of the manager (after a successful parse, in this order):
+// bind each to its class, then convert its parameters.
+void SetCharaActIndex(DX9_CCharaMgr* charas, const ActClassList* list);
+void ConvAllCharaParam(DX9_CCharaMgr* charas, const ActClassList* list);
 
 // Empties the list, then appends the integer of every non-empty
 // comma-separated token (a token is cut at 255 bytes).

@@ -70,8 +70,9 @@ void STG_Loader::WaitAndDelete(STG_Loader* loader) {
 
 int32_t STG_Loader::Load() {
   int32_t result = Parse();
-  ApplyTo();
-  return result;
+  // What the sections before a failure filled stays filled.
+  int32_t applied = ApplyTo();
+  return result == kStgLoadOk && applied != kStgLoadRunning ? applied : result;
 }
 
 int32_t STG_Loader::Parse() {

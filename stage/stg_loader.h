@@ -115,6 +115,9 @@ class STG_Loader {
 
   // The whole parse; also usable without the thread.
   int32_t Load();
+  // Parse only, keeping the records (no hand-over to the managers).
+  int32_t ParseOnly() { return Parse(); }
+  // The records not handed over (those whose target is null).
   const StgParsed& Parsed() const { return m_Parsed; }
   int32_t Version() const { return m_Version; }
 
@@ -143,7 +146,8 @@ class STG_Loader {
   bool ReadSoundForm(bool skipWord);
   // Hands the parsed records to the managers (on the parse thread: plain
   // data only, nothing touches the GPU).
-  void ApplyTo();
+  // Returns 0, or the code of a failure the hand-over found.
+  int32_t ApplyTo();
 
   StgLoadTargets m_Targets;
   std::unique_ptr<StgReadCursor> m_Cursor;

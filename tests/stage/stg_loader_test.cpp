@@ -101,8 +101,7 @@ TEST(StgLoader, ToolSectionByVersion) {
   EXPECT_FALSE(v8.stage.ToolFlag[31]);
   EXPECT_TRUE(v8.stage.IdList[0].empty());
   EXPECT_EQ(v8.stage.IdList[3], std::vector<int32_t>{3});
-  for (int k = 0; k < kIdKinds; ++k)
-    if (k != 3) EXPECT_TRUE(v8.stage.IdList[k].empty()) << k;
+  for (int k = 0; k < kIdKinds; ++k) EXPECT_EQ(v8.stage.IdList[k].empty(), k != 3) << k;
 
   // Without a "@TOOL" section the reset for the load stands.
   StgData st;
@@ -185,7 +184,11 @@ TEST(StgLoader, ScenesAndPerSceneSections) {
 
   // Form A: two sections number their scenes in file order, and the used
   // list is rebuilt from the slots; the camera stays the default.
-  Load a(StgWriter().Header(0).Scene(0, {{"x"}, {"y"}}).Scene(0, {{"z"}}).End().Take());
+  std::vector<tools::StgSceneW> xy(2), z(1);
+  xy[0].name = "x";
+  xy[1].name = "y";
+  z[0].name = "z";
+  Load a(StgWriter().Header(0).Scene(0, xy).Scene(0, z).End().Take());
   ASSERT_EQ(a.result, kStgLoadOk);
   ASSERT_EQ(a.P().Scenes.size(), 3u);
   EXPECT_EQ(a.P().Scenes[2]->Name, "z");
