@@ -1,5 +1,7 @@
 // The chara manager's load machines over a real file manager and the
 // recording device.
+#include <thread>
+
 #include "platform/gpu_texture.h"
 #include "platform/gpu_vertex.h"
 #include "tests/graphics/chara_fixture.h"
@@ -122,9 +124,11 @@ TEST_F(LoadTest, MissingFileAndErasedOrDeletedCharas) {
   WriteModel("ship.qob", tools::MakeDemoModel("ship"));
   const int32_t s2 = MakeChara({"ship.qob"});
   mgr->ReloadChara(s2);
-  for (int i = 0; i < 200000 && mgr->LoadState != 6; ++i) {
+  // The file comes from a loader thread: wait for it in real time (a busy
+  // machine can take a while), up to 20 s.
+  for (int i = 0; i < 20000 && mgr->LoadState != 6; ++i) {
     mgr->LoadState = mgr->ExecLoadReq();
-    if (mgr->LoadState != 6) plat::SleepMs(0);
+    if (mgr->LoadState != 6) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(mgr->LoadState, 6);
   mgr->DeleteChara(s2);
