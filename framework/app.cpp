@@ -30,6 +30,10 @@ int WinMain() {
     plat::PostQuitMessage(0);
     return 1;
   }
+  return RunMessageLoop();
+}
+
+int RunMessageLoop() {
   Game_Main* game = GetGameMain();
   plat::Msg msg{};
   while (msg.message != plat::kWmQuit) {

@@ -7,6 +7,9 @@
 // read as success).
 int WinMain();
 bool InitApplication();
+// The loop of WinMain: one message if there is one, else one frame; 1 ms
+// sleep after every pass; ends on the quit message (0).
+int RunMessageLoop();
 // Stops and joins the sound threads, then the file loader threads. Idempotent.
 void ShutdownThreads();
 // Sleeps until 16 ms have passed since the end of the previous call.

@@ -1,0 +1,178 @@
+// Start-up, the frame and the shut-down on the fake backends.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "framework/app.h"
+#include "framework/device_holder.h"
+#include "framework/display_modes.h"
+#include "framework/file_manager.h"
+#include "framework/wnd_main.h"
+#include "game/game_main.h"
+#include "platform/display.h"
+#include "platform/gpu.h"
+#include "platform/input.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+
+namespace {
+
+class FakeBackends : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/bw_startup_XXXXXX";
+    home_ = mkdtemp(tmpl);
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SetWindowBackend(plat::WindowBackend::Fake);
+    gpu::SetDefaultBackend(gpu::Backend::Recorder);
+    plat::SetMsgBoxSink(&box_);
+    plat::SetInputSource(&input_);
+    plat::ResetMessageQueue();
+  }
+  void TearDown() override {
+    plat::SetMsgBoxSink(nullptr);
+    plat::SetInputSource(nullptr);
+    plat::SetFakeDisplayModes(nullptr);
+    std::string cmd = "rm -rf '" + home_ + "'";
+    (void)!system(cmd.c_str());
+  }
+  void Modes(std::vector<plat::DisplayModeInfo> modes) {
+    modes_ = std::move(modes);
+    plat::SetFakeDisplayModes(&modes_, 1920, 1080);
+    GetDisplayModeList()->Build();
+  }
+  static bool Has(const std::vector<std::string>& calls, const std::string& prefix) {
+    return std::any_of(calls.begin(), calls.end(),
+                       [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+  }
+
+  std::string home_;
+  std::vector<plat::DisplayModeInfo> modes_;
+  plat::RecordingMsgBoxSink box_;
+  plat::FakeInput input_;
+};
+
+TEST_F(FakeBackends, NoModeCoversTheScreenSize) {
+  Modes({{1024, 768, 32, 60}, {1920, 1080, 16, 60}});  // 1280 x 720 needs a 32-bit mode
+  EXPECT_EQ(WinMain(), 1);
+  auto e = box_.Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].text, "グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません");
+  EXPECT_EQ(e[1].text, "初期化失敗!!");
+  EXPECT_EQ(e[0].caption, "Error!!");
+  EXPECT_EQ(e[1].caption, "Error!!");
+}
+
+TEST_F(FakeBackends, DeviceAttemptsFallBackThenFailWithTheirMessage) {
+  plat::WindowDesc d;
+  d.width = 64;
+  d.height = 32;
+  plat::Window* w = plat::CreateWindow(d);
+  gpu::PresentParams pp;
+  pp.backBufferWidth = 64;
+  pp.backBufferHeight = 32;
+  pp.window = w;
+  DeviceHolder holder;
+  gpu::SetCreateFailures({0});
+  EXPECT_NE(DX9_CreateDevice(&holder, &pp), nullptr);  // the second attempt
+  EXPECT_NE(holder.m_Device, nullptr);
+  gpu::SetCreateFailures({0, 1});
+  EXPECT_EQ(DX9_CreateDevice(&holder, &pp), nullptr);
+  gpu::SetCreateFailures({});
+  pp.window = nullptr;  // no window, no device
+  EXPECT_EQ(DX9_CreateDevice(&holder, &pp), nullptr);
+  auto e = box_.Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].text, "Direct3Dデバイスの作成に失敗しました");
+  plat::DestroyWindow(w);
+}
+
+TEST_F(FakeBackends, StartsRunsFramesAndShutsDownInOrder) {
+  Modes({{1920, 1080, 32, 60}, {1280, 720, 32, 60}});
+  ASSERT_TRUE(InitApplication());
+  EXPECT_TRUE(box_.Entries().empty());
+  Wnd_Main* wnd = GetWndMain();
+  Game_Main* game = GetGameMain();
+  auto* window = static_cast<plat::Window*>(wnd->GetHwnd());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(plat::IsWindowVisible(window));
+  EXPECT_FALSE(plat::IsCursorShown());
+  EXPECT_EQ(wnd->m_GameWidth, 1280);
+  EXPECT_EQ(wnd->m_ModeWidth, 1280);  // the narrowest mode that covers the size
+  gpu::Device* dev = wnd->m_Device;
+  ASSERT_NE(dev, nullptr);
+  ASSERT_EQ(dev, GetDeviceHolder()->m_Device);
+  EXPECT_EQ(dev->GetViewport().width, 1280u);
+
+  // Frames draw and present, the letterbox rectangle to the window.
+  dev->ClearCalls();
+  ASSERT_TRUE(game->RunFrame());
+  ASSERT_TRUE(game->RunFrame());
+  std::vector<std::string> calls = dev->Calls();
+  EXPECT_TRUE(Has(calls, "Clear 3 ff000000 1"));
+  EXPECT_TRUE(Has(calls, "BeginScene"));
+  EXPECT_TRUE(Has(calls, "Present src 0,0,1280,720 dst 0,0,1280,720"));
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("EndScene")), 2);
+
+  // Q toggles the overlay once per press.
+  input_.SetKey('Q', true);
+  plat::SetFakeFocus(window, true);
+  game->RunFrame();
+  game->RunFrame();
+  EXPECT_EQ(game->DebugOverlay, 1);
+
+  // State 61 ends the frame before anything is drawn.
+  dev->ClearCalls();
+  game->State = kStateQuit;
+  EXPECT_FALSE(game->RunFrame());
+  EXPECT_TRUE(dev->Calls().empty());
+  game->State = 0;
+
+  // Closing the window: the loop ends by itself, threads stopped and joined.
+  plat::PostMessage(window, WM_CLOSE);
+  EXPECT_EQ(RunMessageLoop(), 0);
+  EXPECT_EQ(wnd->GetHwnd(), nullptr);
+  EXPECT_FALSE(plat::IsWindow(window));
+  EXPECT_EQ(wnd->GetPresentParams(), nullptr);
+  EXPECT_FALSE(game->RunFrame());
+  File_Request* req = GetFileManager()->Request(0, "ArcFiles\\x");
+  EXPECT_TRUE(req->IsDone());  // no loader runs any more
+  req->Delete();
+  ShutdownThreads();  // idempotent
+}
+
+TEST_F(FakeBackends, WindowProcedureHandlesCloseAndScreenSaver) {
+  Wnd_Main w;
+  ASSERT_TRUE(w.Init(false, 1280, 720, 1024, 768, 60));
+  auto* h = static_cast<plat::Window*>(w.GetHwnd());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(plat::GetWindowUserData(h), static_cast<IWindow*>(&w));
+  EXPECT_EQ(w.GetPresentParams(), w.m_FullPP);
+  EXPECT_FALSE(w.GetPresentParams()->windowed);
+  EXPECT_EQ(w.m_WindowedPP->backBufferWidth, 1280u);
+  EXPECT_EQ(w.m_FullPP->backBufferWidth, 1024u);
+  EXPECT_EQ(w.m_FullPP->refreshRate, 60u);
+  EXPECT_EQ(w.m_SrcRect.right, 1024);
+  EXPECT_EQ(w.GetReserved(), 0u);
+  EXPECT_FALSE(w.BeginFrame());  // no device yet
+  EXPECT_FALSE(w.EndFrame());
+  plat::Msg m{h, WM_SYSCOMMAND, SC_SCREENSAVE, 0};
+  EXPECT_EQ(plat::DispatchMessage(m), 0);
+  EXPECT_TRUE(plat::IsWindow(h));
+  m.message = WM_CLOSE;
+  m.wParam = 0;
+  plat::DispatchMessage(m);
+  EXPECT_FALSE(plat::IsWindow(h));
+  EXPECT_EQ(w.GetHwnd(), nullptr);
+  EXPECT_EQ(w.m_FullPP, nullptr);
+  w.Release();  // again: nothing left to free
+}
+
+}  // namespace
