@@ -70,11 +70,12 @@ bool Framework::Init(const InitParams& params) {
   if (!GetEffectHandles(m_Effect->Effect, m_EffectHandles)) return false;
 
   // 13. Chara manager: effect, device, model and motion folders, vertex
-  //     declaration (without one nothing 3D is drawn; start-up goes on).
+  //     declaration. Without the declaration no chara can be drawn, so it
+  //     fails start-up rather than leave a game that shows nothing.
   m_CharaMgr->SetEffect(m_Effect->Effect);
   m_CharaMgr->SetDevice(device);
   m_CharaMgr->SetFolders(params.modelFolder, params.motionFolder);
-  if (!m_CharaMgr->CreateVertexDecl()) DebugPrint("chara vertex declaration not created");
+  if (!m_CharaMgr->CreateVertexDecl()) return false;
 
   // 14. DS8_CSoundMgr::Init(window, params.soundFolder); false fails.
   //    [added by the sound manager]

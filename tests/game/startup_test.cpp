@@ -19,6 +19,7 @@
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "tests/support/game_files.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ class FakeBackends : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/bw_startup_XXXXXX";
     home_ = mkdtemp(tmpl);
+    // The game folder: start-up reads its files relative to the current folder.
+    char cwd[4096];
+    oldCwd_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    ASSERT_TRUE(bwtest::WriteStartupFiles(home_));
+    ASSERT_EQ(chdir(home_.c_str()), 0);
     setenv("HOME", home_.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -37,6 +43,7 @@ class FakeBackends : public ::testing::Test {
     plat::ResetMessageQueue();
   }
   void TearDown() override {
+    (void)!chdir(oldCwd_.c_str());
     plat::SetMsgBoxSink(nullptr);
     plat::SetInputSource(nullptr);
     plat::SetFakeDisplayModes(nullptr);
@@ -53,22 +60,11 @@ class FakeBackends : public ::testing::Test {
                        [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
   }
 
-  std::string home_;
+  std::string home_, oldCwd_;
   std::vector<plat::DisplayModeInfo> modes_;
   plat::RecordingMsgBoxSink box_;
   plat::FakeInput input_;
 };
-
-TEST_F(FakeBackends, NoModeCoversTheScreenSize) {
-  Modes({{1024, 768, 32, 60}, {1920, 1080, 16, 60}});  // 1280 x 720 needs a 32-bit mode
-  EXPECT_EQ(WinMain(), 1);
-  auto e = box_.Entries();
-  ASSERT_EQ(e.size(), 2u);
-  EXPECT_EQ(e[0].text, "グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません");
-  EXPECT_EQ(e[1].text, "初期化失敗!!");
-  EXPECT_EQ(e[0].caption, "Error!!");
-  EXPECT_EQ(e[1].caption, "Error!!");
-}
 
 TEST_F(FakeBackends, DeviceAttemptsFallBackThenFailWithTheirMessage) {
   plat::WindowDesc d;
@@ -173,6 +169,18 @@ TEST_F(FakeBackends, WindowProcedureHandlesCloseAndScreenSaver) {
   EXPECT_EQ(w.GetHwnd(), nullptr);
   EXPECT_EQ(w.m_FullPP, nullptr);
   w.Release();  // again: nothing left to free
+}
+
+// Runs last: a failed start-up stops the process's loader threads for good.
+TEST_F(FakeBackends, NoModeCoversTheScreenSize) {
+  Modes({{1024, 768, 32, 60}, {1920, 1080, 16, 60}});  // 1280 x 720 needs a 32-bit mode
+  EXPECT_EQ(WinMain(), 1);
+  auto e = box_.Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].text, "グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません");
+  EXPECT_EQ(e[1].text, "初期化失敗!!");
+  EXPECT_EQ(e[0].caption, "Error!!");
+  EXPECT_EQ(e[1].caption, "Error!!");
 }
 
 }  // namespace
