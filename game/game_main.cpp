@@ -115,36 +115,4 @@ int32_t Game_Main::UpdateState() { return State; }
 // Placeholder until the on-screen texts land: no overlay is queued.
 void Game_Main::DrawDebugInfo() {}
 
-namespace {
-
-void ApplySetting(Game_Main* g, const SettingData& d) {
-  g->WndMain->m_Windowed = d.fullScreen == 0 ? 1 : 0;
-  g->WndMain->m_Letterbox = d.aspectAdjust != 0 ? 1 : 0;
-  g->m_PlayRecord->ScreenSize = d.screenSizeIndex;
-  g->m_PlayRecord->SimpleBg = d.simpleBackground;
-  g->m_PlayRecord->Difficulty = d.difficulty;
-  for (int i = 0; i < InputMgr::kPadKeys; ++i) g->m_Input->m_PadMask[i] = uint32_t(d.padButton[i]);
-  g->m_SoundMgr->SetMasterVolume(d.masterVolume);
-  g->m_SoundMgr->SetSeVolume(d.seVolume);
-  g->m_SoundMgr->SetBgmVolume(d.bgmVolume);
-}
-
-}  // namespace
-
-bool Game_Main::LoadSetting() {
-  SettingData d;
-  if (!LoadSettingData(&d)) return false;
-  ApplySetting(this, d);
-  return true;
-}
-
-void Game_Main::ApplyDefaultSetting() {
-  SettingData d;
-  InitSettingData(&d);
-  ApplySetting(this, d);
-}
-
-// Placeholders until the play record's high-score table lands: nothing is
-// read, nothing applied.
-bool Game_Main::LoadScore() { return false; }
-void Game_Main::ApplyDefaultScore() {}
+// The save-data members are in game/save_glue.cpp.

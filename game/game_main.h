@@ -29,11 +29,15 @@ class Game_Main : public Framework {
   // Queues the debug overlay (while DebugOverlay is set).
   void DrawDebugInfo();
 
-  // Save data (settings and scores): false when the file cannot be used.
+  // Save data (settings and scores, game/save_glue.cpp): the loads are false
+  // when the file cannot be used, the saves when it cannot be written.
   bool LoadSetting();
   void ApplyDefaultSetting();
+  void ResetSetting();  // difficulty, pad masks and volumes only
+  bool SaveSetting();
   bool LoadScore();
   void ApplyDefaultScore();
+  bool SaveScore();
 
   // Scene runtime (stage/scene_update.cpp).
   bool SelectScene(int32_t index);
