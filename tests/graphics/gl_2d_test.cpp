@@ -1,0 +1,218 @@
+// 2D drawing on the OpenGL backend, read back from the back buffer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "framework/archive.h"
+#include "framework/file_manager.h"
+#include "graphics/capture.h"
+#include "graphics/font_debug.h"
+#include "graphics/sprite_mgr.h"
+#include "platform/gpu.h"
+#include "platform/gpu_gl.h"
+#include "platform/gpu_sprite.h"
+#include "platform/gpu_texture.h"
+#include "tests/framework/file_test_util.h"
+#include "tools/lib/psd_writer.h"
+#include "tools/lib/system_images.h"
+
+namespace {
+
+struct GlDevice {
+  gpu::Device* d = nullptr;
+  GlDevice(uint32_t w, uint32_t h) {
+    gpu::PresentParams pp;
+    pp.backBufferWidth = w;
+    pp.backBufferHeight = h;
+    for (int attempt = 0; attempt < 2 && !d; ++attempt) d = gpu::gl::CreateDevice(pp, attempt);
+  }
+  ~GlDevice() { gpu::DestroyDevice(d); }
+};
+
+class Gl2d : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* disp = std::getenv("DISPLAY");
+    if (!disp || !*disp) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  }
+};
+
+gpu::Texture* MakeTexture(gpu::Device* d, uint32_t w, uint32_t h, const std::vector<uint32_t>& px) {
+  gpu::Texture* t = gpu::CreateTexture(d, w, h, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Default);
+  gpu::Texture* s = gpu::CreateTexture(d, w, h, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem);
+  gpu::LockedRect lr;
+  if (!t || !s || !s->LockRect(&lr)) return nullptr;
+  for (uint32_t y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, &px[y * w], w * 4);
+  s->UnlockRect();
+  bool ok = gpu::UpdateTexture(d, s, t);
+  s->Release();
+  return ok ? t : nullptr;
+}
+
+// 4 x 4: four coloured quadrants; the bottom-right texel half transparent.
+std::vector<uint32_t> Quadrants() {
+  std::vector<uint32_t> px(16);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      px[y * 4 + x] = y < 2 ? (x < 2 ? 0xFFFF0000 : 0xFF00FF00) : (x < 2 ? 0xFF0000FF : 0xFFFFFFFF);
+  px[15] = 0x80FFFFFF;
+  return px;
+}
+
+TEST_F(Gl2d, SpriteBatchDrawsAtItsPixels) {
+  GlDevice g(64, 32);
+  ASSERT_NE(g.d, nullptr);
+  gpu::Texture* tex = MakeTexture(g.d, 4, 4, Quadrants());
+  ASSERT_NE(tex, nullptr);
+  std::vector<uint32_t> back;
+  ASSERT_TRUE(gpu::ReadTexture(tex, back));
+  EXPECT_EQ(back, Quadrants());
+
+  std::unique_ptr<gpu::Sprite> sprite(gpu::CreateSprite(g.d));
+  ASSERT_TRUE(g.d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000, 1, 0));
+  ASSERT_TRUE(g.d->BeginScene());
+  ASSERT_TRUE(sprite->Begin(gpu::kSpriteAlphaBlend | gpu::kSpriteSortDepthFrontToBack));
+  plat::Matrix m;
+  plat::MatrixTranslation(&m, 10, 5, 0);
+  sprite->SetTransform(m);
+  ASSERT_TRUE(sprite->Draw(tex, nullptr, nullptr, nullptr, 0xFFFFFFFF));
+  plat::MatrixTranslation(&m, 30, 20, 0);
+  sprite->SetTransform(m);
+  gpu::Rect topLeft{0, 0, 2, 2};
+  ASSERT_TRUE(sprite->Draw(tex, &topLeft, nullptr, nullptr, 0xFF00FFFF));  // red modulated by cyan: black
+  plat::MatrixTranslation(&m, 40, 20, 0);
+  sprite->SetTransform(m);
+  gpu::Rect green{2, 0, 4, 2};
+  ASSERT_TRUE(sprite->Draw(tex, &green, nullptr, nullptr, 0xFF808080));
+  ASSERT_TRUE(sprite->End());
+  ASSERT_TRUE(g.d->EndScene());
+
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(g.d->ReadBackBuffer(px));
+  auto at = [&](int x, int y) { return px[size_t(y) * 64 + size_t(x)] & 0xFFFFFF; };
+  EXPECT_EQ(at(10, 5), 0xFF0000u);
+  EXPECT_EQ(at(11, 6), 0xFF0000u);
+  EXPECT_EQ(at(12, 5), 0x00FF00u);
+  EXPECT_EQ(at(10, 7), 0x0000FFu);
+  EXPECT_EQ(at(12, 7), 0xFFFFFFu);
+  EXPECT_NEAR(int(at(13, 8) & 0xFF), 0x80, 2);  // half alpha over black
+  EXPECT_EQ(at(9, 5), 0u);
+  EXPECT_EQ(at(14, 5), 0u);
+  EXPECT_EQ(at(10, 4), 0u);
+  EXPECT_EQ(at(10, 9), 0u);
+  EXPECT_EQ(at(30, 20), 0u);
+  EXPECT_EQ(at(32, 20), 0u);
+  EXPECT_NEAR(int((at(40, 20) >> 8) & 0xFF), 0x80, 2);
+  EXPECT_EQ(at(40, 20) & 0xFF00FF, 0u);
+  sprite.reset();
+  tex->Release();
+}
+
+TEST_F(Gl2d, CaptureInTheNextFrameHoldsThePreviousPictureTopRowFirst) {
+  GlDevice g(40, 20);
+  ASSERT_NE(g.d, nullptr);
+  // Frame 1: blue, with a red band across the top two rows.
+  ASSERT_TRUE(g.d->Clear(gpu::kClearTarget, 0x400000FF, 1, 0));
+  ASSERT_TRUE(g.d->SetViewport({0, 0, 40, 2, 0, 1}));
+  ASSERT_TRUE(g.d->Clear(gpu::kClearTarget, 0xFFFF0000, 1, 0));
+  ASSERT_TRUE(g.d->SetViewport({0, 0, 40, 20, 0, 1}));
+  ASSERT_TRUE(g.d->BeginScene());
+  ASSERT_TRUE(g.d->EndScene());
+  ASSERT_TRUE(g.d->Present(nullptr, nullptr));
+  // Frame 2, before drawing: the copy.
+  ScreenShotHolder holder{g.d};
+  gpu::Texture* cap = CaptureBackBuffer(&holder);
+  ASSERT_NE(cap, nullptr);
+  EXPECT_EQ(cap->Width(), 64u);
+  EXPECT_EQ(cap->Height(), 32u);
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(gpu::ReadTexture(cap, px));
+  EXPECT_EQ(px[0], 0xFFFF0000u);           // top row first, opaque
+  EXPECT_EQ(px[1 * 64 + 39], 0xFFFF0000u);
+  EXPECT_EQ(px[2 * 64], 0xFF0000FFu);
+  EXPECT_EQ(px[19 * 64 + 39], 0xFF0000FFu);
+
+  // Drawn back position-only at (0, 0), it reproduces the picture.
+  std::unique_ptr<gpu::Sprite> sprite(gpu::CreateSprite(g.d));
+  ASSERT_TRUE(g.d->Clear(gpu::kClearTarget, 0xFF000000, 1, 0));
+  sprite->Begin(gpu::kSpriteAlphaBlend);
+  sprite->Draw(cap, nullptr, nullptr, nullptr, 0xFFFFFFFF);
+  sprite->End();
+  std::vector<uint32_t> bb;
+  ASSERT_TRUE(g.d->ReadBackBuffer(bb));
+  EXPECT_EQ(bb[0] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(bb[19 * 40] & 0xFFFFFF, 0x0000FFu);
+  sprite.reset();
+  cap->Release();
+}
+
+// The start-up's font document and a sprite, through the managers.
+TEST_F(Gl2d, DebugFontTextAndASpriteShowInAFrame) {
+  filetest::TempDir dir;
+  ASSERT_TRUE(tools::WriteSystemImages(dir / "ArcFiles/STGData/texture"));
+  ASSERT_TRUE(dir.Write("ArcFiles/STGData/texture/box.psd",
+                        tools::WritePsdLayers(1280, 720, {tools::PsdLayerFromArgb("box", 600, 300, 8, 8,
+                                                std::vector<uint32_t>(64, 0xFF00FF00), 1)})));
+  GlDevice g(640, 360);
+  ASSERT_NE(g.d, nullptr);
+  std::atomic<int32_t> mode{kLoadLooseOnly};
+  File_ArcIndex index;
+  File_Manager files(&mode, &index);
+  files.SetBaseFolder(dir.path());
+  {
+    DX9_CSpriteMgr sprites;
+    sprites.m_FileMgr = &files;
+    sprites.Setup(g.d, gpu::CreateSprite(g.d), "ArcFiles\\STGData\\texture\\");
+    sprites.SetScreenScale(0.5f, 0.5f);
+    Font_Debug font;
+    font.m_FileMgr = &files;
+    ASSERT_TRUE(font.Init(g.d, sprites.m_Sprite, "ArcFiles\\STGData\\texture\\font.psd"));
+    font.SetCellSize(20, 20);
+    font.SetScreenScale(0.5f, 0.5f);
+
+    int box = sprites.AddSpriteDef("box.psd", "box");
+    sprites.CreateSprite(box);
+    for (int i = 0; i < 100000 && sprites.IsLoading(); ++i) {
+      if (sprites.m_CurReq.fileReq) File_WaitDone(sprites.m_CurReq.fileReq);
+      sprites.LoadProc();
+    }
+    ASSERT_NE(sprites.GetSprite(box)->m_Texture, nullptr);
+
+    // One frame: a sprite at design (0, 0) + its layer (600, 300), and "I" at pen (100, 100).
+    sprites.ClearReq();
+    font.Clear();
+    sprites.AddReqSprite(box, 0, 0, 0.5f, 0xFFFFFFFF, 0, 1, 1);
+    font.AddPos(100, 100);
+    font.Print("I");
+    ASSERT_TRUE(g.d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000, 1, 0));
+    ASSERT_TRUE(g.d->BeginScene());
+    sprites.DrawBack();
+    ASSERT_TRUE(font.Flush());
+    sprites.DrawFront();
+    ASSERT_TRUE(g.d->EndScene());
+    ASSERT_TRUE(g.d->Present(nullptr, nullptr));
+
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(g.d->ReadBackBuffer(px));
+    auto at = [&](int x, int y) { return px[size_t(y) * 640 + size_t(x)] & 0xFFFFFF; };
+    // The 8 x 8 box at half scale: (300, 150) to (304, 154).
+    EXPECT_EQ(at(301, 151), 0x00FF00u);
+    EXPECT_EQ(at(303, 153), 0x00FF00u);
+    EXPECT_EQ(at(299, 151), 0u);
+    EXPECT_EQ(at(305, 151), 0u);
+    // The glyph cell at half scale: (50, 50) to (60, 60); ink inside, none outside.
+    uint32_t inkInside = 0, inkOutside = 0;
+    for (int y = 40; y < 70; ++y)
+      for (int x = 40; x < 70; ++x) {
+        bool inside = x >= 50 && x < 60 && y >= 50 && y < 60;
+        if ((at(x, y) & 0xFF) > 0x40) ++(inside ? inkInside : inkOutside);
+      }
+    EXPECT_GT(inkInside, 3u);
+    EXPECT_EQ(inkOutside, 0u);
+  }
+}
+
+}  // namespace
