@@ -1,11 +1,15 @@
 // The whole stage load over arbitrary bytes: header, every section reader,
-// then binding and conversion of the charas it produced.
+// the hand-over into the process tables, then binding and conversion of the
+// charas, as the game data load does it.
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/chara_mgr.h"
+#include "graphics/sprite_mgr.h"
 #include "sound/sound_table.h"
 #include "stage/act_base.h"
 #include "stage/chara_param.h"
+#include "stage/scene.h"
 #include "stage/stg_data.h"
 #include "stage/stg_loader.h"
 #include "tools/lib/fuzz_seeds.h"
@@ -20,17 +24,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SoundTable sounds(nullptr);
   StgData stage;
-  StgLoadTargets t;
+  StgLoadTargets t = StgLoadTargets::Singletons();
   t.Sounds = &sounds;
   t.Stage = &stage;
-  t.Classes = GetActClassList();
   STG_Loader loader(data, uint32_t(size), t, false);
-  loader.Load();
-  for (const auto& rec : loader.Parsed().Charas) {
-    if (!rec) continue;
-    CharaGameDef def = rec->Def;
-    BindCharaClass(&def, t.Classes);
-    ConvCharaParam(&def, t.Classes);
+  if (loader.Load() == kStgLoadOk) {
+    SetCharaActIndex(t.Charas, t.Classes);
+    ConvAllCharaParam(t.Charas, t.Classes);
   }
+  t.Scenes->DeleteAll();
+  t.Charas->DeleteAllChara();
+  t.Charas->DeleteAllMotion();
+  t.Sprites->ClearSprites();
   return 0;
 }
