@@ -26,6 +26,8 @@ PlayRecord::~PlayRecord() { DeleteActChips(); }
 
 void PlayRecord::ResetForLoad() {
   DrawChipList.clear();
+  // The load deletes the scenes whose placed chips this list borrows.
+  GameChipList.clear();
   ScrollVelocity = {};
   Score = 0;
   ExtendCount = 0;

@@ -90,10 +90,12 @@ bool GameAct_Base::StepMotion(Chip* chip) {
   if (!chip) return false;
   DX9_CChara* chara = chip->GetChara();
   if (chip->MotionRequest != chip->MotionCurrent) {
-    chip->Motion = MotionOf(m_CharaMgr, chip->MotionRequest);
     chip->MotionFrame = -1.0f;
     chip->MotionCurrent = chip->MotionRequest;
   }
+  // Resolved from the slot every step, so a motion record deleted since
+  // the last step is never followed.
+  chip->Motion = MotionOf(m_CharaMgr, chip->MotionCurrent);
   const int32_t frames = MotionFrameCount(chip->Motion);
   if (frames <= 0 || chip->MotionLoops == 0) {
     // Hold a frame the draw can use; a new motion still starts from -1.

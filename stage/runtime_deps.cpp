@@ -1,6 +1,7 @@
 #include "stage/runtime_deps.h"
 
 #include "framework/frame_timer.h"
+#include "framework/wnd_main.h"
 #include "graphics/camera.h"
 #include "graphics/chara.h"
 #include "graphics/chara_mgr.h"
@@ -100,11 +101,14 @@ int32_t QueueCharaDraw(DX9_CCharaMgr* mgr, int32_t charaIndex, const plat::Matri
                           colour[0], colour[1], colour[2], colour[3]);
 }
 
-float SpeedFactorOf(const FrameTimer*) { return 1.0f; }
+float SpeedFactorOf(const FrameTimer* timer) { return timer ? timer->SpeedFactor() : 1.0f; }
 
 namespace {
 DX9_CCamera* g_SceneCamera = nullptr;
 }
 
-DX9_CCamera* SceneCamera() { return g_SceneCamera; }
+DX9_CCamera* SceneCamera(Wnd_Main* wnd) {
+  if (g_SceneCamera) return g_SceneCamera;
+  return &(wnd ? wnd : GetWndMain())->m_Camera;
+}
 void SetSceneCamera(DX9_CCamera* camera) { g_SceneCamera = camera; }

@@ -12,6 +12,7 @@ class DX9_CCharaMgr;
 class DX9_CMotion;
 class DX9_CSpriteMgr;
 class FrameTimer;
+class Wnd_Main;
 struct CharaGameDef;
 
 // Address of the manager's slot for a chara index; null outside its slots.
@@ -54,9 +55,9 @@ int32_t QueueCharaDraw(DX9_CCharaMgr* mgr, int32_t charaIndex, const plat::Matri
                        int32_t motion, int32_t frame, plat::Matrix* boneOut, int32_t boneCapacity,
                        const float colour[4]);
 
-// Speed factor of the frame timer (60 / measured rate).
+// Speed factor of the frame timer (60 / measured rate); 1 without a timer.
 float SpeedFactorOf(const FrameTimer* timer);
 
-// The camera scenes run with: the main window's, unless one was set.
-DX9_CCamera* SceneCamera();
+// The camera scenes run with: the one set here, else the main window's.
+DX9_CCamera* SceneCamera(Wnd_Main* wnd);
 void SetSceneCamera(DX9_CCamera* camera);

@@ -208,7 +208,7 @@ SceneRuntime RuntimeOf(const Game_Main* gm) {
   rt.Hits = gm->m_HitCheck;
   rt.Classes = gm->m_ActClasses;
   rt.Scenes = gm->m_SceneList;
-  rt.Camera = SceneCamera();
+  rt.Camera = SceneCamera(gm->WndMain);
   return rt;
 }
 }  // namespace
