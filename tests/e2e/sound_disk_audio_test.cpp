@@ -1,0 +1,91 @@
+// A sound started by index plays through SDL's real audio path into the
+// disk driver's file, and shut-down joins every sound thread.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "sound/sound_mgr.h"
+#include "sound/sound_table.h"
+#include "tools/lib/ogg_writer.h"
+
+namespace {
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+int PeakOf(const std::vector<uint8_t>& raw) {
+  int peak = 0;
+  for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+    int v = static_cast<int16_t>(raw[i] | (raw[i + 1] << 8));
+    peak = std::max(peak, std::abs(v));
+  }
+  return peak;
+}
+
+}  // namespace
+
+TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
+  char tmpl[] = "/tmp/bw_sound_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::string out = dir + "/out.raw";
+  ASSERT_TRUE(plat::CreateDirectories(dir + "/ArcFiles/STGData/sound"));
+  tools::OggSpec spec;
+  spec.rate = 22050;
+  spec.frames = 22050 / 2;
+  spec.amplitude = 0.6f;
+  ASSERT_TRUE(tools::WriteOggFile(dir + "/ArcFiles/STGData/sound/beep.ogg", spec));
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+
+  int base = ThreadCount();
+  {
+    DS8_CSoundMgr mgr;
+    ASSERT_TRUE(mgr.Init(nullptr, "ArcFiles\\STGData\\sound\\"));
+    SoundTable table(&mgr);
+    auto silent = std::make_unique<SoundDef>();
+    silent->file = "missing.ogg";
+    table.AddDef(std::move(silent));
+    auto beep = std::make_unique<SoundDef>();
+    beep->file = "beep.ogg";
+    beep->volume = 10000;
+    beep->loops = -1;
+    beep->track = 0;
+    table.AddDef(std::move(beep));
+    EXPECT_EQ(table.Play(0), 3);  // accepted; the track finds no file
+    ASSERT_EQ(table.Play(1), 0);
+
+    // The disk driver writes in real time; wait for a loud stretch.
+    int peak = 0;
+    for (int i = 0; i < 200 && peak < 8000; ++i) {
+      plat::SleepMs(50);
+      std::vector<uint8_t> raw;
+      if (plat::ReadWholeFile(out, raw)) peak = PeakOf(raw);
+    }
+    EXPECT_GE(peak, 8000);
+    EXPECT_EQ(mgr.GetTrack(0)->GetState(), DS8_CSoundTrack::kPlaying);
+    EXPECT_FALSE(mgr.GetTrack(3)->IsActive());
+
+    mgr.StopThreads();
+    for (int i = 0; i < DS8_CSoundMgr::kTrackCount; ++i) EXPECT_FALSE(mgr.GetTrack(i)->HasThread());
+  }
+  // The output device closed with the manager: SDL's audio thread is gone too.
+  EXPECT_EQ(ThreadCount(), base);
+  plat::RemoveFile(out);
+  plat::RemoveFile(dir + "/ArcFiles/STGData/sound/beep.ogg");
+}
