@@ -16,6 +16,7 @@
 #include "graphics/sprite_mgr.h"
 #include "platform/gpu.h"
 #include "platform/gpu_sprite.h"
+#include "sound/sound_mgr.h"
 
 bool Framework::Init(const InitParams& params) {
   // 1. The device, kept by the holder.
@@ -77,8 +78,8 @@ bool Framework::Init(const InitParams& params) {
   m_CharaMgr->SetFolders(params.modelFolder, params.motionFolder);
   if (!m_CharaMgr->CreateVertexDecl()) return false;
 
-  // 14. DS8_CSoundMgr::Init(window, params.soundFolder); false fails.
-  //    [added by the sound manager]
+  // 14. Sound output and the 32 tracks with their threads.
+  if (!m_SoundMgr->Init(window, params.soundFolder)) return false;
 
   // 15. The transitions' screen size is the viewport's.
   m_FadeMgr->SetScreenSize(int(viewport.width), int(viewport.height));

@@ -32,7 +32,7 @@ int32_t DS8_CSoundTrack::LockCommand() {
   }
 }
 
-void DS8_CSoundTrack::PostStart(SoundReq* request, int32_t loops, int32_t volume,
+void DS8_CSoundTrack::PostStart(File_Request* request, int32_t loops, int32_t volume,
                                 const SoundDef* def) {
   LockCommand();
   SetVolume(volume);
@@ -80,7 +80,7 @@ void DS8_CSoundTrack::TakeCommand() {
   int32_t c = m_Command.load(std::memory_order_acquire);
   if (c != kCmdStart && c != kCmdStop) return;
   if (!m_Command.compare_exchange_strong(c, kCmdTaking, std::memory_order_acq_rel)) return;
-  SoundReq* request = m_CmdRequest;
+  File_Request* request = m_CmdRequest;
   int32_t loops = m_CmdLoops;
   uint32_t gen = m_CmdGen;
   bool busy = m_Buffer || m_Stream || m_Opening;
@@ -106,12 +106,12 @@ void DS8_CSoundTrack::TakeCommand() {
 }
 
 void DS8_CSoundTrack::TryOpen() {
-  SoundReq* request = m_Request.load(std::memory_order_acquire);
-  if (request && !SoundReqDone(request)) return;  // the file is still loading
+  File_Request* request = m_Request.load(std::memory_order_acquire);
+  if (request && !request->IsDone()) return;  // the file is still loading
   m_Opening = false;
-  bool ok = request && SoundReqData(request) && SoundReqSize(request) > 0;
+  bool ok = request && request->data.get() && request->size > 0;
   if (ok) {
-    m_Source = std::make_unique<OggMemSource>(SoundReqData(request), SoundReqSize(request));
+    m_Source = std::make_unique<OggMemSource>(request->data.get(), request->size);
     m_Stream = std::make_unique<OggStream>(m_Source.get(), m_Loops);
     ok = m_Stream->Open() && CreateBuffer();
   }
@@ -260,7 +260,7 @@ DS8_CSoundMgr::~DS8_CSoundMgr() {
   StopThreads();
 }
 
-bool DS8_CSoundMgr::Init(const void* window, const std::string& folder) {
+bool DS8_CSoundMgr::Init(HWND window, const std::string& folder) {
   if (GetTrackCount() > 0) return true;
   auto device = std::make_unique<plat::AudioDevice>(m_Options.backend);
   plat::AudioFormat primary;  // 44.1 kHz stereo 16-bit
@@ -276,7 +276,7 @@ bool DS8_CSoundMgr::Init(const void* window, const std::string& folder) {
   return true;
 }
 
-int DS8_CSoundMgr::StartTrack(SoundReq* request, int32_t track, int32_t loops, int32_t volume,
+int DS8_CSoundMgr::StartTrack(File_Request* request, int32_t track, int32_t loops, int32_t volume,
                               const SoundDef* def) {
   if (!request) return -1;
   if (!CheckRecentStart(request)) return -1;
@@ -328,7 +328,7 @@ void DS8_CSoundMgr::ToggleSoundPause() {
 int DS8_CSoundMgr::Play(const std::string& file, const SoundDef* def, int32_t track,
                         int32_t loops, int32_t volume) {
   std::string path = m_Folder + file;
-  SoundReq* request = FindCache(path);
+  File_Request* request = FindCache(path);
   if (!request) {
     request = m_Requester(path);
     AddCache(request);
@@ -336,10 +336,10 @@ int DS8_CSoundMgr::Play(const std::string& file, const SoundDef* def, int32_t tr
   return StartTrack(request, track, loops, volume, def);
 }
 
-SoundReq* DS8_CSoundMgr::FindCache(const std::string& path) {
+File_Request* DS8_CSoundMgr::FindCache(const std::string& path) {
   std::lock_guard<std::mutex> g(m_CacheLock);
   for (auto& e : m_Cache) {
-    if (e && SoundReqPath(e->request) == path) {
+    if (e && e->request->path == path) {
       e->lastUse = plat::TimeGetTime();
       return e->request;
     }
@@ -347,7 +347,7 @@ SoundReq* DS8_CSoundMgr::FindCache(const std::string& path) {
   return nullptr;
 }
 
-void DS8_CSoundMgr::AddCache(SoundReq* request) {
+void DS8_CSoundMgr::AddCache(File_Request* request) {
   if (!request) return;
   auto entry = std::make_unique<SoundCacheEntry>(SoundCacheEntry{request, plat::TimeGetTime()});
   std::lock_guard<std::mutex> g(m_CacheLock);
@@ -363,7 +363,7 @@ void DS8_CSoundMgr::AddCache(SoundReq* request) {
 void DS8_CSoundMgr::ClearCache() {
   std::lock_guard<std::mutex> g(m_CacheLock);
   for (auto& e : m_Cache) {
-    if (e) SoundReqDelete(e->request);
+    if (e) e->request->Delete();
     e.reset();
   }
   m_Cache.clear();
@@ -375,9 +375,9 @@ int DS8_CSoundMgr::CacheCount() {
                                         [](const auto& e) { return e != nullptr; }));
 }
 
-bool DS8_CSoundMgr::CheckRecentStart(SoundReq* request) {
+bool DS8_CSoundMgr::CheckRecentStart(File_Request* request) {
   uint32_t now = plat::TimeGetTime();
-  auto [it, added] = m_RecentStarts.try_emplace(SoundReqPath(request), now);
+  auto [it, added] = m_RecentStarts.try_emplace(request->path, now);
   if (added) return true;
   if (now - it->second < kStartFilterMs) {
     ++m_NoCount;
@@ -391,8 +391,8 @@ int DS8_CSoundMgr::FindTrackByPath(const std::string& path) {
   for (int i = 0; i < GetTrackCount(); ++i) {
     DS8_CSoundTrack* t = m_Tracks[static_cast<size_t>(i)].get();
     if (!t->IsActive()) continue;
-    SoundReq* r = t->GetRequest();
-    if (SoundReqDone(r) && SoundReqPath(r) == path) return i;
+    File_Request* r = t->GetRequest();
+    if (r && r->IsDone() && r->path == path) return i;
   }
   return -1;
 }
@@ -408,11 +408,11 @@ void DS8_CSoundMgr::CachePass() {
     std::lock_guard<std::mutex> g(m_CacheLock);
     for (auto& e : m_Cache) {
       if (!e) continue;
-      if (FindTrackByPath(SoundReqPath(e->request)) >= 0) {
+      if (FindTrackByPath(e->request->path) >= 0) {
         e->lastUse = now;
-      } else if (now - e->lastUse > kIdleFreeMs && SoundReqDone(e->request)) {
+      } else if (now - e->lastUse > kIdleFreeMs && e->request->IsDone()) {
         // A request still being read belongs to its loader until done.
-        SoundReqDelete(e->request);
+        e->request->Delete();
         e.reset();
       }
     }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/iwindow.h"
 #include "platform/audio.h"
 #include "sound/sound_file.h"
 
@@ -42,7 +43,7 @@ class DS8_CSoundTrack {
 
   // Main thread. A start takes the track over whatever it plays; the last
   // command posted before the thread takes one wins.
-  void PostStart(SoundReq* request, int32_t loops, int32_t volume, const SoundDef* def);
+  void PostStart(File_Request* request, int32_t loops, int32_t volume, const SoundDef* def);
   // Stops what the track plays or is about to play; nothing when idle.
   void RequestStop();
   void SetVolume(int32_t volume);  // clamps to 0..10000
@@ -58,7 +59,7 @@ class DS8_CSoundTrack {
   int32_t GetState() const;
   const SoundDef* GetDefinition() const { return m_Def.load(std::memory_order_acquire); }
   // The file of the sound the thread has taken (null when none).
-  SoundReq* GetRequest() const { return m_Request.load(std::memory_order_acquire); }
+  File_Request* GetRequest() const { return m_Request.load(std::memory_order_acquire); }
 
   // One pass of the thread's loop. The thread calls it every millisecond.
   void Pass();
@@ -93,7 +94,7 @@ class DS8_CSoundTrack {
   std::atomic<uint8_t> m_Exit{0};
   std::atomic<uint32_t> m_Active{0};  // generation of the accepted start, 0 none
   bool m_EndOfData = false;
-  std::atomic<SoundReq*> m_Request{nullptr};
+  std::atomic<File_Request*> m_Request{nullptr};
   std::atomic<int32_t> m_Volume{10000};
   std::atomic<int32_t> m_Pan{0};
   int32_t m_Loops = 1;
@@ -106,7 +107,7 @@ class DS8_CSoundTrack {
   std::atomic<int32_t> m_Command{kCmdNone};
   // The posted command's arguments; written only while the word reads
   // kCmdWriting, read only while it reads kCmdTaking.
-  SoundReq* m_CmdRequest = nullptr;
+  File_Request* m_CmdRequest = nullptr;
   int32_t m_CmdLoops = 1;
   uint32_t m_CmdGen = 0;
   uint32_t m_NextGen = 0;  // main thread only
@@ -116,7 +117,7 @@ class DS8_CSoundTrack {
 };
 
 struct SoundCacheEntry {
-  SoundReq* request;  // owned
+  File_Request* request;  // owned
   uint32_t lastUse;   // ms
 };
 
@@ -142,9 +143,9 @@ class DS8_CSoundMgr {
 
   // Opens the output and creates the 32 tracks; folder is the prefix of
   // every sound's path ("ArcFiles\STGData\sound\").
-  bool Init(const void* window, const std::string& folder);
+  bool Init(HWND window, const std::string& folder);
   // Track index, or -1 when nothing was started.
-  int StartTrack(SoundReq* request, int32_t track, int32_t loops, int32_t volume,
+  int StartTrack(File_Request* request, int32_t track, int32_t loops, int32_t volume,
                  const SoundDef* def);
   void StopAll();
   void SetMasterVolume(float v);
@@ -158,10 +159,10 @@ class DS8_CSoundMgr {
 
   int Play(const std::string& file, const SoundDef* def, int32_t track, int32_t loops,
            int32_t volume);
-  SoundReq* FindCache(const std::string& path);
-  void AddCache(SoundReq* request);
+  File_Request* FindCache(const std::string& path);
+  void AddCache(File_Request* request);
   void ClearCache();
-  bool CheckRecentStart(SoundReq* request);
+  bool CheckRecentStart(File_Request* request);
   int FindTrackByPath(const std::string& path);
   // One pass of the cache thread (the thread sleeps 100 ms between passes).
   void CachePass();

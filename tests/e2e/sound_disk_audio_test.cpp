@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/file_manager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "sound/sound_mgr.h"
@@ -53,6 +54,7 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
 
+  GetFileManager();  // its loaders run for the whole process
   int base = ThreadCount();
   {
     DS8_CSoundMgr mgr;

@@ -34,8 +34,8 @@ TEST(SoundThreads, CommandsRacingTheTrackThreadAreNeverLost) {
   plat::AudioDevice dev(plat::AudioBackend::Fake);
   std::atomic<float> one{1.0f};
   std::vector<uint8_t> ogg = ToneOgg(0.05, 8000);
-  std::unique_ptr<SoundReq> good(MakeDoneSoundRequest("a", ogg));
-  std::unique_ptr<SoundReq> bad(MakeDoneSoundRequest("b", {}));
+  std::unique_ptr<File_Request> good(MakeDoneSoundRequest("a", ogg));
+  std::unique_ptr<File_Request> bad(MakeDoneSoundRequest("b", {}));
   {
     DS8_CSoundTrack track(&dev, &one, &one, true);
     for (int i = 0; i < 3000; ++i) {

@@ -160,7 +160,7 @@ TEST_F(SoundTrackTest, BusyMusicTrackIsTakenOverByTheNewSound) {
   ASSERT_NE(t->GetBuffer(), nullptr);
   EXPECT_EQ(t->GetBuffer()->Format().rate, 44100u);
   EXPECT_EQ(t->GetBuffer()->Format().channels, 2);
-  EXPECT_EQ(SoundReqPath(t->GetRequest()), "snd\\b.ogg");
+  EXPECT_EQ(t->GetRequest()->path, "snd\\b.ogg");
   t->Pass();
   EXPECT_EQ(t->GetState(), DS8_CSoundTrack::kPlaying);
   EXPECT_TRUE(t->IsActive());
@@ -213,7 +213,7 @@ TEST_F(SoundTrackTest, UnplayableFilesReturnTheTrackToIdle) {
 }
 
 TEST_F(SoundTrackTest, TrackWaitsForItsFileAndAStopBeforeThatWins) {
-  SoundReq* pending = MakePendingSoundRequest("snd\\slow.ogg");
+  File_Request* pending = MakePendingSoundRequest("snd\\slow.ogg");
   mgr.AddCache(pending);
   ASSERT_EQ(mgr.Play("slow.ogg", nullptr, 1, 1, 10000), 1);
   DS8_CSoundTrack* t = fake.Track(1);
