@@ -6,6 +6,7 @@
 #include "graphics/chara_mgr.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/text.h"
+#include "platform/clock.h"
 #include "sound/sound_table.h"
 #include "stage/act_base.h"
 #include "stage/chara_param.h"
@@ -32,8 +33,7 @@ TEST(StgLoadTables, WrittenStageFillsTheGameTables) {
   EmptyTables();
   std::vector<uint8_t> bytes = tools::MakeRichStage8();
   auto* loader = new STG_Loader(bytes.data(), uint32_t(bytes.size()));
-  while (loader->Result() == kStgLoadRunning) {
-  }
+  while (loader->Result() == kStgLoadRunning) plat::SleepMs(1);
   ASSERT_EQ(loader->Result(), kStgLoadOk);
   STG_Loader::WaitAndDelete(loader);
 

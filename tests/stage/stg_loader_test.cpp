@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sound/sound_table.h"
 #include "stage/act_base.h"
 #include "stage/chara_param.h"
@@ -313,8 +314,7 @@ TEST(StgLoader, RunsOnItsOwnThread) {
   t.Stage = &stage;
   t.Classes = GetActClassList();
   auto* loader = new STG_Loader(b.data(), uint32_t(b.size()), t);
-  while (loader->Result() == kStgLoadRunning) {
-  }
+  while (loader->Result() == kStgLoadRunning) plat::SleepMs(1);
   EXPECT_EQ(loader->Result(), kStgLoadOk);
   EXPECT_EQ(loader->Parsed().Charas.size(), 7u);
   STG_Loader::WaitAndDelete(loader);
