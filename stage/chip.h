@@ -72,12 +72,10 @@ class Chip {
   int32_t SubState = 0;
   float Colour[4] = {1, 1, 1, 1};
   float Radius = 0;
-  plat::Matrix BoneMatrices[kBoneCapacity];
   std::vector<HitRecord> HitRecords;
   // Hit-check generation in which the records were last cleared or filled;
   // records from another generation may point at deleted chips.
   uint32_t HitGeneration = 0;
-  alignas(16) unsigned char Work[kWorkBytes] = {};
   int32_t HitPoints = 0;
   DX9_CMotion* Motion = nullptr;
   int32_t MotionRequest = -1;
@@ -92,6 +90,10 @@ class Chip {
   int32_t BossForm = 0;
   int32_t BossGaugeA = 0;
   int32_t BossGaugeB = 0;
+  // The large areas last, so the fields every frame reads share a few
+  // cache lines.
+  alignas(16) unsigned char Work[kWorkBytes] = {};
+  plat::Matrix BoneMatrices[kBoneCapacity];
 };
 
 // Row lengths of the first three rows (each over its first three elements).
