@@ -58,6 +58,19 @@ TEST_F(SceneUpdateTest, ScrollMovesCameraAndUnflaggedChipsOnly) {
   }
   EXPECT_FLOAT_EQ(record->ScrollStep.x, 1.0f);
 
+  // Draw requests carry the chip's state after the scroll; undrawn charas queue none.
+  mgr->GetChara(b)->GameFlag[1] = true;
+  ca->MotionRequest = 2;
+  ca->MotionFrame = 3.75f;
+  mgr->ClearReqChara();
+  Scene_Update(rt);
+  ASSERT_EQ(mgr->ReqCount, 1);
+  EXPECT_EQ(mgr->Reqs[0].CharaSlot, a);
+  EXPECT_EQ(mgr->Reqs[0].MotionSlot, 2);
+  EXPECT_EQ(mgr->Reqs[0].Frame, 3);
+  EXPECT_FLOAT_EQ(mgr->Reqs[0].World.m[3][0], -4.0f);
+  EXPECT_EQ(mgr->Reqs[0].BoneOutput.data, ca->BoneMatrices);
+
 }
 
 TEST_F(SceneUpdateTest, SkipListLeavesLayersOutButTheirChipsAreStillReset) {
