@@ -1,0 +1,183 @@
+// The real game under a private Xvfb: what a player would see of start-up,
+// the running window and its end, and of a start-up that cannot go on.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/game_files.h"
+#include "tests/support/proc.h"
+#include "platform/text.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+const char* const kGame = BW_BINARY_DIR "/BrassWren";
+constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
+
+// An X connection for what the tools here cannot do: read _NET_WM_NAME of
+// every top-level window and send the window manager's close request.
+class XConn {
+ public:
+  explicit XConn(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+  ~XConn() {
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  bool ok() const { return dpy_ != nullptr; }
+
+  // Top-level windows whose UTF-8 title matches re.
+  std::vector<Window> Find(const std::regex& re) {
+    std::vector<Window> out;
+    Window root = DefaultRootWindow(dpy_), parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy_, root, &root, &parent, &kids, &n)) return out;
+    for (unsigned i = 0; i < n; ++i) {
+      if (std::regex_search(Title(kids[i]), re)) out.push_back(kids[i]);
+    }
+    if (kids) XFree(kids);
+    return out;
+  }
+
+  std::string Title(Window w) {
+    Atom name = XInternAtom(dpy_, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string s;
+    if (XGetWindowProperty(dpy_, w, name, 0, 4096, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      s.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+    }
+    return s;
+  }
+
+  // What the close box does: WM_PROTOCOLS / WM_DELETE_WINDOW.
+  void RequestClose(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, w, False, NoEventMask, &ev);
+    XFlush(dpy_);
+  }
+
+ private:
+  Display* dpy_;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+struct GameRun {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  bwtest::Process proc;
+  std::string log;
+
+  bool Start(int screenW, int screenH) {
+    if (!x.Start(screenW, screenH)) return false;
+    if (!bwtest::WriteStartupFiles(game.path())) return false;
+    log = game.path() + "/game.log";
+    return proc.Start({kGame},
+                      {"DISPLAY=" + x.display(), "HOME=" + home.path(), "XDG_CONFIG_HOME=" +
+                       home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                      game.path(), log);
+  }
+
+  // Waits for a window whose title matches; 0 when none came in time.
+  Window WaitWindow(XConn& conn, const std::regex& re) {
+    // Polls until the window shows up, the game ends or time runs out.
+    long long deadline = bwtest::NowMs() + kWaitMs;
+    while (bwtest::NowMs() < deadline && proc.Running()) {
+      std::vector<Window> w = conn.Find(re);
+      if (!w.empty()) return w.front();
+      bwtest::SleepMs(100);
+    }
+    return 0;
+  }
+};
+
+TEST(GameE2e, WindowTitleFramesAndCloseEndsWithStatus0) {
+  GameRun run;
+  ASSERT_TRUE(run.Start(1920, 1080));
+  XConn conn(run.x.display());
+  ASSERT_TRUE(conn.ok());
+  Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
+  ASSERT_NE(w, 0u) << ReadText(run.log);
+
+  // The title as the X side shows it, in UTF-8, found by xdotool too.
+  std::string id = std::to_string(w);
+  std::string title = bwtest::RunCapture(run.x.display(), "xprop -id " + id + " _NET_WM_NAME");
+  // Our literals are the system's CP932 bytes; the X side shows UTF-8.
+  std::string expect = plat::Cp932ToUtf8("= \"ブラス・レン ") +
+                       "\\[ver\\.\\d{4}/\\d{2}/[ \\d]\\d \\d{2}:\\d{2}:\\d{2}\\]\"";
+  EXPECT_TRUE(std::regex_search(title, std::regex(expect))) << title;
+  std::string found = bwtest::RunCapture(run.x.display(), "xdotool search --name 'ver\\.'");
+  EXPECT_NE(found.find(id), std::string::npos) << found;
+
+  // Mapped at the game size; after a while of frames the picture is the
+  // black the frame clears to (the bare Xvfb root is not black).
+  // The window is made hidden and shown once start-up has finished.
+  std::string info;
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  do {
+    info = bwtest::RunCapture(run.x.display(), "xwininfo -id " + id);
+    if (info.find("IsViewable") != std::string::npos) break;
+    bwtest::SleepMs(100);
+  } while (bwtest::NowMs() < deadline && run.proc.Running());
+  EXPECT_NE(info.find("IsViewable"), std::string::npos) << info;
+  EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
+  EXPECT_NE(info.find("Height: 720"), std::string::npos) << info;
+  bwtest::SleepMs(500);
+  std::string mean = bwtest::RunCapture(
+      run.x.display(), "import -window " + id + " -format '%[fx:maxima]' info:", 20);
+  EXPECT_EQ(mean, "0") << "window picture not black: " << mean;
+  EXPECT_TRUE(run.proc.Running());
+
+  conn.RequestClose(w);
+  EXPECT_EQ(run.proc.Wait(kWaitMs), 0) << ReadText(run.log);
+}
+
+TEST(GameE2e, NoModeForTheSizeShowsErrorBoxesThenStatus1) {
+  GameRun run;
+  // No display mode covers the 1280 x 720 of the default settings.
+  ASSERT_TRUE(run.Start(1024, 768));
+  XConn conn(run.x.display());
+  ASSERT_TRUE(conn.ok());
+  const char* texts[] = {"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません",
+                         "初期化失敗!!"};
+  for (const char* text : texts) {
+    // Each text is logged just before its box is shown, and the one before
+    // is gone by then (the window id may come back for the next box).
+    std::string utf8 = plat::Cp932ToUtf8(text);
+    long long deadline = bwtest::NowMs() + kWaitMs;
+    while (ReadText(run.log).find(utf8) == std::string::npos && bwtest::NowMs() < deadline &&
+           run.proc.Running()) {
+      bwtest::SleepMs(50);
+    }
+    ASSERT_NE(ReadText(run.log).find(utf8), std::string::npos) << ReadText(run.log);
+    Window box = run.WaitWindow(conn, std::regex("^Error!!$"));
+    ASSERT_NE(box, 0u) << ReadText(run.log);
+    bwtest::RunCapture(run.x.display(), "xdotool key --window " + std::to_string(box) + " Return");
+  }
+  EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "tests/support/proc.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+extern char** environ;
+
+namespace bwtest {
+
+long long NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+Process::~Process() { Kill(); }
+
+bool Process::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                    const std::string& cwd, const std::string& outputPath) {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    size_t eq = s.find('=');
+    if (eq != std::string::npos) vars[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  for (const std::string& s : env) {
+    size_t eq = s.find('=');
+    if (eq != std::string::npos) vars[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  std::vector<std::string> envStrings;
+  for (auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp, args;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argvCopy = argv;
+  for (auto& s : argvCopy) args.push_back(s.data());
+  args.push_back(nullptr);
+
+  // posix_spawn has no portable chdir; a small fork/exec does it.
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    if (!outputPath.empty()) {
+      int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+        close(fd);
+      }
+    }
+    setpgid(0, 0);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  status_ = -1;
+  return true;
+}
+
+int Process::Wait(int timeoutMs) {
+  if (pid_ < 0) return status_;
+  long long deadline = NowMs() + timeoutMs;
+  for (;;) {
+    int st = 0;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+      return status_;
+    }
+    if (r < 0) {
+      pid_ = -1;
+      return status_;
+    }
+    if (NowMs() >= deadline) return -1;
+    SleepMs(20);
+  }
+}
+
+bool Process::Running() { return pid_ >= 0 && Wait(0) == -1; }
+
+void Process::Kill() {
+  if (pid_ < 0) return;
+  kill(-pid_, SIGKILL);
+  kill(pid_, SIGKILL);
+  int st = 0;
+  waitpid(pid_, &st, 0);
+  pid_ = -1;
+}
+
+std::string RunCapture(const std::string& display, const std::string& command, int timeoutSec) {
+  std::string line = "DISPLAY=" + display + " timeout " + std::to_string(timeoutSec) + " " + command;
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) return {};
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (rc != 0) return {};
+  return out;
+}
+
+XServer::~XServer() { proc_.Kill(); }
+
+bool XServer::Start(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // -displayfd picks a free display and writes its number to the pipe.
+  bool ok = proc_.Start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                         geometry, "-nolisten", "tcp", "-noreset"},
+                        {}, "", "/dev/null");
+  close(fds[1]);
+  if (!ok) {
+    close(fds[0]);
+    return false;
+  }
+  std::string number;
+  long long deadline = NowMs() + 20000;
+  while (NowMs() < deadline) {
+    pollfd pfd{fds[0], POLLIN, 0};
+    if (poll(&pfd, 1, 200) <= 0) continue;
+    char c;
+    ssize_t r = read(fds[0], &c, 1);
+    if (r <= 0) break;
+    if (c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    proc_.Kill();
+    return false;
+  }
+  display_ = ":" + number;
+  return true;
+}
+
+TempFolder::TempFolder() {
+  char tmpl[] = "/tmp/bw_e2e_XXXXXX";
+  const char* p = mkdtemp(tmpl);
+  path_ = p ? p : "";
+}
+
+TempFolder::~TempFolder() {
+  if (path_.empty()) return;
+  std::string cmd = "chmod -R u+rwX '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+  (void)!system(cmd.c_str());
+}
+
+}  // namespace bwtest

@@ -1,0 +1,65 @@
+// Child processes and private X servers for end-to-end tests. Every wait
+// has a limit, and whatever is still running at the end is killed, so no
+// test hangs on a program or a message box.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace bwtest {
+
+class Process {
+ public:
+  Process() = default;
+  ~Process();  // kills (SIGKILL) and reaps a child still running
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // argv[0] is the program path. env entries "NAME=value" replace or add to
+  // the test's environment; stdout and stderr go to outputPath.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& cwd, const std::string& outputPath);
+  // Exit status, or -1 when it did not end within timeoutMs (it keeps running).
+  int Wait(int timeoutMs);
+  bool Running();
+  void Kill();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Runs a command line through /bin/sh with DISPLAY set; its stdout, or ""
+// when it failed. Bounded by `timeout`.
+std::string RunCapture(const std::string& display, const std::string& command, int timeoutSec = 10);
+
+class XServer {
+ public:
+  ~XServer();
+  // A private Xvfb with one screen of w x h x 24; false when it cannot start.
+  bool Start(int width, int height);
+  const std::string& display() const { return display_; }
+
+ private:
+  Process proc_;
+  std::string display_;
+};
+
+// A fresh folder under /tmp, removed with its contents.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Milliseconds of a monotonic clock (deadlines only, never assertions).
+long long NowMs();
+void SleepMs(int ms);
+
+}  // namespace bwtest
