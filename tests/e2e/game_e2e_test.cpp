@@ -23,9 +23,15 @@ constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
 
 // An X connection for what the tools here cannot do: read _NET_WM_NAME of
 // every top-level window and send the window manager's close request.
+// Windows come and go while we look at them: a request about one that has
+// just gone is no failure (Xlib's default handler would end the test).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 class XConn {
  public:
-  explicit XConn(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+  explicit XConn(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(IgnoreXError);
+  }
   ~XConn() {
     if (dpy_) XCloseDisplay(dpy_);
   }
