@@ -363,7 +363,9 @@ void DS8_CSoundMgr::AddCache(File_Request* request) {
 void DS8_CSoundMgr::ClearCache() {
   std::lock_guard<std::mutex> g(m_CacheLock);
   for (auto& e : m_Cache) {
-    if (e) e->request->Delete();
+    // A request still being read belongs to its loader until done; at exit
+    // it is left to the process.
+    if (e && e->request->IsDone()) e->request->Delete();
     e.reset();
   }
   m_Cache.clear();

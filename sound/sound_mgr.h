@@ -3,6 +3,17 @@
 // refilling each one-second half once the play cursor has left it. Tracks
 // 0-2 play music, 3-31 effects. Files are kept in a cache that a low-priority
 // thread trims; a start filter refuses a second start of a file within 50 ms.
+//
+// The game plays sounds by index through SoundTable::Play. Other callers:
+//   GetSoundMgr()->StopAll();                       every track stops
+//   GetSoundMgr()->ToggleSoundPause();              pause / resume all
+//   GetSoundMgr()->SetMasterVolume(0.5f);           also SetBgm/SeVolume, Get...
+//   DS8_CSoundTrack* t = GetSoundMgr()->GetTrack(5);  null outside 0..31
+//   t->IsActive(); t->GetDefinition(); t->GetState();  (0 idle ... 6 restart)
+//   t->GetVolume(); t->SetVolume(v); t->RequestStop();  (the "state := 5")
+//   GetSoundMgr()->GetNoCount();                    refused starts
+// Start-up opens the output with Init; without a sound device that fails, so
+// tests that start the game set SDL_AUDIODRIVER (tests/support/audio_env.h).
 #pragma once
 #include <array>
 #include <atomic>

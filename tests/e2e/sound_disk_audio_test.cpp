@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/audio_env.h"
 #include "framework/file_manager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -28,15 +29,6 @@ int ThreadCount() {
   return n;
 }
 
-int PeakOf(const std::vector<uint8_t>& raw) {
-  int peak = 0;
-  for (size_t i = 0; i + 1 < raw.size(); i += 2) {
-    int v = static_cast<int16_t>(raw[i] | (raw[i + 1] << 8));
-    peak = std::max(peak, std::abs(v));
-  }
-  return peak;
-}
-
 }  // namespace
 
 TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
@@ -51,8 +43,7 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
   spec.amplitude = 0.6f;
   ASSERT_TRUE(tools::WriteOggFile(dir + "/ArcFiles/STGData/sound/beep.ogg", spec));
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  bwtest::UseDiskAudio(out);
 
   GetFileManager();  // its loaders run for the whole process
   int base = ThreadCount();
@@ -76,8 +67,7 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
     int peak = 0;
     for (int i = 0; i < 200 && peak < 8000; ++i) {
       plat::SleepMs(50);
-      std::vector<uint8_t> raw;
-      if (plat::ReadWholeFile(out, raw)) peak = PeakOf(raw);
+      peak = bwtest::DiskAudioPeak(out);
     }
     EXPECT_GE(peak, 8000);
     EXPECT_EQ(mgr.GetTrack(0)->GetState(), DS8_CSoundTrack::kPlaying);
