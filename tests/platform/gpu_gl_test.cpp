@@ -8,6 +8,9 @@
 #include "platform/gpu_gl.h"
 #include "platform/window.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
+
 namespace {
 
 bool HaveDisplay() {
@@ -76,9 +79,36 @@ TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
   pp.window = w;
   gpu::Device* d = MakeGlDevice(pp);
   ASSERT_NE(d, nullptr);
+  // Top half red, bottom half green, presented squeezed into rows 10..49.
   ASSERT_TRUE(d->Clear(gpu::kClearTarget, 0xFF00FF00, 1.0f, 0));
+  ASSERT_TRUE(d->SetViewport({0, 0, 80, 30, 0.0f, 1.0f}));
+  ASSERT_TRUE(d->Clear(gpu::kClearTarget, 0xFFFF0000, 1.0f, 0));
+  ASSERT_TRUE(d->SetViewport({0, 0, 80, 60, 0.0f, 1.0f}));
   gpu::Rect src{0, 0, 80, 60}, dst{0, 10, 80, 50};
   EXPECT_TRUE(d->Present(&src, &dst));
+  // What the window shows, as the X server has it (top row first).
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(plat::GetSdlWindow(w), &wm));
+  std::string cmd = "import -window " + std::to_string(wm.info.x11.window) + " -depth 8 rgb:-";
+  std::string rgb;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) rgb.append(buf, n);
+    pclose(p);
+  }
+  ASSERT_EQ(rgb.size(), 80u * 60u * 3u);
+  auto at = [&](int x, int y) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&rgb[size_t((y * 80 + x) * 3)]);
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  };
+  struct Row {
+    int y;
+    uint32_t rgb;
+  } rows[] = {{0, 0x000000}, {9, 0x000000}, {10, 0xFF0000}, {28, 0xFF0000},
+              {31, 0x00FF00}, {49, 0x00FF00}, {50, 0x000000}, {59, 0x000000}};
+  for (const Row& r : rows) EXPECT_EQ(at(40, r.y), r.rgb) << "row " << r.y;
   plat::DestroyWindow(w);
   EXPECT_FALSE(plat::IsWindow(w));
   // Still usable: nothing is shown, the back buffer still works.
