@@ -10,6 +10,7 @@
 
 #include "tests/support/game_files.h"
 #include "tests/support/proc.h"
+#include "game/save_data.h"
 #include "platform/text.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -97,6 +98,16 @@ struct GameRun {
   bwtest::Process proc;
   std::string log;
 
+  // The settings file of this run's home, as the launcher writes it.
+  bool WriteSettings(const SettingData& d) {
+    std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", home.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    bool ok = SaveSettingData(d);
+    setenv("HOME", oldHome.c_str(), 1);
+    return ok;
+  }
+
   bool Start(int screenW, int screenH) {
     if (!x.Start(screenW, screenH)) return false;
     if (!bwtest::WriteStartupFiles(game.path())) return false;
@@ -120,9 +131,26 @@ struct GameRun {
   }
 };
 
-TEST(GameE2e, WindowTitleFramesAndCloseEndsWithStatus0) {
+// Windowed on a 16:9 screen, and full screen with the letterbox on a 4:3
+// one: the window has the mode's size there.
+struct WindowCase {
+  const char* what;
+  bool fullScreen;
+  int screenW, screenH;
+  const char* width;
+  const char* height;
+};
+
+class GameWindowE2e : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(GameWindowE2e, TitleFramesAndCloseEndsWithStatus0) {
+  const WindowCase& c = GetParam();
   GameRun run;
-  ASSERT_TRUE(run.Start(1920, 1080));
+  SettingData settings;
+  InitSettingData(&settings);
+  settings.fullScreen = c.fullScreen ? 1 : 0;
+  ASSERT_TRUE(run.WriteSettings(settings));
+  ASSERT_TRUE(run.Start(c.screenW, c.screenH));
   XConn conn(run.x.display());
   ASSERT_TRUE(conn.ok());
   Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
@@ -149,8 +177,8 @@ TEST(GameE2e, WindowTitleFramesAndCloseEndsWithStatus0) {
     bwtest::SleepMs(100);
   } while (bwtest::NowMs() < deadline && run.proc.Running());
   EXPECT_NE(info.find("IsViewable"), std::string::npos) << info;
-  EXPECT_NE(info.find("Width: 1280"), std::string::npos) << info;
-  EXPECT_NE(info.find("Height: 720"), std::string::npos) << info;
+  EXPECT_NE(info.find(std::string("Width: ") + c.width + "\n"), std::string::npos) << info;
+  EXPECT_NE(info.find(std::string("Height: ") + c.height + "\n"), std::string::npos) << info;
   bwtest::SleepMs(500);
   std::string mean = bwtest::RunCapture(
       run.x.display(), "import -window " + id + " -format '%[fx:maxima]' info:", 20);
@@ -160,6 +188,11 @@ TEST(GameE2e, WindowTitleFramesAndCloseEndsWithStatus0) {
   conn.RequestClose(w);
   EXPECT_EQ(run.proc.Wait(kWaitMs), 0) << ReadText(run.log);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, GameWindowE2e,
+                         ::testing::Values(WindowCase{"windowed", false, 1920, 1080, "1280", "720"},
+                                           WindowCase{"fullscreen", true, 1280, 960, "1280", "960"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(GameE2e, NoModeForTheSizeShowsErrorBoxesThenStatus1) {
   GameRun run;
