@@ -108,11 +108,6 @@ bool Game_Main::RunFrame() {
   return true;
 }
 
-// Placeholder until the game flow lands: the state machine does nothing,
-// keeps the current state (0 from construction) and draws nothing.
-int32_t Game_Main::UpdateState() { return State; }
-
-// Placeholder until the on-screen texts land: no overlay is queued.
-void Game_Main::DrawDebugInfo() {}
+// UpdateState is in game/game_flow.cpp, DrawDebugInfo in game/game_texts.cpp.
 
 // The save-data members are in game/save_glue.cpp.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "platform/math.h"
 
 namespace gpu {
 struct PresentParams;
@@ -13,8 +14,25 @@ class Wnd_Main;
 class ActRegistry;
 class SettingTable;
 class STG_Scene;
+class DX9_CChara;
 
 constexpr int32_t kStateQuit = 61;
+
+// The options menu cursors, cleared by the game-data load.
+struct OptionCursors {
+  int32_t Row = 0;
+  plat::Vec3 RowPos;
+  int32_t Difficulty = 0;
+  plat::Vec3 DifficultyPos;
+  int32_t VolumeRow = 0;
+  int32_t VolumeIndex[3] = {};
+  plat::Vec3 VolumeRowPos;
+  plat::Vec3 KnobPos[3];
+  int32_t PadRow = 0;
+  plat::Vec3 PadRowPos;
+  int32_t PracticeStage = 0;
+  plat::Vec3 PracticeStagePos;
+};
 
 class Game_Main : public Framework {
  public:
@@ -28,6 +46,25 @@ class Game_Main : public Framework {
   int32_t UpdateState();
   // Queues the debug overlay (while DebugOverlay is set).
   void DrawDebugInfo();
+
+  // Game data (game/game_data.cpp): the stage file, the flow table, the
+  // sprites the flow needs. False after its message box.
+  bool LoadGameData();
+  void ClearScreen();
+  bool SyncOptionCursors();
+  // Entry n of the game-flow table (integer parameters of InfoChara); -1
+  // when there is no such entry.
+  int32_t FlowInt(int32_t n) const;
+
+  // Title menu (game/game_flow.cpp).
+  bool LayoutTitleCursor();
+
+  // On-screen texts (game/game_texts.cpp).
+  bool DrawNowLoading();
+  void DrawRanking(int32_t sprite);
+  // Returns the grid cursor's position through *cursorPos (may be null).
+  void DrawNameEntry(int32_t row, int32_t caret, bool hide, int32_t column, int32_t gridRow,
+                     plat::Vec3* cursorPos);
 
   // Save data (settings and scores, game/save_glue.cpp): the loads are false
   // when the file cannot be used, the saves when it cannot be written.
@@ -58,7 +95,30 @@ class Game_Main : public Framework {
   uint32_t TimeMark = 0;
   uint8_t TextOnTop = 1;  // 1: debug text after the front sprites
   int32_t SceneId = -1;
+  DX9_CChara* InfoChara = nullptr;
+  int32_t FadeSprite = -1;
+  int32_t CrossFadeSprite = -1;
   uint8_t DebugOverlay = 0;
+  int32_t FadeHandle = -1;
+  int32_t SoundFadeHandle = -1;  // -1: no sound fade of ours to abort
+  int32_t LogoSprite = -1;
+  int32_t TitleItem = 0;
+  plat::Vec3 TitleCursorPos;
+  OptionCursors Options;
+  int32_t OptionSprite = -1;
+  int32_t CursorSprite[4] = {-1, -1, -1, -1};
+  uint8_t Practice = 0;
+  int32_t HiddenCursor = -1;
+  int32_t RankingSprite = -1;
+  int32_t IntermissionSprite = -1;
+  int32_t PauseSprite = -1;
+  int32_t PauseItem = 0;
+  int32_t CaptureSprite = -1;
+  int32_t ContinueItem = 0;
+  int32_t NewRank = 0;
+  int32_t GridColumn = 0;
+  int32_t GridRow = 0;
+  int32_t NamePos = 0;
 };
 
 Game_Main* GetGameMain();

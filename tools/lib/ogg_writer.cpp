@@ -36,6 +36,20 @@ float Sample(const OggSpec& s, uint32_t frame, int ch, uint32_t& rng) {
 }  // namespace
 
 std::vector<uint8_t> MakeOgg(const OggSpec& spec) {
+  uint32_t rng = spec.seed;
+  return EncodeOgg(spec, [&](uint32_t frame, int ch) { return Sample(spec, frame, ch, rng); });
+}
+
+std::vector<uint8_t> MakeOggPcm(const std::vector<float>& samples, int channels, int rate, float quality) {
+  OggSpec spec;
+  spec.channels = channels;
+  spec.rate = rate;
+  spec.quality = quality;
+  spec.frames = channels > 0 ? uint32_t(samples.size() / size_t(channels)) : 0;
+  return EncodeOgg(spec, [&](uint32_t frame, int ch) { return samples[size_t(frame) * size_t(channels) + size_t(ch)]; });
+}
+
+std::vector<uint8_t> EncodeOgg(const OggSpec& spec, const std::function<float(uint32_t, int)>& sample) {
   std::vector<uint8_t> out;
   if (spec.channels < 1 || spec.rate < 1) return out;
   vorbis_info vi;
@@ -68,7 +82,6 @@ std::vector<uint8_t> MakeOgg(const OggSpec& spec) {
   ogg_page og;
   while (ogg_stream_flush(&os, &og) != 0) AppendPage(out, og);
 
-  uint32_t rng = spec.seed;
   uint32_t done = 0;
   bool eos = false;
   while (!eos) {
@@ -79,7 +92,7 @@ std::vector<uint8_t> MakeOgg(const OggSpec& spec) {
     } else {
       float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       for (uint32_t i = 0; i < n; ++i)
-        for (int c = 0; c < spec.channels; ++c) buf[c][i] = Sample(spec, done + i, c, rng);
+        for (int c = 0; c < spec.channels; ++c) buf[c][i] = sample(done + i, c);
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       done += n;
     }

@@ -1,0 +1,40 @@
+// The demo game data: a complete ArcFiles tree packed into one archive the
+// way a shipped game is, played by the run command and the end-to-end
+// tests. Everything in it is generated here (pictures, models, motions,
+// sounds, the stage file); only the effect file is read from the sources.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lib/archive_writer.h"
+
+namespace tools {
+
+// Sprite ids, sound indices and scene indices of the demo stage (the
+// game-flow table names them).
+struct DemoIds {
+  static constexpr int32_t kLogoSprite = 0;
+  static constexpr int32_t kTitleSprite = 1;
+  static constexpr int32_t kCursorSprites[4] = {2, 3, 4, 5};
+  static constexpr int32_t kCursorSound = 0;
+  static constexpr int32_t kDecideSound = 1;
+  static constexpr int32_t kOpeningMusic = 2;
+  static constexpr int32_t kOpeningScene = 0;
+  static constexpr int32_t kTitleScene = 1;
+};
+
+// Every file of the tree, named as the game requests it ("ArcFiles\...").
+// False (with a reason) when the effect file cannot be read.
+bool MakeDemoFiles(const std::string& effectPath, std::vector<ArcFile>* files, std::string* error);
+// The stage file alone.
+std::vector<uint8_t> MakeDemoStage();
+// Writes dir/ArcFiles/BrassWren.arc holding every file of the tree.
+bool WriteDemo(const std::string& dir, const std::string& effectPath, std::string* error);
+
+// The system images: the debug font's glyph grid, the fade tile and the
+// crossfade and capture slots.
+std::vector<uint8_t> MakeFontPsd();
+std::vector<uint8_t> MakeFadePsd();
+
+}  // namespace tools
