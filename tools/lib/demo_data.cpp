@@ -7,10 +7,12 @@
 #include "platform/files.h"
 #include "platform/math.h"
 #include "tools/lib/demo_glyphs.h"
+#include "tools/lib/effect_writer.h"
 #include "tools/lib/model_writer.h"
 #include "tools/lib/ogg_writer.h"
 #include "tools/lib/psd_writer.h"
 #include "tools/lib/stg_writer.h"
+#include "tools/lib/system_images.h"
 
 namespace tools {
 
@@ -102,8 +104,8 @@ std::vector<uint8_t> MakeLogoPsd() {
     uint32_t row = Mix(0xFF0C1224, 0xFF1E2A48, float(y) / float(c.h));
     for (int32_t x = 0; x < c.w; ++x) c.px[size_t(y) * c.w + x] = row;
   }
-  Cog(c, 240, 300, 46, kBrassDark);
-  Cog(c, 1040, 300, 46, kBrassDark);
+  Cog(c, 190, 290, 46, kBrassDark);
+  Cog(c, 1090, 290, 46, kBrassDark);
   c.TextCentred(230, "BRASSWREN", 6.0f, kBrass, 0xFF05070E);
   c.Rect(262, 372, 756, 6, kBrass);
   c.TextCentred(420, "a small clockwork shooter", 1.5f, kCream);
@@ -156,11 +158,6 @@ std::vector<uint8_t> MakeCursorPsd() {
   g.Rect(29, 0, 3, 32, kBrass);
   layers.push_back(PsdLayerFromArgb("cursor4", 0, 0, g.w, g.h, g.px, 1));
   return WritePsdLayers(32, 32, layers);
-}
-
-std::vector<uint8_t> MakeSlotPsd(const std::string& name) {
-  Canvas c(16, 16, 0xFF000000);
-  return OneLayer(name, c);
 }
 
 // Audio at 44.1 kHz.
@@ -230,12 +227,18 @@ std::vector<uint8_t> MakeOpeningMusic() {
   return MakeOggPcm(pcm, 2, kRate, 0.3f);
 }
 
-plat::Matrix Place(float x, float y, float z, float scale, float rollDegrees) {
-  plat::Matrix s, r, t, m;
+// Scaled, turned about the model's long axis (so its sides catch the
+// light), then rolled to its heading and placed.
+plat::Matrix Place(float x, float y, float z, float scale, float rollDegrees, float spinDegrees = 35.0f) {
+  plat::Matrix s, spin, tilt, r, t, m;
   plat::MatrixScaling(&s, scale, scale, scale);
+  plat::MatrixRotationX(&spin, spinDegrees * kPi / 180.0f);
+  plat::MatrixRotationY(&tilt, 20.0f * kPi / 180.0f);
   plat::MatrixRotationZ(&r, rollDegrees * kPi / 180.0f);
   plat::MatrixTranslation(&t, x, y, z);
-  plat::MatrixMultiply(&m, &s, &r);
+  plat::MatrixMultiply(&m, &s, &spin);
+  plat::MatrixMultiply(&m, &m, &tilt);
+  plat::MatrixMultiply(&m, &m, &r);
   plat::MatrixMultiply(&m, &m, &t);
   return m;
 }
@@ -254,21 +257,6 @@ StgCharaW Chara(const std::string& name, const std::string& cls, std::vector<std
 std::string Num(int32_t v) { return std::to_string(v); }
 
 }  // namespace
-
-std::vector<uint8_t> MakeFontPsd() {
-  // Cells of 20 x 20 for the bytes 32 to 255, 16 to a row.
-  Canvas c(320, 280, 0x00FFFFFF);
-  for (int ch = 32; ch < 127; ++ch) {
-    int i = ch - 32;
-    c.Glyph((i % 16) * 20, (i / 16) * 20, uint8_t(ch), 1.0f, 0xFFFFFFFF);
-  }
-  return OneLayer("font", c);
-}
-
-std::vector<uint8_t> MakeFadePsd() {
-  Canvas c(64, 64, 0xFF000000);
-  return OneLayer("fade", c);
-}
 
 std::vector<uint8_t> MakeDemoStage() {
   StgWriter w;
@@ -327,7 +315,7 @@ std::vector<uint8_t> MakeDemoStage() {
                           {{1, Place(-1.5f, 0.6f, 0.0f, 2.2f, 180.0f)},
                            {2, Place(8.5f, 1.2f, 0.0f, 1.6f, 10.0f)},
                            {2, Place(-9.0f, 1.6f, 0.0f, 1.2f, 170.0f)}}});
-  title.layers.push_back({"menu", true, {{5, Place(0, 0, 0, 1, 0)}}});
+  title.layers.push_back({"menu", true, {{5, Place(0, 0, 0, 1, 0, 0)}}});
   w.Layer({opening, title});
 
   w.Motion({"ship.qmo", "enemy.qmo"});
@@ -346,12 +334,14 @@ std::vector<uint8_t> MakeDemoStage() {
   return w.Take();
 }
 
-bool MakeDemoFiles(const std::string& effectPath, std::vector<ArcFile>* files, std::string* error) {
-  std::vector<uint8_t> fx;
-  if (!plat::ReadWholeFile(effectPath, fx)) {
-    if (error) *error = "cannot read the effect file " + effectPath;
+bool MakeDemoFiles(std::vector<ArcFile>* files, std::string* error) {
+  std::string fxText = FxModelText();
+  std::vector<uint8_t> font = MakeFontPsd();
+  if (fxText.empty() || font.empty()) {
+    if (error) *error = fxText.empty() ? "cannot read the effect file" : "no font for the debug font sheet";
     return false;
   }
+  std::vector<uint8_t> fx(fxText.begin(), fxText.end());
   files->clear();
   auto add = [&](std::string name, std::vector<uint8_t> data) {
     ArcFile f;
@@ -361,10 +351,10 @@ bool MakeDemoFiles(const std::string& effectPath, std::vector<ArcFile>* files, s
     files->push_back(std::move(f));
   };
   std::string tex = kTexture;
-  add(tex + "font.psd", MakeFontPsd());
+  add(tex + "font.psd", std::move(font));
   add(tex + "fade.psd", MakeFadePsd());
-  add(tex + "crossfade.psd", MakeSlotPsd("crossfade"));
-  add(tex + "capture.psd", MakeSlotPsd("capture"));
+  add(tex + "crossfade.psd", MakeCrossFadePsd());
+  add(tex + "capture.psd", MakeCapturePsd());
   add(tex + "logo.psd", MakeLogoPsd());
   add(tex + "title.psd", MakeTitlePsd());
   add(tex + "cursor.psd", MakeCursorPsd());
@@ -380,9 +370,9 @@ bool MakeDemoFiles(const std::string& effectPath, std::vector<ArcFile>* files, s
   return true;
 }
 
-bool WriteDemo(const std::string& dir, const std::string& effectPath, std::string* error) {
+bool WriteDemo(const std::string& dir, std::string* error) {
   std::vector<ArcFile> files;
-  if (!MakeDemoFiles(effectPath, &files, error)) return false;
+  if (!MakeDemoFiles(&files, error)) return false;
   std::string arcDir = dir + "/ArcFiles";
   if (!plat::CreateDirectories(arcDir)) {
     if (error) *error = "cannot create " + arcDir;

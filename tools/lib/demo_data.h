@@ -1,7 +1,7 @@
 // The demo game data: a complete ArcFiles tree packed into one archive the
 // way a shipped game is, played by the run command and the end-to-end
 // tests. Everything in it is generated here (pictures, models, motions,
-// sounds, the stage file); only the effect file is read from the sources.
+// sounds, the stage file); the effect file is the one of the sources.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,16 +25,11 @@ struct DemoIds {
 };
 
 // Every file of the tree, named as the game requests it ("ArcFiles\...").
-// False (with a reason) when the effect file cannot be read.
-bool MakeDemoFiles(const std::string& effectPath, std::vector<ArcFile>* files, std::string* error);
+// False (with a reason) without the effect file or a font for the font sheet.
+bool MakeDemoFiles(std::vector<ArcFile>* files, std::string* error);
 // The stage file alone.
 std::vector<uint8_t> MakeDemoStage();
 // Writes dir/ArcFiles/BrassWren.arc holding every file of the tree.
-bool WriteDemo(const std::string& dir, const std::string& effectPath, std::string* error);
-
-// The system images: the debug font's glyph grid, the fade tile and the
-// crossfade and capture slots.
-std::vector<uint8_t> MakeFontPsd();
-std::vector<uint8_t> MakeFadePsd();
+bool WriteDemo(const std::string& dir, std::string* error);
 
 }  // namespace tools
