@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tools/lib/demo_data.h"
 #include "tools/lib/effect_writer.h"
 #include "tools/lib/psd_writer.h"
 
@@ -12,7 +13,10 @@ namespace bwtest {
 bool WriteStartupFiles(const std::string& root) {
   std::string tex = root + "/ArcFiles/STGData/texture";
   std::string sys = root + "/ArcFiles/STGData/system";
-  if (!plat::CreateDirectories(tex) || !plat::CreateDirectories(sys)) return false;
+  std::string stg = root + "/ArcFiles/STGData/stg";
+  if (!plat::CreateDirectories(tex) || !plat::CreateDirectories(sys) || !plat::CreateDirectories(stg)) return false;
+  std::vector<uint8_t> stage = tools::MakeMinimalStage();
+  if (!plat::WriteWholeFile(stg + "/BrassWren.stg", stage.data(), stage.size())) return false;
   // The debug font: one white layer of 16 x 14 cells of 20 x 20.
   const int w = 320, h = 280;
   std::vector<uint32_t> white(size_t(w) * h, 0xFFFFFFFFu);

@@ -1,12 +1,14 @@
-// A game folder for tests that start the game: the files start-up reads
-// (the debug font image, the effect file), written with our writers.
+// A game folder for tests that start the game: the files start-up and the
+// game-data load read (the debug font image, the effect file, a stage file),
+// written with our writers.
 #pragma once
 #include <string>
 
 namespace bwtest {
 
-// Writes root/ArcFiles/STGData/texture/font.psd and
-// root/ArcFiles/STGData/system/FxModel.fx. False when a file cannot be written.
+// Writes root/ArcFiles/STGData/texture/font.psd,
+// root/ArcFiles/STGData/system/FxModel.fx and the least stage file
+// (root/ArcFiles/STGData/stg/BrassWren.stg). False when a file cannot be written.
 bool WriteStartupFiles(const std::string& root);
 
 }  // namespace bwtest

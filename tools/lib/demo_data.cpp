@@ -258,6 +258,14 @@ std::string Num(int32_t v) { return std::to_string(v); }
 
 }  // namespace
 
+std::vector<uint8_t> MakeMinimalStage() {
+  StgWriter w;
+  w.Header(8);
+  w.Chara({Chara("BRASSWREN_INFO", "BRASSWREN(設定)", {}, {})});
+  w.End();
+  return w.Take();
+}
+
 std::vector<uint8_t> MakeDemoStage() {
   StgWriter w;
   w.Header(8);

@@ -29,6 +29,9 @@ struct DemoIds {
 bool MakeDemoFiles(std::vector<ArcFile>* files, std::string* error);
 // The stage file alone.
 std::vector<uint8_t> MakeDemoStage();
+// The least stage a game folder needs: the game-flow chara alone, every
+// entry at its default (no scenes, pictures or sounds).
+std::vector<uint8_t> MakeMinimalStage();
 // Writes dir/ArcFiles/BrassWren.arc holding every file of the tree.
 bool WriteDemo(const std::string& dir, std::string* error);
 
