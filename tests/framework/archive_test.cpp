@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "framework/file_manager.h"
@@ -212,5 +213,27 @@ TEST(Archive, APackedFolderServesTheSameNamesAsItsLooseFiles) {
     EXPECT_EQ(t.Load("ArcFiles\\STGData\\texture\\font.psd"), std::string(5000, 'a'));
     EXPECT_EQ(t.Load("ArcFiles\\STGData\\\x95\x5C\\\x83\x5C.txt"), "kanji");
     EXPECT_EQ(t.Load("ArcFiles\\top.bin"), "noise-123");
+  }
+}
+
+TEST(Archive, FourChannelsReadOneArchiveAtOnceThroughTheirOwnHandles) {
+  Fixture t;
+  std::vector<ArcFile> files;
+  for (int i = 0; i < 24; ++i) {
+    std::vector<uint8_t> data = Repeat(3000 + 97 * i, uint8_t(i));
+    files.push_back({std::to_string(i) + ".bin", data, uint8_t(i % 2 ? 'R' : 0)});
+  }
+  t.Arc("a.arc", files);
+  ASSERT_TRUE(t.Mount());
+  t.mode = kLoadArchiveOnly;
+  std::vector<File_Request*> reqs;
+  for (int round = 0; round < 4; ++round)
+    for (size_t i = 0; i < files.size(); ++i) reqs.push_back(t.mgr.Request(int(i % 4), files[i].name));
+  for (size_t k = 0; k < reqs.size(); ++k) {
+    ASSERT_TRUE(File_WaitDone(reqs[k]));
+    const std::vector<uint8_t>& want = files[k % files.size()].data;
+    ASSERT_EQ(reqs[k]->size, want.size()) << k;
+    EXPECT_EQ(std::memcmp(reqs[k]->data.get(), want.data(), want.size()), 0) << k;
+    reqs[k]->Delete();
   }
 }
