@@ -18,7 +18,10 @@ std::mutex g_fcMu;  // fontconfig's default configuration is not thread-safe to 
 
 std::string Resolve(std::string* family) {
   std::lock_guard<std::mutex> lock(g_fcMu);
-  if (!FcInit()) return {};
+  // A configuration of our own, destroyed after the look-up: nothing of
+  // fontconfig stays behind (the process-wide one never goes away).
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("IPAGothic"));
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
@@ -27,10 +30,10 @@ std::string Resolve(std::string* family) {
   FcLangSetAdd(ls, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddLangSet(pat, FC_LANG, ls);
   FcLangSetDestroy(ls);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcConfigSubstitute(config, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPattern* match = FcFontMatch(config, pat, &res);
   FcPatternDestroy(pat);
   std::string path;
   if (match) {
@@ -46,6 +49,7 @@ std::string Resolve(std::string* family) {
       *family = reinterpret_cast<const char*>(fam);
     FcPatternDestroy(match);
   }
+  FcConfigDestroy(config);
   return path;
 }
 }  // namespace

@@ -19,6 +19,12 @@
 #include "tools/lib/psd_writer.h"
 #include "tools/lib/system_images.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The D-Bus connection SDL's video start opens lives as long as the process;
+// leak checks are for our code.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace {
 
 struct GlDevice {
