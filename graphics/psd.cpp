@@ -1,9 +1,12 @@
 #include "graphics/psd.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "framework/bounded_reader.h"
+
+static_assert(std::endian::native == std::endian::little, "pixels are written byte by byte");
 
 namespace {
 
@@ -108,16 +111,16 @@ bool DecodePsdChannel(BoundedReader& ch, int32_t rows, int32_t width, int16_t id
   if (!ch.ReadU16BE(comp)) return false;
   if (rows < 0 || width < 0) return false;
   const int lane = Lane(id);
-  const uint32_t keep = lane < 0 ? 0xFFFFFFFFu : ~(0xFFu << lane);
-  auto put = [&](uint32_t* row, int32_t x, uint8_t v) {
-    if (lane >= 0) row[x] = (row[x] & keep) | (uint32_t(v) << lane);
-  };
+  // The lane's byte of each pixel: A8R8G8B8 little-endian in memory.
+  uint8_t* bytes = lane >= 0 ? reinterpret_cast<uint8_t*>(pixels) + lane / 8 : nullptr;
   if (comp == 0) {
     for (int32_t y = 0; y < rows; ++y) {
       const uint8_t* src = ch.Peek(size_t(width));
       if (!src) return false;
-      uint32_t* row = pixels + size_t(y) * size_t(width);
-      for (int32_t x = 0; x < width; ++x) put(row, x, src[x]);
+      if (bytes) {
+        uint8_t* row = bytes + size_t(y) * size_t(width) * 4;
+        for (int32_t x = 0; x < width; ++x) row[size_t(x) * 4] = src[x];
+      }
       ch.Skip(size_t(width));
     }
     return true;
@@ -125,7 +128,7 @@ bool DecodePsdChannel(BoundedReader& ch, int32_t rows, int32_t width, int16_t id
   if (comp != 1) return false;  // ZIP and anything else
   if (!ch.Skip(size_t(rows) * 2)) return false;  // row byte counts
   for (int32_t y = 0; y < rows; ++y) {
-    uint32_t* row = pixels + size_t(y) * size_t(width);
+    uint8_t* row = bytes ? bytes + size_t(y) * size_t(width) * 4 : nullptr;
     int32_t x = 0;
     while (x < width) {
       uint8_t h = 0;
@@ -135,14 +138,16 @@ bool DecodePsdChannel(BoundedReader& ch, int32_t rows, int32_t width, int16_t id
         int32_t n = h + 1;
         const uint8_t* src = ch.Peek(size_t(n));
         if (!src || n > width - x) return false;
-        for (int32_t i = 0; i < n; ++i) put(row, x + i, src[i]);
+        if (row)
+          for (int32_t i = 0; i < n; ++i) row[size_t(x + i) * 4] = src[i];
         ch.Skip(size_t(n));
         x += n;
       } else {
         int32_t n = 257 - h;
         uint8_t v = 0;
         if (!ch.ReadU8(v) || n > width - x) return false;
-        for (int32_t i = 0; i < n; ++i) put(row, x + i, v);
+        if (row)
+          for (int32_t i = 0; i < n; ++i) row[size_t(x + i) * 4] = v;
         x += n;
       }
     }
