@@ -14,9 +14,9 @@ int32_t AddMotion(DX9_CCharaMgr* mgr, int frames) {
 }
 
 TEST_F(ActServicesTest, StepMotionAtHalfRateEndlessAndSinglePlay) {
-  CharaSpec spec;
-  spec.motionRate = 30;
-  const int32_t c = MakeChara(spec);
+  CharaShape shape;
+  shape.motionRate = 30;
+  const int32_t c = MakeChara(shape);
   const int32_t m = AddMotion(mgr.get(), 10);
 
   Chip* endless = MakeChip(c, 0, 0);
@@ -106,7 +106,7 @@ TEST_F(ActServicesTest, MotionSequencesEndOneCallAfterTheMotionFinished) {
 }
 
 TEST_F(ActServicesTest, FindNearestChipTakesTheFirstOfEqualDistancesOnScreenOnly) {
-  CharaSpec enemy;
+  CharaShape enemy;
   enemy.attr = 5;
   const int32_t e = MakeChara(enemy);
   const int32_t p = MakeChara({});
@@ -154,13 +154,13 @@ class DamageTest : public RuntimeFixture {
  protected:
   void SetUp() override {
     RuntimeFixture::SetUp();
-    CharaSpec enemy;
+    CharaShape enemy;
     enemy.score = 100;
     enemyChara = MakeChara(enemy);
     explosion = MakeChara({});
   }
   Chip* Shot(bool piercing, int32_t power) {
-    CharaSpec s;
+    CharaShape s;
     s.attr = 2;
     s.attack = power;
     if (piercing) s.flags.push_back(11);

@@ -26,7 +26,7 @@ TEST_F(HitCheckTest, DistanceRadiusAndCharaRules) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    CharaSpec s1, s2;
+    CharaShape s1, s2;
     s1.hitRadii = {k.r1};
     s2.hitRadii = {k.r2};
     const int32_t c1 = MakeChara(s1);
@@ -49,7 +49,7 @@ TEST_F(HitCheckTest, DistanceRadiusAndCharaRules) {
 }
 
 TEST_F(HitCheckTest, OnlyLiveCollidableChipsTakePartAndOthersKeepTheirRecords) {
-  CharaSpec off;
+  CharaShape off;
   off.flags = {};
   const int32_t c1 = MakeChara({});
   const int32_t c2 = MakeChara({});
@@ -151,7 +151,7 @@ TEST_F(HitCheckTest, SortKeepsTheQuicksortOrderOfEqualValues) {
 }
 
 TEST_F(HitCheckTest, DeletingAChipMakesOldRecordsUnreadable) {
-  CharaSpec shot;
+  CharaShape shot;
   shot.attr = 2;
   const int32_t v = MakeChara({});
   Chip* victim = MakeChip(v, 0, 0);

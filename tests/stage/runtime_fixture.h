@@ -16,7 +16,7 @@
 #include "stage/scene.h"
 #include "stage/scene_update.h"
 
-struct CharaSpec {
+struct CharaShape {
   std::vector<float> hitRadii{1.0f};  // one bone per entry, at the chara's origin
   float boundRadius = 1.0f;
   std::vector<int> flags{3};           // GameFlag slots set
@@ -69,18 +69,18 @@ class RuntimeFixture : public ::testing::Test {
     record->GameChipList.clear();
   }
 
-  int32_t MakeChara(const CharaSpec& spec) {
+  int32_t MakeChara(const CharaShape& shape) {
     const int32_t idx = mgr->NewChara();
     DX9_CChara* c = mgr->GetChara(idx);
-    c->Bones.resize(spec.hitRadii.size());
-    for (size_t b = 0; b < spec.hitRadii.size(); ++b) c->Bones[b].HitRadius = spec.hitRadii[b];
-    c->BoundRadius = spec.boundRadius;
-    for (int f : spec.flags) c->GameFlag[f] = true;
-    c->GameInt[0] = spec.attr;
-    c->GameInt[1] = spec.motionRate;
-    c->GameInt[3] = spec.attack;
-    c->GameInt[4] = spec.score;
-    c->ClassIndex = spec.classIndex;
+    c->Bones.resize(shape.hitRadii.size());
+    for (size_t b = 0; b < shape.hitRadii.size(); ++b) c->Bones[b].HitRadius = shape.hitRadii[b];
+    c->BoundRadius = shape.boundRadius;
+    for (int f : shape.flags) c->GameFlag[f] = true;
+    c->GameInt[0] = shape.attr;
+    c->GameInt[1] = shape.motionRate;
+    c->GameInt[3] = shape.attack;
+    c->GameInt[4] = shape.score;
+    c->ClassIndex = shape.classIndex;
     return idx;
   }
 

@@ -7,9 +7,9 @@ namespace {
 using ChipResetTest = RuntimeFixture;
 
 TEST_F(ChipResetTest, ResetRestoresPlayStateAndKeepsClassFields) {
-  CharaSpec spec;
-  spec.hitRadii = {1.0f, 0.5f, 0.0f};
-  const int32_t c = MakeChara(spec);
+  CharaShape shape;
+  shape.hitRadii = {1.0f, 0.5f, 0.0f};
+  const int32_t c = MakeChara(shape);
   mgr->GetChara(c)->Bones[1].Pose = At(0, 2, 0);
   Chip* chip = MakeChip(c, 3, 4);
   ASSERT_NE(chip, nullptr);
@@ -68,9 +68,9 @@ TEST_F(ChipResetTest, ResetRestoresPlayStateAndKeepsClassFields) {
 }
 
 TEST_F(ChipResetTest, RadiusFollowsTheLargestAxisScale) {
-  CharaSpec spec;
-  spec.boundRadius = 1.5f;
-  const int32_t c = MakeChara(spec);
+  CharaShape shape;
+  shape.boundRadius = 1.5f;
+  const int32_t c = MakeChara(shape);
   plat::Matrix m;
   plat::MatrixScaling(&m, 1.0f, 2.0f, 1.0f);
   chips.emplace_back(Chip::Create(mgr.get(), c, m));

@@ -13,9 +13,9 @@ bool InList(const std::vector<Chip*>& list, const Chip* c) {
 
 TEST_F(SceneUpdateTest, ChipOutsideTheFrustumWaitsUntilTheScrollReachesIt) {
   act->onAction = [](Chip* c) { ++c->Counter; };
-  CharaSpec spec;
-  spec.boundRadius = 1.0f;
-  const int32_t c = MakeChara(spec);
+  CharaShape shape;
+  shape.boundRadius = 1.0f;
+  const int32_t c = MakeChara(shape);
   STG_Scene* scene = MakeScene(1);
   ASSERT_TRUE(Scene_Start(rt, nullptr));
 
@@ -41,7 +41,7 @@ TEST_F(SceneUpdateTest, ChipOutsideTheFrustumWaitsUntilTheScrollReachesIt) {
 }
 
 TEST_F(SceneUpdateTest, ScrollMovesCameraAndUnflaggedChipsOnly) {
-  CharaSpec follows, fixed;
+  CharaShape follows, fixed;
   fixed.flags = {2};
   const int32_t a = MakeChara(follows);
   const int32_t b = MakeChara(fixed);
@@ -103,7 +103,7 @@ TEST_F(SceneUpdateTest, SkipListLeavesLayersOutButTheirChipsAreStillReset) {
 }
 
 TEST_F(SceneUpdateTest, UndrawnDoNothingChipsAndEmptySlotsAreNotGathered) {
-  CharaSpec idle;
+  CharaShape idle;
   idle.flags = {1};
   const int32_t a = MakeChara(idle);
   mgr->GetChara(a)->ClassName = "何もしない";
@@ -182,7 +182,7 @@ TEST_F(SceneUpdateTest, SceneEndRequestOfAChipThatDiesStillEndsTheFrame) {
 }
 
 TEST_F(SceneUpdateTest, ClassIndexOutsideTheListOrNullEntryIsNotCalled) {
-  CharaSpec far, none;
+  CharaShape far, none;
   far.classIndex = 46;
   none.classIndex = 1;
   classes.Classes.push_back(nullptr);
