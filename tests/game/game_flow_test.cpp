@@ -1,0 +1,331 @@
+// The game-data load and the game flow from start to the title menu, on the
+// fake backends in a temporary game folder.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app.h"
+#include "framework/display_modes.h"
+#include "framework/wnd_main.h"
+#include "game/game_main.h"
+#include "game/play_record.h"
+#include "graphics/chara.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/gpu.h"
+#include "platform/input.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "tests/support/game_files.h"
+#include "tools/lib/archive_writer.h"
+#include "tools/lib/stg_writer.h"
+
+namespace {
+
+// Time moves when the main thread sleeps (the frame wait) and, while
+// ticking, by 1 ms per reading on the main thread, so the loaders' time
+// slices end. Other threads really sleep and do not move it.
+class FlowClock final : public plat::Clock {
+ public:
+  uint32_t Now() override {
+    if (ticking && std::this_thread::get_id() == main_) return now_.fetch_add(1) + 1;
+    return now_.load();
+  }
+  void Sleep(uint32_t ms) override {
+    if (std::this_thread::get_id() == main_)
+      now_.fetch_add(ms);
+    else
+      usleep(ms * 1000);
+  }
+  void Set(uint32_t t) { now_.store(t); }
+  std::atomic<bool> ticking{true};
+
+ private:
+  std::atomic<uint32_t> now_{100000};
+  std::thread::id main_ = std::this_thread::get_id();
+};
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+tools::StgCharaW CharaW(const std::string& name, const std::string& cls, const Pairs& pairs) {
+  tools::StgCharaW c;
+  c.name = name;
+  c.className = cls;
+  c.pairs = pairs;
+  return c;
+}
+
+std::vector<uint8_t> Stage(const std::vector<tools::StgCharaW>& charas, int version = 8) {
+  tools::StgWriter w;
+  w.Header(version);
+  if (version >= 5) w.Chara(charas);
+  w.End();
+  return w.Take();
+}
+
+const char* const kSeq = "BRASSWREN(設定)";
+const char* const kStgPath = "ArcFiles\\STGData\\stg\\BrassWren.stg";
+
+class GameFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/bw_flow_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    char cwd[4096];
+    oldCwd_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    ASSERT_TRUE(bwtest::WriteStartupFiles(root_));
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    setenv("HOME", root_.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SetWindowBackend(plat::WindowBackend::Fake);
+    gpu::SetDefaultBackend(gpu::Backend::Recorder);
+    plat::SetMsgBoxSink(&box_);
+    plat::SetInputSource(&keys_);
+    plat::SetClock(&clock_);
+    plat::ResetMessageQueue();
+    modes_ = {{1280, 720, 32, 60}};
+    plat::SetFakeDisplayModes(&modes_, 1280, 720);
+    GetDisplayModeList()->Build();
+  }
+  void TearDown() override {
+    ShutdownThreads();
+    (void)!chdir(oldCwd_.c_str());
+    plat::SetMsgBoxSink(nullptr);
+    plat::SetInputSource(nullptr);
+    plat::SetClock(nullptr);
+    plat::SetFakeDisplayModes(nullptr);
+    std::string cmd = "rm -rf '" + root_ + "'";
+    (void)!system(cmd.c_str());
+  }
+
+  // The stage folder's files (replacing the default one), or none.
+  void StageFiles(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
+    std::string dir = root_ + "/ArcFiles/STGData/stg";
+    (void)!system(("rm -rf '" + dir + "'").c_str());
+    if (files.empty()) return;
+    ASSERT_TRUE(plat::CreateDirectories(dir));
+    for (const auto& f : files) ASSERT_TRUE(plat::WriteWholeFile(dir + "/" + f.first, f.second.data(), f.second.size()));
+  }
+  void Start() {
+    ASSERT_TRUE(InitApplication());
+    game_ = GetGameMain();
+    window_ = static_cast<plat::Window*>(GetWndMain()->GetHwnd());
+    plat::SetFakeFocus(window_, true);
+  }
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& e : box_.Entries()) out.push_back(e.text);
+    return out;
+  }
+
+  // Frames until the state is `state` (recording every frame's state);
+  // false when the game ended or it took too long.
+  bool RunUntil(int32_t state, int maxFrames = 5000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (game_->State == state) return true;
+      bool alive = game_->RunFrame();
+      states_.push_back(game_->State);
+      if (!alive) return game_->State == state;
+    }
+    return game_->State == state;
+  }
+  void Press(int vk) {
+    keys_.SetKey(vk, true);
+    running_ = game_->RunFrame();
+    states_.push_back(game_->State);
+    keys_.SetKey(vk, false);
+  }
+  // The distinct states in the order they came.
+  std::vector<int32_t> Visited() const {
+    std::vector<int32_t> v;
+    for (int32_t s : states_)
+      if (v.empty() || v.back() != s) v.push_back(s);
+    return v;
+  }
+  bool ReachTitle() {
+    if (!RunUntil(5)) return false;
+    for (int i = 0; i < 10; ++i) game_->RunFrame();  // the opening runs until a decide
+    if (game_->State != 5) return false;
+    Press('Z');
+    return RunUntil(10);
+  }
+
+  std::string root_, oldCwd_;
+  std::vector<plat::DisplayModeInfo> modes_;
+  plat::RecordingMsgBoxSink box_;
+  plat::FakeInput keys_;
+  FlowClock clock_;
+  Game_Main* game_ = nullptr;
+  plat::Window* window_ = nullptr;
+  std::vector<int32_t> states_;
+  bool running_ = true;
+};
+
+TEST_F(GameFolder, LoadFailuresShowTheirMessage) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stage;  // empty: no stage file at all
+    std::string message;
+  };
+  const std::string unknown = std::string("'") + kStgPath + "'ファイルが不明です";
+  const std::string missing = "'BRASSWREN_INFO'が見つかりませんでした";
+  std::vector<Case> cases = {
+      {"version 9", Stage({}, 9), unknown},
+      {"no settings chara", Stage({CharaW("other", kSeq, {})}), missing},
+      {"name in another case", Stage({CharaW("brasswren_info", kSeq, {})}), missing},
+      // Too few parameters for the table: refused, never read past.
+      {"settings chara of another class", Stage({CharaW("BRASSWREN_INFO", "移動", {})}), missing},
+      {"no file", {}, std::string("'") + kStgPath + "'ファイルがありません"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    if (i == 0) {
+      StageFiles({{"BrassWren.stg", cases[i].stage}});
+      Start();
+    } else if (cases[i].stage.empty()) {
+      StageFiles({});
+    } else {
+      StageFiles({{"BrassWren.stg", cases[i].stage}});
+    }
+    box_.Clear();
+    EXPECT_FALSE(game_->LoadGameData());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{cases[i].message});
+  }
+  // State 0 turns a failed load into the end of the program.
+  game_->State = 0;
+  EXPECT_FALSE(game_->RunFrame());
+  EXPECT_EQ(game_->State, kStateQuit);
+}
+
+TEST_F(GameFolder, FirstListedStageFileAndLowestSettingsChara) {
+  // Listed in name order whatever the order of writing; the second
+  // settings chara is ignored.
+  StageFiles({{"b.stg", Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I019", "2"}})})},
+              {"a.stg", Stage({CharaW("x", "移動", {}),
+                               CharaW("BRASSWREN_INFO", kSeq,
+                                      {{"I019", "7"}, {"I022", "4"}, {"I031", "6"}, {"F000", "0.5"},
+                                       {"F005", "2.5"}}),
+                               CharaW("BRASSWREN_INFO", kSeq, {{"I019", "9"}})})}});
+  Start();
+  ASSERT_TRUE(game_->LoadGameData());
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_NE(game_->InfoChara, nullptr);
+  EXPECT_EQ(game_->FlowInt(19), 7);
+  EXPECT_EQ(game_->FlowInt(0), -1);     // a default
+  EXPECT_EQ(game_->FlowInt(32), 50000);  // the extend step's default
+  EXPECT_EQ(game_->FlowInt(35), -1);     // no such entry
+  EXPECT_EQ(game_->FlowInt(-1), -1);
+  EXPECT_EQ(game_->CursorSprite[0], 4);
+  EXPECT_EQ(game_->CursorSprite[1], -1);
+  EXPECT_EQ(game_->CursorSprite[3], 6);
+  const float* f = game_->m_PlayRecord->LevelFactor;
+  EXPECT_FLOAT_EQ(f[0], 0.5f);
+  EXPECT_FLOAT_EQ(f[1], 1.0f);
+  EXPECT_FLOAT_EQ(f[2], 1.2f);
+  EXPECT_FLOAT_EQ(f[5], 2.5f);
+  EXPECT_GE(game_->FadeSprite, 0);
+  EXPECT_NE(game_->CrossFadeSprite, game_->FadeSprite);
+  EXPECT_NE(game_->CaptureSprite, game_->CrossFadeSprite);
+  EXPECT_EQ(GetWndMain()->m_Camera.m_Ortho, 1);
+}
+
+TEST_F(GameFolder, StageFromTheArchiveWithoutTheFolder) {
+  StageFiles({});
+  tools::ArcFile f;
+  f.name = kStgPath;
+  f.data = Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I019", "3"}})});
+  ASSERT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/data.arc", {f}));
+  Start();
+  ASSERT_TRUE(game_->LoadGameData());
+  EXPECT_EQ(game_->FlowInt(19), 3);
+}
+
+TEST_F(GameFolder, LogoOpeningTitle) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_TRUE(Boxes().empty());
+  game_->RunFrame();
+  EXPECT_EQ(game_->State, 10);
+  EXPECT_EQ(game_->TitleItem, 0);
+  EXPECT_EQ(game_->TitleCursorPos.x, 217.0f);
+  EXPECT_EQ(game_->TitleCursorPos.y, 592.0f);
+}
+
+TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  // Cursor moves do not restart the wait.
+  Press(plat::kVkRight);
+  clock_.ticking = false;
+  const uint32_t mark = game_->TimeMark;
+  clock_.Set(mark + 35000);
+  EXPECT_EQ(game_->UpdateState(), 10);
+  clock_.Set(mark + 35001);
+  EXPECT_EQ(game_->UpdateState(), 11);
+  EXPECT_EQ(game_->NextState, 1);
+  clock_.ticking = true;
+  game_->State = 11;
+  states_.clear();
+  ASSERT_TRUE(RunUntil(3));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{12, 1, 2, 3}));
+}
+
+// Esc ends the program in the frame it is pressed, without a fade.
+TEST_F(GameFolder, EscQuitsTheOpeningAtOnce) {
+  Start();
+  ASSERT_TRUE(RunUntil(5));
+  game_->RunFrame();
+  Press(plat::kVkEscape);
+  EXPECT_FALSE(running_);
+  EXPECT_EQ(game_->State, kStateQuit);
+}
+
+TEST_F(GameFolder, EscQuitsTheTitleAtOnce) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  game_->RunFrame();
+  Press(plat::kVkEscape);
+  EXPECT_FALSE(running_);
+  EXPECT_EQ(game_->State, kStateQuit);
+}
+
+TEST_F(GameFolder, TitleItemsWrapAndLead) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  // Right from the last wraps to the first; Left from the first to the last.
+  const float xs[] = {478, 662, 940, 217};
+  for (float x : xs) {
+    Press(plat::kVkRight);
+    game_->RunFrame();
+    EXPECT_EQ(game_->TitleCursorPos.x, x);
+  }
+  // Options are still to come: deciding them leads back to the title.
+  Press(plat::kVkRight);
+  game_->RunFrame();
+  states_.clear();
+  Press('Z');
+  EXPECT_EQ(game_->NextState, 13);
+  ASSERT_TRUE(RunUntil(10));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{11, 12, 13, 7, 8, 9, 10}));
+  // Quit: Left from the first item, then a fade of picture and sound.
+  game_->TitleItem = 0;
+  Press(plat::kVkLeft);
+  game_->RunFrame();
+  EXPECT_EQ(game_->TitleItem, 3);
+  states_.clear();
+  Press('Z');
+  EXPECT_EQ(game_->NextState, kStateQuit);
+  EXPECT_TRUE(RunUntil(kStateQuit));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{11, 12, kStateQuit}));
+}
+
+}  // namespace
