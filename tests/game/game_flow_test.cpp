@@ -277,6 +277,8 @@ TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
   states_.clear();
   ASSERT_TRUE(RunUntil(3));
   EXPECT_EQ(Visited(), (std::vector<int32_t>{12, 1, 2, 3}));
+  // The finished sound fade is given up: the opening's end has none to abort.
+  EXPECT_EQ(game_->SoundFadeHandle, -1);
 }
 
 // Esc ends the program in the frame it is pressed, without a fade.
