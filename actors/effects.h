@@ -2,7 +2,7 @@
 #pragma once
 #include "stage/act_base.h"
 
-// Class 18. Behaves as ActCom_Non until its own Action and AfterAction are built.
+// Class 18. Plays motion I000 once where it was created, then dies.
 class ActSTG_Effect_00 : public GameAct_Base {
  public:
   ActSTG_Effect_00();
@@ -11,7 +11,8 @@ class ActSTG_Effect_00 : public GameAct_Base {
   bool AfterAction(Chip* chip) override;
 };
 
-// Class 19. Behaves as ActCom_Non until its own Action and AfterAction are built.
+// Class 19. The same, following its parent's position; dies when the parent
+// is gone.
 class ActSTG_Effect_Chase : public GameAct_Base {
  public:
   ActSTG_Effect_Chase();
