@@ -159,6 +159,12 @@ class CommandFixture : public ::testing::Test {
   GameAct_Base* Class(int32_t index) { return classes[size_t(index)]; }
   int32_t Created() const { return int32_t(record.ActChipList.size()); }
 
+  // The class objects take the process sound manager, whose cache thread
+  // sleeps through the clock: with the fake clock in place it would move the
+  // time on by itself, so it is stopped before the clock is installed.
+  struct QuietProcessSound {
+    QuietProcessSound() { GetSoundMgr()->StopThreads(); }
+  } quiet;
   ScopedFakeClock clock;
   FakeSoundMgr sound;
   SoundTable table{&sound.mgr};
