@@ -29,7 +29,7 @@ tools::StgCharaW Chara(const char* name, const char* cls, bool hits) {
 }
 
 TEST(SceneOfALoadedStage, RunsFramesWithCullingDrawsAndHits) {
-  // Two charas of the do-nothing and move classes, one scene, two layers.
+  // Two charas of the do-nothing class (which stays so), one scene, two layers.
   std::vector<tools::StgSceneW> scenes(1);
   scenes[0].name = "stage";
   tools::StgSceneLayersW layers;
@@ -43,7 +43,7 @@ TEST(SceneOfALoadedStage, RunsFramesWithCullingDrawsAndHits) {
                                   .Scene(8, scenes, {0})
                                   .SceneIds("@CHARAID", {{0, 1}})
                                   .Layer({layers})
-                                  .Chara({Chara("a", "何もしない", true), Chara("b", "移動", true)})
+                                  .Chara({Chara("a", "何もしない", true), Chara("b", "何もしない", true)})
                                   .End()
                                   .Take();
 
@@ -92,6 +92,22 @@ TEST(SceneOfALoadedStage, RunsFramesWithCullingDrawsAndHits) {
     EXPECT_EQ(r.Hits[0]->Owner, back->Chips[1]);
   }
   EXPECT_EQ(back->Chips[2]->State, 0);
+
+  // A play chip that leaves the field is taken out and deleted the next frame.
+  auto* shooter = dynamic_cast<ActSTG_Base*>((*GetActClassList())[31]);
+  ASSERT_NE(shooter, nullptr);
+  plat::Matrix at;
+  Chip* shot = shooter->CreateChip(1, nullptr, at);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->Serial, 1u);
+  Scene_Update(rt);
+  EXPECT_EQ(record->DrawChipList.back(), shot);
+  EXPECT_FALSE(shooter->CullOffField(shot));  // on screen: now seen
+  shot->World.m[3][0] = record->OuterField.right + 2.0f;
+  EXPECT_TRUE(shooter->CullOffField(shot));
+  Scene_Update(rt);
+  EXPECT_TRUE(record->ActChipList.empty());
+  EXPECT_EQ(record->DrawChipList.size(), 2u);
 
   mgr->ClearReqChara();
   record->DrawChipList.clear();
