@@ -83,6 +83,15 @@ TEST_F(CreateCommandTest, SeriesAndBurstCreateAtTheirFramesAndDie) {
     }
     EXPECT_EQ(frames, k.frames);
   }
+
+  // A burst of chara -1 makes nothing, however large its count.
+  ClearScene();
+  frame = 0;
+  Chip* idle = Place(MakeChara(kCreate00, {{"I001", "0"}, {"I002", "2147483647"}}));
+  Start();
+  std::vector<Made> made;
+  EXPECT_EQ(Run(2, idle, &made), 2);
+  EXPECT_TRUE(made.empty());
 }
 
 TEST_F(CreateCommandTest, ChildCommandFiresFromItsParentAndStopsWhenTheParentIsGone) {
@@ -109,6 +118,18 @@ TEST_F(CreateCommandTest, ChildCommandFiresFromItsParentAndStopsWhenTheParentIsG
   EXPECT_EQ(Run(5, cmd, &made), 7);  // the next creation time: nothing made, the command ends
   EXPECT_TRUE(made.empty());
   EXPECT_EQ(cmd->WorkAs<Create00Work>().CreatedCount, 2);
+
+  // A parent whose place in the list is now held by another chip (a new
+  // chip at a freed address) counts as gone.
+  ClearScene();
+  frame = 0;
+  Chip* other = Place(mover);
+  Start();
+  Chip* orphan = Class(kNon)->CreateChip(cmdChara, other, At(0, 0));
+  orphan->ParentSerial = 12345;
+  made.clear();
+  EXPECT_EQ(Run(4, orphan, &made), 4);
+  EXPECT_TRUE(made.empty());
 }
 
 TEST_F(CreateCommandTest, MultipleCreationMakesTheGroupsWithACharaAtTheirOffsets) {
