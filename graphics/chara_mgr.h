@@ -19,7 +19,7 @@ class VertexDecl;
 class DX9_CCamera;
 class EffectHandles;
 class File_Manager;
-class File_Request;
+struct File_Request;
 class FrameTimer;
 
 constexpr int32_t kCharaSlots = 2048;
