@@ -200,3 +200,40 @@ TEST_F(LoadTest, Motions) {
 }
 
 }  // namespace
+
+namespace {
+
+class EffectLoadTest : public charatest::CharaTest {};
+
+TEST_F(EffectLoadTest, MissingBrokenAndGoodEffectFiles) {
+  const char* path = "ArcFiles\\STGData\\system\\FxModel.fx";
+  EffectHolder holder;
+  holder.FileMgr = files.get();
+  holder.Device = device.get();
+  EXPECT_EQ(holder.LoadEffect(path), nullptr);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"シェーダファイルの読込に失敗しました"});
+
+  boxes.Clear();
+  const std::string broken = "bwfx 1\nparam World matrix\ntechnique TechChara\npass 0\nvertex\n";
+  ASSERT_TRUE(folder.Write("ArcFiles/STGData/system/FxModel.fx", {broken.begin(), broken.end()}));
+  EXPECT_EQ(holder.LoadEffect(path), nullptr);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"Error!! : Shader Compile Error( ArcFiles\\STGData\\system\\FxModel.fx )\n"});
+
+  boxes.Clear();
+  const std::string good = charatest::SourceAsset("FxModel.fx");
+  ASSERT_TRUE(folder.Write("ArcFiles/STGData/system/FxModel.fx", {good.begin(), good.end()}));
+  gpu::Effect* e = holder.LoadEffect(path);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(boxes.Entries().empty());
+  EffectHandles h;
+  EXPECT_TRUE(GetEffectHandles(e, &h));
+  for (int i = 0; i < kFxHandleCount; ++i) EXPECT_NE(h[i], 0u) << kEffectHandleNames[i];
+  for (uint32_t pass : {0u, 1u, 2u, 4u, 5u, 6u}) {
+    e->SetTechnique(h[kFxTechChara]);
+    EXPECT_TRUE(e->HasPass(pass)) << pass;
+  }
+  gpu::ReleaseEffect(e);
+}
+
+}  // namespace
