@@ -334,9 +334,9 @@ std::vector<uint8_t> MakeDemoStage() {
   w.Sprite(sprites);
 
   std::vector<StgSoundW> sounds(3);
-  sounds[size_t(Ids::kCursorSound)] = {"cursor.ogg", 9000, -1, 1};
+  sounds[size_t(Ids::kCursorSound)] = {"cursor.ogg", 10000, -1, 1};
   sounds[size_t(Ids::kDecideSound)] = {"decide.ogg", 10000, -1, 1};
-  sounds[size_t(Ids::kOpeningMusic)] = {"opening.ogg", 8000, 0, -1};
+  sounds[size_t(Ids::kOpeningMusic)] = {"opening.ogg", 10000, 0, -1};
   w.Sound(8, sounds);
   w.End();
   return w.Take();
