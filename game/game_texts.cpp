@@ -1,5 +1,7 @@
 #include "game/game_texts.h"
 
+#include <cstdio>
+
 #include "framework/frame_timer.h"
 #include "framework/hub_records.h"
 #include "game/game_main.h"
@@ -114,20 +116,23 @@ void Game_Main::DrawDebugInfo() {
     if (t && t->IsActive()) ++active;
   }
   constexpr uint32_t kMB = 1048576;
-  int line = 0;
-  auto pos = [&] { f->AddPos(8, 8.0f + 24.0f * float(line++)); };
-  pos(), f->Print("DEBUG_MODE");
-  pos(), f->Print("FPS %3.1f", fps);
-  pos(), f->Print("FPSV %3.1f", m_FrameTimer->SpeedFactor());
-  pos(), f->Print("Mem_Phys[%04dMB]", int(m_MemStats->availPhys / kMB));
-  pos(), f->Print("Mem_Virt[%04dMB]", int(m_MemStats->availVirtual / kMB));
-  pos(), f->Print("Mem_VRAM[%04dMB]", int(m_MemStats->availTexture / kMB));
-  pos(), f->Print("GameChipN_[%d]", int(m_PlayRecord->GameChipList.size()));
-  pos(), f->Print("DrawChipN_[%d]", int(m_PlayRecord->DrawChipList.size()));
-  pos(), f->Print("ActChipsN_[%d]", int(m_PlayRecord->ActChipList.size()));
-  pos(), f->Print("ReqSpriteN_[%d]", int(m_SpriteMgr->m_Req.Count()));
-  pos(), f->Print("Sound_Use[%d/%d]", active, DS8_CSoundMgr::kTrackCount);
-  pos(), f->Print("Sound_NoCount[%d]", int(m_SoundMgr->GetNoCount()));
+  char lines[12][64];
+  std::snprintf(lines[0], sizeof lines[0], "DEBUG_MODE");
+  std::snprintf(lines[1], sizeof lines[1], "FPS %3.1f", fps);
+  std::snprintf(lines[2], sizeof lines[2], "FPSV %3.1f", m_FrameTimer->SpeedFactor());
+  std::snprintf(lines[3], sizeof lines[3], "Mem_Phys[%04dMB]", int(m_MemStats->availPhys / kMB));
+  std::snprintf(lines[4], sizeof lines[4], "Mem_Virt[%04dMB]", int(m_MemStats->availVirtual / kMB));
+  std::snprintf(lines[5], sizeof lines[5], "Mem_VRAM[%04dMB]", int(m_MemStats->availTexture / kMB));
+  std::snprintf(lines[6], sizeof lines[6], "GameChipN_[%d]", int(m_PlayRecord->GameChipList.size()));
+  std::snprintf(lines[7], sizeof lines[7], "DrawChipN_[%d]", int(m_PlayRecord->DrawChipList.size()));
+  std::snprintf(lines[8], sizeof lines[8], "ActChipsN_[%d]", int(m_PlayRecord->ActChipList.size()));
+  std::snprintf(lines[9], sizeof lines[9], "ReqSpriteN_[%d]", int(m_SpriteMgr->m_Req.Count()));
+  std::snprintf(lines[10], sizeof lines[10], "Sound_Use[%d/%d]", active, DS8_CSoundMgr::kTrackCount);
+  std::snprintf(lines[11], sizeof lines[11], "Sound_NoCount[%d]", int(m_SoundMgr->GetNoCount()));
+  for (int n = 0; n < 12; ++n) {
+    f->AddPos(8, 8.0f + 24.0f * float(n));
+    f->Print("%s", lines[n]);
+  }
 }
 
 void Game_Main::DrawRanking(int32_t sprite) {

@@ -132,6 +132,28 @@ TEST(TextBlink, ShownASecondThenFadesOutAndIn) {
   EXPECT_EQ(b.Phase, 0);
 }
 
+TEST_F(RankingTexts, DebugOverlayFullOnlyInDebugMode) {
+  g_->m_PlayRecord->DebugWord = 1;  // the first step of the sequence is not enough
+  g_->DrawDebugInfo();
+  EXPECT_EQ(Texts(g_->m_FontDebug), std::vector<std::string>{"FPS 0.0"});
+  g_->m_FontDebug->ClearCmds();
+  g_->m_PlayRecord->DebugWord = kDebugWordOn;
+  g_->DrawDebugInfo();
+  std::vector<std::string> t = Texts(g_->m_FontDebug);
+  ASSERT_EQ(t.size(), 12u);
+  EXPECT_EQ(t[0], "DEBUG_MODE");
+  EXPECT_EQ(t[2], "FPSV 1.0");
+  EXPECT_EQ(t[9], "ReqSpriteN_[0]");
+  EXPECT_EQ(t[10], "Sound_Use[0/32]");
+  float lastY = 0;
+  for (int32_t i = 0; i < g_->m_FontDebug->m_Cmds.Count(); ++i) {
+    const FontCmd& c = g_->m_FontDebug->m_Cmds[i];
+    if (c.kind == 'C') EXPECT_EQ(c.colour, 0xFF00FF00u);
+    if (c.kind == 'P') lastY = c.penY;
+  }
+  EXPECT_EQ(lastY, 8.0f + 24.0f * 11);
+}
+
 TEST_F(RankingTexts, NameEntryCaretAndGridCursorBlinkTogether) {
   g_->CursorSprite[3] = 9;
   plat::Vec3 pos;
