@@ -108,9 +108,13 @@ struct GameRun {
     return ok;
   }
 
-  bool Start(int screenW, int screenH) {
+  bool Start(int screenW, int screenH, bool demo) {
     if (!x.Start(screenW, screenH)) return false;
-    if (!bwtest::WriteStartupFiles(game.path())) return false;
+    std::string error;
+    if (demo ? !bwtest::WriteDemoFolder(game.path(), &error)
+             : !bwtest::WriteStartupFiles(game.path())) {
+      return false;
+    }
     log = game.path() + "/game.log";
     return proc.Start({kGame},
                       {"DISPLAY=" + x.display(), "HOME=" + home.path(), "XDG_CONFIG_HOME=" +
@@ -139,6 +143,7 @@ struct WindowCase {
   int screenW, screenH;
   const char* width;
   const char* height;
+  int band;  // rows of black letterbox band above and below the picture
 };
 
 class GameWindowE2e : public ::testing::TestWithParam<WindowCase> {};
@@ -150,7 +155,7 @@ TEST_P(GameWindowE2e, TitleFramesAndCloseEndsWithStatus0) {
   InitSettingData(&settings);
   settings.fullScreen = c.fullScreen ? 1 : 0;
   ASSERT_TRUE(run.WriteSettings(settings));
-  ASSERT_TRUE(run.Start(c.screenW, c.screenH));
+  ASSERT_TRUE(run.Start(c.screenW, c.screenH, true));
   XConn conn(run.x.display());
   ASSERT_TRUE(conn.ok());
   Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
@@ -166,8 +171,7 @@ TEST_P(GameWindowE2e, TitleFramesAndCloseEndsWithStatus0) {
   std::string found = bwtest::RunCapture(run.x.display(), "xdotool search --name 'ver\\.'");
   EXPECT_NE(found.find(id), std::string::npos) << found;
 
-  // Mapped at the game size; after a while of frames the picture is the
-  // black the frame clears to (the bare Xvfb root is not black).
+  // Mapped at the game size (the mode's in full screen).
   // The window is made hidden and shown once start-up has finished.
   std::string info;
   long long deadline = bwtest::NowMs() + kWaitMs;
@@ -179,25 +183,40 @@ TEST_P(GameWindowE2e, TitleFramesAndCloseEndsWithStatus0) {
   EXPECT_NE(info.find("IsViewable"), std::string::npos) << info;
   EXPECT_NE(info.find(std::string("Width: ") + c.width + "\n"), std::string::npos) << info;
   EXPECT_NE(info.find(std::string("Height: ") + c.height + "\n"), std::string::npos) << info;
-  bwtest::SleepMs(500);
-  std::string mean = bwtest::RunCapture(
-      run.x.display(), "import -window " + id + " -format '%[fx:maxima]' info:", 20);
-  EXPECT_EQ(mean, "0") << "window picture not black: " << mean;
-  EXPECT_TRUE(run.proc.Running());
+  // Frames are drawn and presented: the demo's logo shows up in the window.
+  std::string maxima;
+  deadline = bwtest::NowMs() + kWaitMs;
+  do {
+    bwtest::SleepMs(200);
+    maxima = bwtest::RunCapture(run.x.display(),
+                                "import -window " + id + " -format '%[fx:maxima]' info:", 20);
+  } while ((maxima.empty() || maxima == "0") && bwtest::NowMs() < deadline && run.proc.Running());
+  EXPECT_NE(maxima, "0") << "the window stayed black\n" << ReadText(run.log);
+  if (c.band > 0) {
+    // A 16:9 picture on a 4:3 mode: black bands above and below it.
+    std::string crop = std::string(c.width) + "x" + std::to_string(c.band);
+    for (const std::string& at : {std::string("+0+0"), "+0+" + std::to_string(960 - c.band)}) {
+      std::string band = bwtest::RunCapture(
+          run.x.display(),
+          "import -window " + id + " -crop " + crop + at + " -format '%[fx:maxima]' info:", 20);
+      EXPECT_EQ(band, "0") << "band at " << at;
+    }
+  }
+  EXPECT_TRUE(run.proc.Running()) << ReadText(run.log);
 
   conn.RequestClose(w);
   EXPECT_EQ(run.proc.Wait(kWaitMs), 0) << ReadText(run.log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GameWindowE2e,
-                         ::testing::Values(WindowCase{"windowed", false, 1920, 1080, "1280", "720"},
-                                           WindowCase{"fullscreen", true, 1280, 960, "1280", "960"}),
+                         ::testing::Values(WindowCase{"windowed", false, 1920, 1080, "1280", "720", 0},
+                                           WindowCase{"fullscreen", true, 1280, 960, "1280", "960", 120}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(GameE2e, NoModeForTheSizeShowsErrorBoxesThenStatus1) {
   GameRun run;
   // No display mode covers the 1280 x 720 of the default settings.
-  ASSERT_TRUE(run.Start(1024, 768));
+  ASSERT_TRUE(run.Start(1024, 768, false));
   XConn conn(run.x.display());
   ASSERT_TRUE(conn.ok());
   const char* texts[] = {"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません",

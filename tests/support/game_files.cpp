@@ -28,4 +28,8 @@ bool WriteStartupFiles(const std::string& root) {
          plat::WriteWholeFile(sys + "/FxModel.fx", fx.data(), fx.size());
 }
 
+bool WriteDemoFolder(const std::string& root, std::string* error) {
+  return tools::WriteDemo(root, error);
+}
+
 }  // namespace bwtest

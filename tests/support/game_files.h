@@ -10,5 +10,8 @@ namespace bwtest {
 // root/ArcFiles/STGData/system/FxModel.fx and the least stage file
 // (root/ArcFiles/STGData/stg/BrassWren.stg). False when a file cannot be written.
 bool WriteStartupFiles(const std::string& root);
+// The complete demo data (one archive under root/ArcFiles/), as the run
+// command plays it.
+bool WriteDemoFolder(const std::string& root, std::string* error);
 
 }  // namespace bwtest
