@@ -115,7 +115,8 @@ bool ParseEffectText(std::string_view text, EffectDesc* out, std::string* error)
         if (q.name == p.name) return fail(i, "parameter defined twice");
       out->params.push_back(std::move(p));
     } else if (w[0] == "common") {
-      if (!block(i, &out->common)) return fail(i, "common without end");
+      const size_t start = i;
+      if (!block(i, &out->common)) return fail(start, "common without end");
     } else if (w[0] == "technique") {
       if (w.size() != 2) return fail(i, "technique NAME");
       out->techniques.push_back({std::string(w[1]), {}});
@@ -144,7 +145,8 @@ bool ParseEffectText(std::string_view text, EffectDesc* out, std::string* error)
     } else if (w[0] == "vertex" || w[0] == "fragment") {
       if (!pass) return fail(i, "code outside a pass");
       std::string* code = w[0] == "vertex" ? &pass->vertex : &pass->fragment;
-      if (!block(i, code)) return fail(i, "code without end");
+      const size_t start = i;
+      if (!block(i, code)) return fail(start, "code without end");
     } else {
       return fail(i, "unknown line");
     }
