@@ -285,27 +285,38 @@ std::vector<uint8_t> MakeDemoStage() {
                           {"I020", Num(Ids::kDecideSound)},
                           {"I021", Num(Ids::kCursorSound)},
                           {"I034", Num(Ids::kOpeningMusic)}}));
-  // 1-4: the 3D cast, doing nothing but being there.
-  for (const char* kind : {"ship", "enemy", "shot", "explosion"}) {
-    charas.push_back(Chara(kind, "何もしない", {std::string(kind) + ".qob"}, {}));
-  }
+  // The opening's cast: the ship and its shots fly right, the enemies come
+  // from the right, a burst tumbles; a timer ends the scene after 20 s.
+  const std::string kMove = "移動", kRotate = "回転ＹＰＲ";
+  charas.push_back(Chara("ship_fly", kMove, {"ship.qob"}, {{"F000", "0.012"}, {"I011", "0"}}));     // 1
+  charas.push_back(Chara("enemy_come", kMove, {"enemy.qob"}, {{"F000", "-0.02"}, {"I011", "1"}}));  // 2
+  charas.push_back(Chara("shot_fly", kMove, {"shot.qob"}, {{"F000", "0.1"}}));                      // 3
+  charas.push_back(Chara("burst", kRotate, {"explosion.qob"}, {{"F001", "2"}, {"F002", "3"}}));      // 4
   // 5: the title's words, shown by the sprite command for ten minutes.
   StgCharaW menu = Chara("title_menu", "ｽﾌﾟﾗｲﾄ描画_標準", {},
                          {{"I000", Num(Ids::kTitleSprite)}, {"I010", "30"}, {"I011", "36000"}});
   menu.flags[1] = true;
   charas.push_back(menu);
+  // The title's cast turns where it stands.
+  charas.push_back(Chara("ship_spin", kRotate, {"ship.qob"}, {{"F001", "0.8"}, {"I011", "0"}}));     // 6
+  charas.push_back(Chara("enemy_spin", kRotate, {"enemy.qob"}, {{"F001", "-0.5"}, {"I011", "1"}}));  // 7
+  charas.push_back(Chara("shot_spin", kRotate, {"shot.qob"}, {{"F000", "1.5"}, {"F001", "1"}}));     // 8
+  StgCharaW timer = Chara("opening_timer", "チップタイマー作成", {}, {{"I000", "10"}, {"I001", "20000"}});
+  timer.flags[1] = true;
+  charas.push_back(timer);  // 9
+  StgCharaW end = Chara("opening_end", "シーン終了フラグ", {}, {});
+  end.flags[1] = true;
+  charas.push_back(end);  // 10
   w.Chara(charas);
 
   std::vector<StgSceneW> scenes(2);
   scenes[0].name = "opening";
   scenes[1].name = "title";
   w.Scene(8, scenes, {0, 1});
-  w.SceneIds("@CHARAID", {{1, 2, 3, 4}, {1, 2, 5}});
+  w.SceneIds("@CHARAID", {{1, 2, 3, 4, 9, 10}, {5, 6, 7, 8}});
   w.SceneIds("@SPRITEID", {{}, {Ids::kTitleSprite}});
-  w.SceneIds("@MOTIONID", {{0, 1}, {0}});
+  w.SceneIds("@MOTIONID", {{0, 1}, {0, 1}});
 
-  // The opening: the ship (nose right) meets three enemies; two shots in
-  // flight and a burst.
   StgSceneLayersW opening;
   opening.layers.push_back({"fleet",
                             true,
@@ -315,14 +326,16 @@ std::vector<uint8_t> MakeDemoStage() {
                              {2, Place(9.0f, 3.0f, 0.0f, 1.4f, 20.0f)},
                              {2, Place(10.0f, -1.0f, 0.0f, 1.4f, 0.0f)},
                              {2, Place(8.0f, -4.5f, 0.0f, 1.4f, -20.0f)},
-                             {4, Place(5.0f, 1.0f, 0.0f, 1.3f, 45.0f)}}});
-  // The title: the ship and a rival above the menu, and the menu words.
+                             {4, Place(5.0f, 1.0f, 0.0f, 1.3f, 45.0f)},
+                             {9, Place(0, 0, 0, 1, 0, 0)}}});
+  // The title: the ship and a rival between the name and the menu.
   StgSceneLayersW title;
   title.layers.push_back({"cast",
                           true,
-                          {{1, Place(-1.5f, 0.6f, 0.0f, 2.2f, 180.0f)},
-                           {2, Place(8.5f, 1.2f, 0.0f, 1.6f, 10.0f)},
-                           {2, Place(-9.0f, 1.6f, 0.0f, 1.2f, 170.0f)}}});
+                          {{6, Place(-6.0f, -1.2f, 0.0f, 2.2f, 180.0f)},
+                           {8, Place(2.0f, -1.1f, 0.0f, 1.8f, 180.0f)},
+                           {7, Place(10.0f, 0.2f, 0.0f, 1.6f, 10.0f)},
+                           {7, Place(-11.5f, 1.8f, 0.0f, 1.1f, 190.0f)}}});
   title.layers.push_back({"menu", true, {{5, Place(0, 0, 0, 1, 0, 0)}}});
   w.Layer({opening, title});
 
