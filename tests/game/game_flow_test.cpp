@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "tests/support/game_files.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/demo_data.h"
 #include "tools/lib/stg_writer.h"
 
 namespace {
@@ -328,6 +329,22 @@ TEST_F(GameFolder, TitleItemsWrapAndLead) {
   EXPECT_EQ(game_->NextState, kStateQuit);
   EXPECT_TRUE(RunUntil(kStateQuit));
   EXPECT_EQ(Visited(), (std::vector<int32_t>{11, 12, kStateQuit}));
+}
+
+TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
+  StageFiles({});
+  std::string error;
+  ASSERT_TRUE(tools::WriteDemo(root_, &error)) << error;
+  Start();
+  ASSERT_TRUE(RunUntil(5));
+  EXPECT_EQ(game_->InfoChara->Name, "BRASSWREN_INFO");
+  EXPECT_EQ(game_->SceneId, 0);
+  EXPECT_GT(game_->m_PlayRecord->GameChipList.size(), 5u);
+  // The opening ends by itself.
+  ASSERT_TRUE(RunUntil(10, 3000));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(game_->SceneId, 1);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace

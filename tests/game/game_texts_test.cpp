@@ -74,6 +74,7 @@ TEST_F(RankingTexts, RowsAsShownAndThePrompt) {
   rows[1] = {"%", 1000000, 7, 0};
   rows[2] = {"        ", 12345, 3, 0};
   rows[3] = {"A%dB", 99999999, 0, 0};
+  rows[4] = {std::string(400, '%'), 1, 1, 0};  // longer than a text command holds
   g_->DrawRanking(5);
 
   std::vector<std::string> t = Texts(g_->m_FontDebug);
@@ -82,6 +83,8 @@ TEST_F(RankingTexts, RowsAsShownAndThePrompt) {
   EXPECT_EQ(Drawn(t[1]), " 2 % 01000000 ST E");
   EXPECT_EQ(Drawn(t[2]), " 3          00012345 ST 3");
   EXPECT_EQ(Drawn(t[3]), " 4 A%dB 99999999 ST -");
+  EXPECT_EQ(t[4].size(), 255u);  // cut to the command's text
+  EXPECT_EQ(t[4].substr(0, 7), " 5 %%%%");
   EXPECT_EQ(Drawn(t[9]), "10 -------- 00000000 ST -");
   EXPECT_EQ(t[10], "     PUSH ANY BUTTON");
 
