@@ -24,5 +24,6 @@ std::atomic<Clock*> g_clock{&g_steady};
 void SetClock(Clock* clock) { g_clock.store(clock ? clock : &g_steady, std::memory_order_release); }
 uint32_t TimeGetTime() { return g_clock.load(std::memory_order_acquire)->Now(); }
 void SleepMs(uint32_t ms) { g_clock.load(std::memory_order_acquire)->Sleep(ms); }
+void SleepRealMs(uint32_t ms) { g_steady.Sleep(ms); }
 
 }  // namespace plat

@@ -19,6 +19,9 @@ class Clock {
 void SetClock(Clock* clock);
 uint32_t TimeGetTime();
 void SleepMs(uint32_t ms);
+// A real sleep whatever clock is installed: for background threads, whose
+// polling must not move a test's fake time on.
+void SleepRealMs(uint32_t ms);
 
 // Time stands still until Advance; Sleep advances it by the slept amount.
 class FakeClock final : public Clock {

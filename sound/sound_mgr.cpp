@@ -181,7 +181,7 @@ void DS8_CSoundTrack::Pass() {
 void DS8_CSoundTrack::ThreadProc() {
   while (!m_Exit.load(std::memory_order_acquire)) {
     Pass();
-    plat::SleepMs(1);
+    plat::SleepRealMs(1);
   }
   Close();
   m_State.store(kIdle, std::memory_order_release);
@@ -426,7 +426,7 @@ void DS8_CSoundMgr::CacheProc() {
   plat::LowerCurrentThreadPriority();
   while (!m_CacheExit.load(std::memory_order_acquire)) {
     CachePass();
-    plat::SleepMs(100);
+    plat::SleepRealMs(100);
   }
 }
 

@@ -83,3 +83,23 @@ TEST(SoundThreads, StopThreadsJoinsEveryThreadWhilePlaying) {
   }
   EXPECT_EQ(ThreadCount(), base);
 }
+
+TEST(SoundThreads, RunningThreadsLeaveAFakeClockAlone) {
+  std::vector<uint8_t> ogg = ToneOgg(1.0);
+  SoundMgrOptions o;
+  o.backend = plat::AudioBackend::Fake;
+  o.requester = [&](const std::string& path) { return MakeDoneSoundRequest(path, ogg); };
+  DS8_CSoundMgr mgr(o);
+  ASSERT_TRUE(mgr.Init(nullptr, "snd\\"));
+  {
+    ScopedFakeClock fake;
+    uint32_t start = plat::TimeGetTime();
+    ASSERT_EQ(mgr.Play("loop.ogg", nullptr, 0, -1, 10000), 0);
+    // Real time passes while the 33 threads poll; the fake time does not.
+    for (int i = 0; i < 200 && mgr.GetTrack(0)->GetState() != DS8_CSoundTrack::kPlaying; ++i)
+      plat::SleepRealMs(5);
+    plat::SleepRealMs(250);
+    EXPECT_EQ(plat::TimeGetTime(), start);
+    mgr.StopThreads();
+  }
+}
