@@ -115,7 +115,7 @@ TEST_F(CreateCommandTest, ChildCommandFiresFromItsParentAndStopsWhenTheParentIsG
 
   parent->Alive = 0;
   made.clear();
-  EXPECT_EQ(Run(5, cmd, &made), 7);  // the next creation time: nothing made, the command ends
+  EXPECT_EQ(Run(3, cmd, &made), 7);  // the next creation time: nothing made, the command ends
   EXPECT_TRUE(made.empty());
   EXPECT_EQ(cmd->WorkAs<Create00Work>().CreatedCount, 2);
 
