@@ -4,6 +4,32 @@
 
 #include "stage/act_base.h"
 
+// Class index of ActSTG_Player_00, whose chips keep PlayerWork.
+constexpr int32_t kPlayer00ClassIndex = 13;
+
+// The player ship's per-chip fields in the chip's work area. Other classes
+// read Facing (the winder shot, the funnels) and the funnel fields.
+struct PlayerWork {
+  uint8_t CanAct;
+  uint8_t Hidden;
+  uint8_t Facing;  // 1 = facing right (+X), 0 = facing left (-X)
+  uint8_t ShotFired;
+  uint8_t FunnelFire;
+  uint8_t FunnelSoundDue;
+  int32_t FunnelCount;
+  int32_t MotionSide;
+  int32_t InputH;
+  int32_t PrevInputH;
+  int32_t LastInputH;
+  uint32_t Direction;
+  int32_t NoDeathFrames;
+  float Speed;
+  float SqrtTwo;
+  float IdleAngle;
+  float Tilt;
+  float StartScale[3];
+};
+
 // Class 13. Behaves as ActCom_Non until its own Action and AfterAction are built.
 class ActSTG_Player_00 : public ActSTG_Base {
  public:
