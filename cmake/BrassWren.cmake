@@ -2,6 +2,8 @@
 add_library(bw_options INTERFACE)
 target_compile_options(bw_options INTERFACE
   -Wall -Wextra -Wno-unused-parameter
+  # printf-style helpers never take data as their format.
+  -Wformat -Wformat-security -Werror=format-security
   # No fast math anywhere: 1000/dt with dt = 0 must be infinity, and results
   # must not depend on contraction.
   -fno-fast-math -ffp-contract=off)
