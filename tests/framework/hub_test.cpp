@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "framework/file_util.h"
 #include "framework/framework.h"
+#include "graphics/chara_mgr.h"
+#include "graphics/sprite_mgr.h"
 
 namespace {
 
@@ -27,6 +30,30 @@ TEST(FrameworkHub, SecondHubHoldsTheSameMembers) {
     EXPECT_NE(pa[i], nullptr) << "member " << i + 1;
     EXPECT_EQ(pa[i], pb[i]) << "member " << i + 1;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Loading is any queued or running sprite, model or motion load.
+TEST(FrameworkHub, IsLoadingAsksTheSpriteAndCharaManagers) {
+  Framework f;
+  ASSERT_FALSE(IsLoading(&f));
+  struct Case {
+    const char* what;
+    int32_t* field;
+  } cases[] = {{"sprite load running", &f.m_SpriteMgr->m_LoadState},
+               {"model loads queued", &f.m_CharaMgr->LoadCount},
+               {"model load running", &f.m_CharaMgr->LoadState},
+               {"motion loads queued", &f.m_CharaMgr->MotionCount},
+               {"motion load running", &f.m_CharaMgr->MotionState}};
+  for (const Case& c : cases) {
+    *c.field = 1;
+    EXPECT_TRUE(IsLoading(&f)) << c.what;
+    *c.field = 0;
+  }
+  EXPECT_FALSE(IsLoading(&f));
 }
 
 }  // namespace
