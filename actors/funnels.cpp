@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "actors/commands.h"
+#include "actors/enemies.h"
 #include "actors/player.h"
 #include "game/play_record.h"
 #include "graphics/chara_game_def.h"
@@ -367,14 +368,4 @@ bool ActSTG_Funnel_01::Action(Chip* chip) {
   return true;
 }
 
-// The common enemy after-action: motion step, damage from player shots,
-// removal off the field.
-bool ActSTG_Funnel_01::AfterAction(Chip* chip) {
-  const CharaGameDef* def = DefOf(chip);
-  if (!def) return false;
-  static const float kFlash[4] = {3.0f, 0.0f, 0.0f, 1.0f};
-  StepMotion(chip);
-  TakeDamage(chip, def->ParamIOr(15, -1), def->ParamIOr(12, -1), def->ParamIOr(13, -1), kFlash);
-  CullOffField(chip);
-  return true;
-}
+bool ActSTG_Funnel_01::AfterAction(Chip* chip) { return ActEnemyAfterAction(this, chip); }
