@@ -167,4 +167,16 @@ TEST_F(EnemyCommonTest, VanishingEnemyFiresOnceAndTurnsIntoItsCharaWithoutScore)
   EXPECT_EQ(rest->Parent, nullptr);
 }
 
+TEST_F(EnemyCommonTest, EnemyLeavesPlayOnceItIsPastTheOuterField) {
+  Chip* enemy = Place(MakeEnemy(kZako00, {{"F000", "0.05"}}, false, true), -14.0f, 0.0f);
+  Start();
+  for (int i = 0; i < 200 && enemy->Alive; ++i) Step();
+  EXPECT_FALSE(enemy->Alive);
+  EXPECT_TRUE(enemy->Seen);
+  // Outer field left edge -14.24 - 0.2 x 28.48, less the bound radius 1.
+  EXPECT_LT(enemy->X(), -20.936f);
+  EXPECT_GT(enemy->X(), -20.936f - 0.06f);
+  EXPECT_EQ(record.Score, 0);
+}
+
 }  // namespace
