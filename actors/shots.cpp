@@ -348,9 +348,18 @@ bool ActSTG_Shot_06::Action(Chip* chip) {
   const float ox = chip->X(), oy = chip->Y();
   switch (chip->State) {
     case 0: {
-      // Off in the direction it was created with.
+      // Off in the direction it was created with. The quaternion is taken
+      // of the rotation alone: a scaled matrix would give a wrong angle.
+      plat::Matrix rot = chip->World;
+      for (int r = 0; r < 3; ++r) {
+        float* row = rot.m[r];
+        const float len = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+        if (len > 0.0f) {
+          for (int i = 0; i < 3; ++i) row[i] /= len;
+        }
+      }
       plat::Quat q;
-      plat::QuaternionRotationMatrix(&q, &chip->World);
+      plat::QuaternionRotationMatrix(&q, &rot);
       float angles[3];
       QuatToYawPitchRoll(q, angles);
       w.VelocityX = -speed * std::cos(angles[2]);

@@ -71,6 +71,23 @@ TEST_F(CurvedShotTest, HomingShotSteersForItsTimeThenSpeedsUp) {
   EXPECT_NEAR(RollDeg(shot->World), 90.0f, 1e-3f);  // faces down, its way
 }
 
+TEST_F(CurvedShotTest, HomingShotStartsInItsCreatedDirection) {
+  struct Case {
+    float deg, scale;
+  };
+  for (const Case& k : {Case{90, 1}, Case{90, 2}, Case{200, 0.5f}, Case{-30, 3}}) {
+    SCOPED_TRACE(std::to_string(k.deg) + " x" + std::to_string(k.scale));
+    ClearScene();
+    Chip* shot = Place(ShotChara(kShot06, {{"I000", "1"}}), Turned(k.deg, 0, 0, k.scale));
+    Start();
+    Step();
+    const plat::Vec3 m = Moves(shot, 1)[0];
+    EXPECT_NEAR(Len(m), 0.2f, 1e-5f);
+    // Travel along the model's front, its local -X axis.
+    EXPECT_NEAR(AngleDiff(Deg(m), k.deg + 180.0f), 0.0f, 1e-3f);
+  }
+}
+
 TEST_F(CurvedShotTest, HomingShotTurnsAtMostItsLimitPerFrame) {
   struct Case {
     const char* turn;
