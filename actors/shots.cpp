@@ -96,9 +96,8 @@ void FireFanTurning(GameAct_Base* act, Chip* chip, int32_t chara, int32_t n, flo
 // The player ship's facing; a reference of another class counts as facing
 // right, since only the ship keeps a facing.
 bool FacesRight(Chip* ref) {
-  const CharaGameDef* def = DefOf(ref);
-  if (!def || def->ClassIndex != kPlayer00ClassIndex) return true;
-  return ref->WorkAs<PlayerWork>().Facing != 0;
+  const PlayerWork* w = PlayerWorkOf(ref);
+  return !w || w->Facing != 0;
 }
 }  // namespace
 
