@@ -137,13 +137,25 @@ TEST_F(SoundTrackTest, PauseStopsTheBufferAndResumesWhereItWas) {
   EXPECT_EQ(pos, 2u * 2205 * 2);
 }
 
-TEST_F(SoundTrackTest, PauseRequestedBeforeTheOpenIsCleared) {
+TEST_F(SoundTrackTest, PauseBeforeTheOpenIsClearedAndDuringTheStartWaitsForIt) {
   int idx = Start("se.ogg", ToneOgg(0.5), -1, 1);
   fake.Track(idx)->SetPauseRequest(true);
   fake.Track(idx)->Pass();
   fake.Track(idx)->Pass();
   EXPECT_EQ(fake.Track(idx)->GetState(), DS8_CSoundTrack::kPlaying);
   EXPECT_FALSE(fake.Track(idx)->GetPauseRequest());
+
+  // Asked to pause while still starting: it starts, then pauses.
+  DS8_CSoundTrack* t = fake.Track(Start("se2.ogg", ToneOgg(0.5), -1, 1));
+  t->Pass();
+  ASSERT_EQ(t->GetState(), DS8_CSoundTrack::kStart);
+  t->SetPauseRequest(true);
+  t->Pass();
+  EXPECT_EQ(t->GetState(), DS8_CSoundTrack::kPlaying);
+  EXPECT_TRUE(t->GetBuffer()->IsPlaying());
+  t->Pass();
+  t->Pass();
+  EXPECT_EQ(t->GetState(), DS8_CSoundTrack::kPaused);
 }
 
 TEST_F(SoundTrackTest, BusyMusicTrackIsTakenOverByTheNewSound) {
