@@ -20,7 +20,25 @@ std::string Hex(uint32_t v) {
 }  // namespace
 
 Device::Device(Backend backend) : backend_(backend) {}
+namespace {
+std::mutex g_hookMu;
+std::vector<void (*)(const Device*)> g_goneHooks;
+}  // namespace
+
+void AddDeviceGoneHook(void (*hook)(const Device*)) {
+  std::lock_guard<std::mutex> lock(g_hookMu);
+  for (auto* h : g_goneHooks)
+    if (h == hook) return;
+  g_goneHooks.push_back(hook);
+}
+
 Device::~Device() {
+  std::vector<void (*)(const Device*)> hooks;
+  {
+    std::lock_guard<std::mutex> lock(g_hookMu);
+    hooks = g_goneHooks;
+  }
+  for (auto* h : hooks) h(this);
   if (gl_) gl::DestroyState(gl_);
   gl_ = nullptr;
 }

@@ -16,16 +16,44 @@ struct DrawState {
   uint32_t vbOffset = 0, stride = 0;
 };
 
-// Draw state per device; devices are few and made on the main thread.
+// Draw state per device; devices are few and made on the main thread. An
+// entry goes with its device (AddDeviceGoneHook).
 std::mutex g_mu;
 std::map<const Device*, DrawState> g_states;
 
-DrawState& StateOf(const Device* d) {
+bool IsGl(const Device* d) { return d && d->backend() == Backend::OpenGL; }
+
+void ForgetDevice(const Device* d) {
   std::lock_guard<std::mutex> lock(g_mu);
-  return g_states[d];
+  g_states.erase(d);
 }
 
-bool IsGl(const Device* d) { return d && d->backend() == Backend::OpenGL; }
+void ApplyGl(const DrawState& st, RenderState s);
+
+DrawState& StateOf(const Device* d) {
+  bool fresh = false;
+  DrawState* st;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    static const bool hooked = (AddDeviceGoneHook(&ForgetDevice), true);
+    (void)hooked;
+    auto it = g_states.find(d);
+    fresh = it == g_states.end();
+    if (fresh) it = g_states.emplace(d, DrawState{}).first;
+    st = &it->second;
+  }
+  // A GL context starts with culling off; give it Direct3D's defaults so the
+  // tracked values are the real ones.
+  if (fresh && IsGl(d))
+    for (int i = 0; i < 9; ++i) ApplyGl(*st, RenderState(i));
+  return *st;
+}
+
+DrawState* FindState(const Device* d) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  auto it = g_states.find(d);
+  return it == g_states.end() ? nullptr : &it->second;
+}
 
 const char* StateName(RenderState s) {
   static const char* names[] = {"ALPHABLENDENABLE", "SRCBLEND", "DESTBLEND",
@@ -135,8 +163,8 @@ VertexBuffer* CreateVertexBuffer(Device* d, uint32_t size, uint32_t usage) {
 
 void ReleaseVertexBuffer(VertexBuffer* vb) {
   if (!vb) return;
-  DrawState& st = StateOf(vb->GetDevice());
-  if (st.vb == vb) st.vb = nullptr;
+  if (DrawState* st = FindState(vb->GetDevice()))
+    if (st->vb == vb) st->vb = nullptr;
   delete vb;
 }
 

@@ -107,6 +107,10 @@ bool SetRenderState(Device* d, RenderState state, uint32_t value);
 uint32_t GetRenderState(Device* d, RenderState state);
 
 enum class PrimType : uint8_t { TriangleList };
+
+// Services that keep state per device register a hook (defined with the
+// device); it runs when any device is destroyed, before its GL state goes.
+void AddDeviceGoneHook(void (*hook)(const Device*));
 // Draws with the declaration, stream 0 and the program bound by the effect pass.
 bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t primitiveCount);
 
