@@ -105,7 +105,7 @@ void Game_Main::DrawDebugInfo() {
   f->AddColor(0xFF00FF00);
   f->AddScale(1, 1);
   float fps = m_FrameTimer->m_AverageRate;
-  if (m_PlayRecord->DebugWord != kDebugWordOn) {
+  if (m_PlayRecord->DebugWord != PlayRecord::kDebugWordOn) {
     f->AddPos(8, 8);
     f->Print("FPS %3.1f", fps);
     return;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "game/play_record.h"
+
 // The debug word's value that turns the debug mode on.
-inline constexpr int32_t kDebugWordOn = 0x5A;
+inline constexpr int32_t kDebugWordOn = PlayRecord::kDebugWordOn;
 
 // Shown one second, then a fade out and in of 8 alpha per frame at 60 fps.
 struct TextBlinker {

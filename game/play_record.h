@@ -82,7 +82,10 @@ class PlayRecord {
   uint8_t AltEnding = 0;
   int32_t ScreenSize = 0;
   int32_t SimpleBg = 0;
-  int32_t DebugWord = 0;
+  int32_t DebugWord = 0;  // kDebugWordOn: the debug mode
+  // The debug word's value that turns the debug mode on (full debug
+  // overlay, a player ship that takes no hits).
+  static constexpr int32_t kDebugWordOn = 0x5A;
   ScoreEntry Ranking[kRankRows];
   float LevelFactor[2 * kLevels] = {1, 1, 1, 1, 1, 1};
 };

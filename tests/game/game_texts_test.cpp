@@ -140,7 +140,7 @@ TEST_F(RankingTexts, DebugOverlayFullOnlyInDebugMode) {
   g_->DrawDebugInfo();
   EXPECT_EQ(Texts(g_->m_FontDebug), std::vector<std::string>{"FPS 0.0"});
   g_->m_FontDebug->ClearCmds();
-  g_->m_PlayRecord->DebugWord = kDebugWordOn;
+  g_->m_PlayRecord->DebugWord = PlayRecord::kDebugWordOn;
   g_->DrawDebugInfo();
   std::vector<std::string> t = Texts(g_->m_FontDebug);
   ASSERT_EQ(t.size(), 12u);
