@@ -112,7 +112,8 @@ bool DecodePsdChannel(BoundedReader& ch, int32_t rows, int32_t width, int16_t id
   if (rows < 0 || width < 0) return false;
   const int lane = Lane(id);
   // The lane's byte of each pixel: A8R8G8B8 little-endian in memory.
-  uint8_t* bytes = lane >= 0 ? reinterpret_cast<uint8_t*>(pixels) + lane / 8 : nullptr;
+  // An empty layer has no pixel storage at all (pixels may be null).
+  uint8_t* bytes = lane >= 0 && pixels ? reinterpret_cast<uint8_t*>(pixels) + lane / 8 : nullptr;
   if (comp == 0) {
     for (int32_t y = 0; y < rows; ++y) {
       const uint8_t* src = ch.Peek(size_t(width));

@@ -188,3 +188,15 @@ TEST(Psd, EveryTruncationIsRefused) {
 }
 
 }  // namespace
+
+// A layer with no pixels has no storage: its channels decode to nothing.
+TEST(Psd, ChannelOfAnEmptyLayerDecodesWithoutStorage) {
+  const uint8_t raw[] = {0x00, 0x00};
+  const uint8_t packed[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  for (int16_t id : {int16_t(0), int16_t(-1), int16_t(5)}) {
+    BoundedReader a(raw, sizeof raw);
+    EXPECT_TRUE(DecodePsdChannel(a, 3, 0, id, nullptr));
+    BoundedReader b(packed, sizeof packed);
+    EXPECT_TRUE(DecodePsdChannel(b, 3, 0, id, nullptr));
+  }
+}
