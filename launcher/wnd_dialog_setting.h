@@ -1,0 +1,81 @@
+// The settings launcher's dialog: full screen, aspect adjustment, simplified
+// background and the game picture size, with the full-screen mode that size
+// will use; it resets the high scores, opens the save folder and starts the
+// game. It shares the game's save data, setting table and display modes.
+#pragma once
+#include <cstdint>
+
+#include "framework/iwindow.h"
+#include "game/save_data.h"
+#include "platform/dialog.h"
+
+class SettingTable;
+class DisplayModeList;
+
+constexpr uint32_t WM_COMMAND = 0x0111;
+constexpr int CBN_SELCHANGE = plat::kCbnSelChange;
+inline constexpr WPARAM MakeCommandWParam(int id, int notification) {
+  return WPARAM(uint32_t(id) & 0xFFFF) | (WPARAM(uint32_t(notification) & 0xFFFF) << 16);
+}
+
+// Control ids of dialog 103.
+enum : int {
+  IDC_CANCEL = 2,
+  IDC_LAUNCH = 3,
+  IDC_RESET_SCORE = 5,
+  IDC_OPEN_FOLDER = 6,
+  IDC_FULLSCREEN = 1001,
+  IDC_ASPECT = 1002,
+  IDC_SIMPLE_BG = 1014,
+  IDC_APPLY = 1022,
+  IDC_RESOLUTION = 1031,
+  IDC_BACKBUFFER = 1032,
+};
+
+// Dialog 103 as laid out in dialog units.
+plat::DialogSpec MakeSettingDialogSpec();
+
+class Wnd_DialogSetting : public IWindow {
+ public:
+  Wnd_DialogSetting();  // loads "setting.dat", or the defaults
+  ~Wnd_DialogSetting();
+
+  LRESULT MsgProc(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) override;
+  HWND GetHwnd() override { return m_hWnd; }
+  gpu::PresentParams* GetPresentParams() override { return nullptr; }
+  uint32_t GetReserved() override { return 0; }
+
+  // Takes the created dialog as its window: fills the combo and the controls.
+  void Attach(plat::DialogControls* dialog);
+  void InitResolutionCombo();
+  void SetControlsFromSetting();
+  bool UpdateBackBufferText();
+  void ApplySettingFromControls();
+  void CloseDialog();
+
+  const SettingData& Setting() const { return m_Setting; }
+  // Wait between closing the dialog and starting the game.
+  uint32_t m_LaunchDelayMs = 1000;
+
+ private:
+  plat::DialogControls* Dialog() const { return static_cast<plat::DialogControls*>(m_hWnd); }
+  // The control, or false after the message the control's kind names.
+  bool Item(int id, const char* missingMessage);
+
+  HWND m_hWnd = nullptr;
+  SettingTable* m_pSettingTable;
+  DisplayModeList* m_pDisplayModeList;
+  SettingData m_Setting;
+};
+
+Wnd_DialogSetting* GetDialogSetting();
+// The window procedure: forwards to the object kept for the dialog.
+LRESULT DialogProc(Wnd_DialogSetting* object, HWND dialog, uint32_t msg, WPARAM wParam, LPARAM lParam);
+// Feeds one dialog event to the window procedure as its window message.
+void DispatchDialogEvent(Wnd_DialogSetting* object, const plat::DialogEvent& event);
+
+bool ResetHighScore();
+bool OpenSaveFolder();
+void LaunchGame();
+// The name of the game program that ships beside the launcher.
+inline constexpr char kGameProgramName[] = "BrassWren";

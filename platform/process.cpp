@@ -1,0 +1,107 @@
+#include "platform/process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+bool Spawn(const std::string& path, const std::vector<std::string>& args, bool searchPath, pid_t* out) {
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (std::string& s : copy) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = searchPath ? posix_spawnp(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ)
+                      : posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return false;
+  if (out) *out = pid;
+  return true;
+}
+
+class RealProcessService final : public ProcessService {
+ public:
+  bool StartBeside(const std::string& name, int* id) override {
+    if (!IsPlainProgramName(name)) return false;
+    std::string folder = ExecutableFolder();
+    if (folder.empty()) return false;
+    std::string path = folder + "/" + name;
+    if (access(path.c_str(), X_OK) != 0) return false;
+    pid_t pid = -1;
+    if (!Spawn(path, {path}, false, &pid)) return false;
+    if (id) *id = static_cast<int>(pid);
+    return true;
+  }
+
+  bool PollEnded(int id, int* exitCode) override {
+    int status = 0;
+    pid_t r = waitpid(static_cast<pid_t>(id), &status, WNOHANG);
+    if (r == 0) return false;
+    if (exitCode) {
+      if (r < 0) *exitCode = -1;
+      else if (WIFEXITED(status)) *exitCode = WEXITSTATUS(status);
+      else *exitCode = 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    return true;
+  }
+
+  bool OpenFolder(const std::string& path) override {
+    if (path.empty()) return false;
+    pid_t pid = -1;
+    // "--" is not understood by xdg-open; a leading '-' is made harmless.
+    std::string arg = path[0] == '-' ? "./" + path : path;
+    return Spawn("xdg-open", {"xdg-open", arg}, true, &pid);
+  }
+};
+
+RealProcessService g_real;
+std::atomic<ProcessService*> g_service{&g_real};
+
+}  // namespace
+
+void SetProcessService(ProcessService* service) { g_service.store(service ? service : &g_real); }
+ProcessService* GetProcessService() { return g_service.load(); }
+
+bool StartProgramBeside(const std::string& name, int* id) { return GetProcessService()->StartBeside(name, id); }
+bool PollProcessEnded(int id, int* exitCode) { return GetProcessService()->PollEnded(id, exitCode); }
+bool OpenFolderInShell(const std::string& path) { return GetProcessService()->OpenFolder(path); }
+
+std::string ExecutableFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string exe(buf, static_cast<size_t>(n));
+  size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+bool IsPlainProgramName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
+         name != "." && name.find("..") == std::string::npos;
+}
+
+bool FakeProcessService::StartBeside(const std::string& name, int* id) {
+  started.push_back(name);
+  if (!startResult || !IsPlainProgramName(name)) return false;
+  if (id) *id = static_cast<int>(started.size());
+  return true;
+}
+bool FakeProcessService::PollEnded(int id, int* code) {
+  if (running) return false;
+  if (code) *code = exitCode;
+  return true;
+}
+bool FakeProcessService::OpenFolder(const std::string& path) {
+  opened.push_back(path);
+  return openResult;
+}
+
+}  // namespace plat

@@ -1,0 +1,55 @@
+// Starting a program that ships beside the running one, polling its end, and
+// opening a folder in the desktop's file manager. Programs are started by
+// argv with posix_spawn, never through a shell. Tests install a fake.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class ProcessService {
+ public:
+  // Starts the program `name` from the running executable's folder with no
+  // arguments, the caller's environment and current folder. A name holding
+  // '/' or ".." is refused. *id (when given) names the child for PollProcess.
+  virtual bool StartBeside(const std::string& name, int* id) = 0;
+  // True once the child has ended (its exit code in *exitCode); false while
+  // it runs. An unknown id counts as ended with -1.
+  virtual bool PollEnded(int id, int* exitCode) = 0;
+  // Opens the folder in the file manager (xdg-open); false when it could not
+  // be started.
+  virtual bool OpenFolder(const std::string& path) = 0;
+
+ protected:
+  ~ProcessService() = default;
+};
+
+// nullptr restores the real service.
+void SetProcessService(ProcessService* service);
+ProcessService* GetProcessService();
+
+bool StartProgramBeside(const std::string& name, int* id = nullptr);
+bool PollProcessEnded(int id, int* exitCode);
+bool OpenFolderInShell(const std::string& path);
+
+// The folder of the running executable, without a trailing slash.
+std::string ExecutableFolder();
+// A program name that stays in its folder: not empty, no '/', no "..", not ".".
+bool IsPlainProgramName(const std::string& name);
+
+// Records the calls; starts fail or succeed as told.
+class FakeProcessService final : public ProcessService {
+ public:
+  bool StartBeside(const std::string& name, int* id) override;
+  bool PollEnded(int id, int* exitCode) override;
+  bool OpenFolder(const std::string& path) override;
+
+  std::vector<std::string> started;  // names
+  std::vector<std::string> opened;   // folders
+  bool startResult = true;
+  bool openResult = true;
+  bool running = true;  // PollEnded answers false while set
+  int exitCode = 0;
+};
+
+}  // namespace plat
