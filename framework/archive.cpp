@@ -1,6 +1,5 @@
 #include "framework/archive.h"
 
-#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,37 +15,6 @@ constexpr size_t kMinRecordSize = 17;    // offset, size, method, name length
 constexpr uint32_t kMaxRunPerPacket = 127;
 
 void RleError() { File_Diag("展開エラー\n"); }
-
-// A folder named as the system names it, below base; the data was made on a
-// case-insensitive file system, so a component may differ in case.
-std::string ResolveFolder(std::string_view folder, const std::string& base) {
-  std::string rel = plat::AssetNameToRelative(folder);
-  if (rel.empty()) return {};
-  std::string cur = base.empty() ? "." : base;
-  size_t i = 0;
-  while (i <= rel.size()) {
-    size_t j = rel.find('/', i);
-    if (j == std::string::npos) j = rel.size();
-    std::string part = rel.substr(i, j - i);
-    std::string next = cur + "/" + part;
-    if (!plat::IsDirectory(next)) {
-      std::vector<plat::DirEntry> list;
-      if (!plat::ListDirectory(cur, list)) return {};
-      bool found = false;
-      for (const plat::DirEntry& e : list) {
-        if (e.isDirectory && strcasecmp(e.name.c_str(), part.c_str()) == 0) {
-          next = cur + "/" + e.name;
-          found = true;
-          break;
-        }
-      }
-      if (!found) return {};
-    }
-    cur = next;
-    i = j + 1;
-  }
-  return cur;
-}
 
 }  // namespace
 
@@ -159,7 +127,8 @@ int32_t File_ArcIndex::ProbeArchive(const std::string& path) {
 
 bool File_ArcIndex::ScanDirectory(std::string_view folder, std::vector<std::string>* paths,
                                   const std::string& base) {
-  std::string dir = ResolveFolder(folder, base);
+  // The data was made on a case-insensitive file system.
+  std::string dir = plat::ResolveAssetFolder(folder, base.empty() ? std::string(".") : base);
   std::vector<plat::DirEntry> list;
   if (dir.empty() || !plat::ListDirectory(dir, list)) return false;
   paths->clear();

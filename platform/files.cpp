@@ -185,38 +185,48 @@ std::string AssetNameToRelative(std::string_view cp932Name) {
   return out;
 }
 
-std::string ResolveAssetPath(std::string_view cp932Name, const std::string& base) {
-  std::string rel = AssetNameToRelative(cp932Name);
-  if (rel.empty()) return {};
-  std::string exact = base + "/" + rel;
-  if (FileExists(exact) && !IsDirectory(exact)) return exact;
-  // Case-insensitive walk, one component at a time.
-  std::string cur = base;
+std::string MatchPathNoCase(const std::string& base, std::string_view rel, bool lastIsFolder) {
+  auto join = [](const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+  };
+  std::vector<std::string> parts;
   size_t i = 0;
   while (i <= rel.size()) {
     size_t j = rel.find('/', i);
-    if (j == std::string::npos) j = rel.size();
-    std::string part = rel.substr(i, j - i);
-    bool last = j == rel.size();
-    std::string next = cur + "/" + part;
-    if (!FileExists(next)) {
-      std::vector<DirEntry> entries;
-      if (!ListDirectory(cur, entries)) return {};
-      bool found = false;
-      for (const DirEntry& e : entries) {
-        if (strcasecmp(e.name.c_str(), part.c_str()) == 0 && e.isDirectory != last) {
-          next = cur + "/" + e.name;
-          found = true;
-          break;
-        }
-      }
-      if (!found) return {};
-    }
-    cur = next;
+    if (j == std::string_view::npos) j = rel.size();
+    std::string part(rel.substr(i, j - i));
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
     i = j + 1;
   }
-  if (!FileExists(cur) || IsDirectory(cur)) return {};
+  std::string cur = base.empty() ? "." : base;
+  if (parts.empty()) return lastIsFolder && IsDirectory(cur) ? cur : std::string();
+  for (size_t n = 0; n < parts.size(); ++n) {
+    const bool wantFolder = n + 1 < parts.size() || lastIsFolder;
+    std::string next = join(cur, parts[n]);
+    if (!FileExists(next) || IsDirectory(next) != wantFolder) {
+      std::vector<DirEntry> entries;
+      if (!ListDirectory(cur, entries)) return {};
+      auto it = std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) {
+        return e.isDirectory == wantFolder && strcasecmp(e.name.c_str(), parts[n].c_str()) == 0;
+      });
+      if (it == entries.end()) return {};
+      next = join(cur, it->name);
+    }
+    cur = std::move(next);
+  }
   return cur;
+}
+
+std::string ResolveAssetPath(std::string_view cp932Name, const std::string& base) {
+  std::string rel = AssetNameToRelative(cp932Name);
+  if (rel.empty()) return {};
+  return MatchPathNoCase(base, rel, false);
+}
+
+std::string ResolveAssetFolder(std::string_view cp932Name, const std::string& base) {
+  std::string rel = AssetNameToRelative(cp932Name);
+  if (rel.empty()) return {};
+  return MatchPathNoCase(base, rel, true);
 }
 
 }  // namespace plat

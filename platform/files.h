@@ -32,6 +32,12 @@ std::string CurrentDirectory();
 // $HOME/Documents. No trailing slash.
 std::string DocumentsFolder();
 
+// The real path of rel below base: each component in its exact spelling,
+// else the first case-insensitive match in the sorted listing. The last
+// component must be a folder when lastIsFolder, else a file; empty and "."
+// components are skipped. Empty when nothing matches.
+std::string MatchPathNoCase(const std::string& base, std::string_view rel, bool lastIsFolder);
+
 // A name from data: CP932 -> UTF-8, '\' -> '/'. Empty when the name is
 // absolute or climbs out with "..".
 std::string AssetNameToRelative(std::string_view cp932Name);
@@ -39,5 +45,7 @@ std::string AssetNameToRelative(std::string_view cp932Name);
 // base (default: the current folder); exact spelling first, then a
 // case-insensitive match per component. Empty when refused or not found.
 std::string ResolveAssetPath(std::string_view cp932Name, const std::string& base = ".");
+// The same for a folder named by data.
+std::string ResolveAssetFolder(std::string_view cp932Name, const std::string& base = ".");
 
 }  // namespace plat

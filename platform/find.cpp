@@ -1,6 +1,5 @@
 #include "platform/find.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,32 +21,10 @@ uint32_t AttributesOf(const std::string& path, const std::string& name) {
 
 // The folder's real path, matching components case-insensitively.
 bool ResolveFolder(const std::string& utf8, std::string* out) {
-  if (IsDirectory(utf8.empty() ? "." : utf8)) {
-    *out = utf8.empty() ? "." : utf8;
-    return true;
-  }
-  std::string cur = (!utf8.empty() && utf8[0] == '/') ? "/" : ".";
-  size_t i = 0;
-  while (i < utf8.size()) {
-    size_t j = utf8.find('/', i);
-    if (j == std::string::npos) j = utf8.size();
-    std::string part = utf8.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    std::string base = cur == "/" ? "" : cur;
-    std::string next = base + "/" + part;
-    if (!IsDirectory(next)) {
-      std::vector<DirEntry> entries;
-      if (!ListDirectory(cur, entries)) return false;
-      auto it = std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) {
-        return e.isDirectory && strcasecmp(e.name.c_str(), part.c_str()) == 0;
-      });
-      if (it == entries.end()) return false;
-      next = base + "/" + it->name;
-    }
-    cur = next;
-  }
-  *out = cur;
+  const bool absolute = !utf8.empty() && utf8[0] == '/';
+  std::string found = MatchPathNoCase(absolute ? "/" : ".", absolute ? utf8.substr(1) : utf8, true);
+  if (found.empty()) return false;
+  *out = found;
   return true;
 }
 

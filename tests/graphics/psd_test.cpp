@@ -1,5 +1,7 @@
 #include "graphics/psd.h"
 
+#include "framework/bounded_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
