@@ -1,6 +1,8 @@
 // The game flow's state machine, states 0 to 12: start, logo, opening and
-// the title menu. The options (13), ranking (23) and new game (28) screens
-// are not built yet; choosing them leads back to the title.
+// the title menu; the game itself is in game_play.cpp. The options (13),
+// ranking (23), ending (38), name entry (49) and game-over (56) screens are
+// not built yet; reaching them leads back to the title.
+#include "graphics/capture.h"
 #include "framework/file_util.h"
 #include "framework/input.h"
 #include "game/game_main.h"
@@ -174,9 +176,13 @@ int32_t Game_Main::UpdateState() {
       return NextState;
 
     default:
-      // Options, ranking and the game itself are still to come: back to
-      // the title.
-      if (State >= kFirstUnbuiltState && State < kStateQuit) return kTitleState;
+      if (IsPlayState(State)) return UpdatePlayState();
+      // Options, ranking and the end of a game are still to come: back to
+      // the title, dropping the capture a game over leaves behind.
+      if (State >= kFirstUnbuiltState && State < kStateQuit) {
+        ReleaseScreenShot(this, CaptureSprite);
+        return kTitleState;
+      }
       return kStateQuit;
   }
 }

@@ -58,6 +58,9 @@ class Game_Main : public Framework {
 
   // Title menu (game/game_flow.cpp).
   bool LayoutTitleCursor();
+  // Game play (game/game_play.cpp): new game, stages, pause, continue.
+  static bool IsPlayState(int32_t state);
+  int32_t UpdatePlayState();
 
   // On-screen texts (game/game_texts.cpp).
   bool DrawNowLoading();

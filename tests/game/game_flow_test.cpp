@@ -347,4 +347,152 @@ TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+
+// New game from the title, then pause: the scene stands still while paused
+// and the record is kept; quitting from the pause menu leads to the title.
+TEST_F(GameFolder, NewGamePauseResumeAndQuit) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  PlayRecord* rec = game_->m_PlayRecord;
+  rec->Stage = 4;
+  rec->Score = 77;
+  rec->Shield = 1;
+  game_->RunFrame();
+  states_.clear();
+  Press('Z');
+  ASSERT_TRUE(RunUntil(34));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{11, 12, 28, 30, 31, 32, 33, 34}));
+  EXPECT_EQ(rec->Stage, 1);
+  EXPECT_EQ(rec->Score, 0);
+  EXPECT_EQ(rec->Lives, 2);
+  EXPECT_EQ(rec->Shield, 5);
+  EXPECT_EQ(game_->Practice, 0);
+  EXPECT_EQ(game_->PauseSprite, game_->FlowInt(27));
+
+  rec->Score = 1234;
+  rec->GameOver = 1;  // pause and game over together: the pause comes first
+  Press(' ');
+  EXPECT_EQ(game_->State, 35);
+  EXPECT_EQ(game_->PauseItem, 0);
+  Press(plat::kVkDown);
+  EXPECT_EQ(game_->PauseItem, 1);
+  Press(plat::kVkUp);
+  EXPECT_EQ(game_->PauseItem, 0);
+  Press('Z');
+  EXPECT_EQ(game_->State, 34);
+  EXPECT_EQ(rec->Score, 1234);
+  EXPECT_EQ(rec->Lives, 2);
+  game_->RunFrame();
+  EXPECT_EQ(game_->State, 43);
+  rec->GameOver = 0;
+  game_->State = 34;
+
+  Press(plat::kVkEscape);
+  EXPECT_EQ(game_->State, 35);
+  Press(plat::kVkDown);
+  states_.clear();
+  Press('Z');
+  ASSERT_TRUE(RunUntil(10));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{36, 7, 8, 9, 10}));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// A counter holding several extend steps gives one life a frame and keeps
+// the remainder.
+TEST_F(GameFolder, ExtendsComeOneAFrame) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  game_->State = 28;
+  ASSERT_TRUE(RunUntil(34));
+  PlayRecord* rec = game_->m_PlayRecord;
+  rec->ExtendCount = 2 * 50000 + 7;
+  const int32_t expected[][2] = {{3, 50007}, {4, 7}, {4, 7}};
+  for (const auto& e : expected) {
+    game_->RunFrame();
+    ASSERT_EQ(game_->State, 34);
+    EXPECT_EQ(rec->Lives, e[0]);
+    EXPECT_EQ(rec->ExtendCount, e[1]);
+  }
+}
+
+// A game over opens the continue screen; continuing resets score, extend
+// counter and lives only; ending leads to the name entry or the game over
+// by the rank of the score.
+TEST_F(GameFolder, ContinueOrEnd) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  game_->State = 28;
+  ASSERT_TRUE(RunUntil(34));
+  PlayRecord* rec = game_->m_PlayRecord;
+  auto toContinue = [&] {
+    rec->GameOver = 1;
+    states_.clear();
+    ASSERT_TRUE(RunUntil(46));
+    EXPECT_EQ(Visited(), (std::vector<int32_t>{43, 44, 45, 46}));
+  };
+  toContinue();
+  rec->Score = 5000;
+  rec->ExtendCount = 40;
+  rec->Lives = 0;
+  rec->Shield = 3;
+  rec->Stage = 2;
+  Press(plat::kVkDown);
+  Press(plat::kVkUp);
+  EXPECT_EQ(game_->ContinueItem, 0);
+  Press('Z');
+  EXPECT_EQ(rec->GameOver, 0);
+  ASSERT_TRUE(RunUntil(34));
+  EXPECT_EQ(rec->Score, 0);
+  EXPECT_EQ(rec->ExtendCount, 0);
+  EXPECT_EQ(rec->Lives, 2);
+  EXPECT_EQ(rec->Shield, 3);
+  EXPECT_EQ(rec->Stage, 2);
+
+  const int32_t lowest = rec->Ranking[PlayRecord::kRankRows - 1].Score;
+  ASSERT_GT(lowest, 0);
+  const int32_t cases[][2] = {{lowest, 49}, {rec->Ranking[0].Score + 1, 49}, {lowest - 1, 56}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    if (game_->State != 34) {
+      game_->State = 28;
+      ASSERT_TRUE(RunUntil(34));
+    }
+    toContinue();
+    rec->Score = c[0];
+    Press(plat::kVkDown);
+    EXPECT_EQ(game_->ContinueItem, 1);
+    Press('Z');
+    ASSERT_TRUE(RunUntil(48));
+    EXPECT_EQ(game_->NextState, c[1]);
+    states_.clear();
+    ASSERT_TRUE(RunUntil(10));
+    EXPECT_EQ(Visited().front(), c[1]);
+  }
+}
+
+// The stage clear: the next stage, the ending after the last, the options
+// menu's practice row after a practice stage.
+TEST_F(GameFolder, StageClearLeadsOn) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  struct Case {
+    int32_t stage;
+    uint8_t practice;
+    int32_t next, stageAfter;
+  };
+  const Case cases[] = {{1, 0, 30, 2}, {5, 0, 30, 6}, {6, 0, 38, 7}, {3, 1, 14, 3}};
+  PlayRecord* rec = game_->m_PlayRecord;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    rec->Stage = c.stage;
+    game_->Practice = c.practice;
+    game_->FadeHandle = 0;  // finished fades
+    game_->SoundFadeHandle = 0;
+    game_->State = 37;
+    EXPECT_EQ(game_->UpdateState(), c.next);
+    EXPECT_EQ(rec->Stage, c.stageAfter);
+    EXPECT_EQ(game_->Practice, 0);
+  }
+}
+
 }  // namespace
