@@ -1,6 +1,50 @@
 #include "actors/boss.h"
 
-#include "actors/commands.h"
+#include <cmath>
+
+#include "framework/frame_timer.h"
+#include "game/play_record.h"
+#include "graphics/chara.h"
+#include "graphics/chara_game_def.h"
+#include "sound/sound_table.h"
+#include "stage/act_services.h"
+#include "stage/chip.h"
+#include "stage/runtime_deps.h"
+
+namespace {
+constexpr float kPi = 3.14159274f;
+constexpr const char* kHitBoneName = "robo02Ajoint0201_HITB";
+constexpr int kPiercingFlag = 11;
+constexpr int kAttackPowerSlot = 3;
+constexpr int kScoreSlot = 4;
+
+const CharaGameDef* DefOf(const Chip* chip) { return chip ? CharaDef(chip->GetChara()) : nullptr; }
+
+// Element i of list Annn, -1 (nothing) when the list is shorter.
+int32_t MotionOf(const CharaGameDef* def, size_t list, size_t i) {
+  if (list >= def->ParamA.size()) return -1;
+  const std::vector<int32_t>& a = def->ParamA[list];
+  return i < a.size() ? a[i] : -1;
+}
+
+void Loop(Chip* chip, int32_t m) {
+  chip->MotionRequest = m;
+  chip->MotionLoops = -1;
+}
+
+plat::Matrix Translation(float x, float y, float z) {
+  plat::Matrix m;
+  plat::MatrixTranslation(&m, x, y, z);
+  return m;
+}
+
+void Move(Chip* chip, const BossWork& w, float scale) {
+  chip->World.m[3][0] += w.DirX * w.Speed * scale;
+  chip->World.m[3][1] += w.DirY * w.Speed * scale;
+}
+
+bool NoDamageState(int32_t s) { return (s >= 1 && s <= 4) || (s >= 43 && s <= 45); }
+}  // namespace
 
 ActSTG_Boss_01A::ActSTG_Boss_01A() { BuildDesc(); }
 
@@ -107,5 +151,153 @@ void ActSTG_Boss_01A::MakeParamList() {
                "");
 }
 
-bool ActSTG_Boss_01A::Action(Chip* chip) { return ActDoNothing(chip); }
-bool ActSTG_Boss_01A::AfterAction(Chip* chip) { return ActDoNothing(chip); }
+void ActSTG_Boss_01A::SetUp(Chip* chip) {
+  const CharaGameDef* def = DefOf(chip);
+  BossWork& w = chip->WorkAs<BossWork>();
+  w = BossWork{};
+  const float f = m_PlayRecord->BossLifeFactor();
+  // Through double and held in range so that data cannot overflow the cast.
+  auto gauge = [f](int32_t hp) {
+    const double v = std::trunc(double(hp) * double(f));
+    if (!(v > -2147483648.0)) return INT32_MIN;
+    if (!(v < 2147483647.0)) return INT32_MAX;
+    return int32_t(v);
+  };
+  chip->BossGaugeA = gauge(def->ParamIOr(12));
+  chip->BossGaugeB = gauge(def->ParamIOr(15));
+  chip->HitPoints = chip->BossGaugeA;
+  w.HitBone = chip->GetChara()->GetBoneIndex(kHitBoneName);
+  chip->BossForm = 1;
+  chip->LastAttacker = 0;
+  const FieldRect& r = m_PlayRecord->InnerField;
+  const plat::Matrix m = Translation(r.left + (r.right - r.left) * 0.5f,
+                                     r.bottom + (r.top - r.bottom) * 0.5f, 0.0f);
+  CreateChip(def->ParamIOr(22, -1), chip, m);
+  CreateChip(def->ParamIOr(23, -1), nullptr, m);
+  chip->State = 1;
+}
+
+bool ActSTG_Boss_01A::CheckDamage(Chip* chip, const float colour[4]) {
+  BossWork& w = chip->WorkAs<BossWork>();
+  Chip* h = FindHitChipOnBone(chip, w.HitBone);
+  if (!h) {
+    for (float& c : chip->Colour) c = 1.0f;
+    return false;
+  }
+  const CharaGameDef* hd = DefOf(h);
+  if (!hd) return false;
+  if (!hd->GameFlag[kPiercingFlag]) h->Alive = 0;
+  if (h->Serial == chip->LastAttacker) return false;
+  const int32_t a = hd->GameInt[kAttackPowerSlot];
+  if (a == 0) return false;
+  chip->HitPoints = SaturatingSub(chip->HitPoints, a);
+  chip->LastAttacker = h->Serial;
+  if (chip->HitPoints <= 0) return true;
+  for (int i = 0; i < 4; ++i) chip->Colour[i] = colour[i];
+  if (m_SoundTable) m_SoundTable->Play(DefOf(chip)->ParamIOr(38, -1));
+  return false;
+}
+
+bool ActSTG_Boss_01A::Action(Chip* chip) {
+  const CharaGameDef* def = DefOf(chip);
+  if (!def) return false;
+  const float s = m_FrameTimer->SpeedFactor();
+  BossWork& w = chip->WorkAs<BossWork>();
+  const int32_t entryFrames = def->ParamIOr(0);
+  switch (chip->State) {
+    case 0:
+      SetUp(chip);
+      break;
+    case 1:
+      w.Count = int32_t(0.3f * float(entryFrames));
+      // An entry shorter than 4 frames has no acceleration frames: no speed.
+      w.Accel = w.Count > 0 ? def->ParamFOr(0) / float(w.Count) : 0.0f;
+      w.Phase = entryFrames - w.Count;
+      w.Speed = 0;
+      w.DirX = std::cos(kPi);
+      w.DirY = std::sin(kPi);
+      chip->Counter = 0;
+      chip->State = 2;
+      break;
+    case 2:
+      if (chip->Counter <= w.Count) w.Speed += w.Accel;
+      Move(chip, w, 1.0f);
+      Loop(chip, MotionOf(def, 1, 1));
+      if (chip->Counter > w.Phase) {
+        chip->MotionStep = 0;
+        chip->State = 3;
+      }
+      break;
+    case 3: {
+      if (chip->Counter <= entryFrames) w.Speed -= w.Accel;
+      Move(chip, w, 1.0f);
+      const bool done = PlayMotionThenLoop(chip, MotionOf(def, 1, 2), MotionOf(def, 0, 0));
+      if (done && chip->Counter > entryFrames) {
+        chip->Timer = 0;
+        chip->State = 4;
+      }
+      break;
+    }
+    case 4:
+      if (chip->Timer > float(def->ParamIOr(1))) chip->State = 5;
+      chip->Timer += s;
+      break;
+    case 43:
+      w.Speed = 0;
+      w.DirX = std::cos(0.0f);
+      w.DirY = std::sin(0.0f);
+      chip->MotionStep = 0;
+      chip->HitPoints = 0;
+      chip->BossForm = 2;
+      CreateChip(def->ParamIOr(26, -1), nullptr, chip->World);
+      m_PlayRecord->AltEnding = 0;
+      chip->State = 44;
+      break;
+    case 44: {
+      const float top = def->ParamFOr(16);
+      if (w.Speed >= top) {
+        w.Speed = top;
+      } else {
+        w.Speed += 0.2f * top;
+      }
+      Move(chip, w, s);
+      PlayMotionThenLoop(chip, MotionOf(def, 2, 0), MotionOf(def, 2, 1));
+      break;
+    }
+    case 45:
+      CreateChip(def->ParamIOr(21, -1), nullptr, chip->World);
+      CreateChip(def->ParamIOr(25, -1), nullptr, chip->World);
+      if (m_SoundTable) m_SoundTable->Play(def->ParamIOr(39, -1));
+      m_PlayRecord->AltEnding = 1;
+      m_PlayRecord->AddKillScore(def->GameInt[kScoreSlot]);
+      chip->Alive = 0;
+      break;
+    default:
+      break;  // attack states: not built yet, the boss holds
+  }
+  ++chip->Counter;
+  StepMotion(chip);
+  return true;
+}
+
+bool ActSTG_Boss_01A::AfterAction(Chip* chip) {
+  if (!DefOf(chip)) return false;
+  if (NoDamageState(chip->State)) {
+    Chip* h = FindHitChipOnBone(chip, chip->WorkAs<BossWork>().HitBone);
+    const CharaGameDef* hd = DefOf(h);
+    if (hd && !hd->GameFlag[kPiercingFlag]) h->Alive = 0;
+  } else {
+    static constexpr float kFlash[4] = {3.0f, 0.0f, 0.0f, 1.0f};
+    if (CheckDamage(chip, kFlash)) {
+      if (chip->BossForm == 1) {
+        chip->HitPoints = chip->BossGaugeB;
+        chip->State = 20;
+        chip->BossForm = 2;
+      } else {
+        chip->State = 45;
+      }
+    }
+  }
+  CullOffField(chip);
+  return true;
+}
