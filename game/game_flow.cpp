@@ -1,7 +1,7 @@
 // The game flow's state machine, states 0 to 12: start, logo, opening and
 // the title menu; the game itself is in game_play.cpp. The options (13),
-// ranking (23), ending (38), name entry (49) and game-over (56) screens are
-// not built yet; reaching them leads back to the title.
+// ranking (23), ending (38) and name entry (49) screens are not built yet;
+// reaching them leads back to the title.
 #include "graphics/capture.h"
 #include "framework/file_util.h"
 #include "framework/input.h"

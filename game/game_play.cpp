@@ -1,6 +1,6 @@
 // The states that run a game: new game and practice, the intermission
 // while a stage loads, stage play with extends, the pause menu, the stage
-// clear and the continue screen.
+// clear, the continue screen and the game-over screen.
 #include "framework/file_util.h"
 #include "framework/input.h"
 #include "game/game_main.h"
@@ -9,6 +9,7 @@
 #include "graphics/capture.h"
 #include "graphics/fade_mgr.h"
 #include "graphics/sprite_mgr.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_table.h"
@@ -20,6 +21,8 @@ constexpr int32_t kCursorSound = 21;
 constexpr int32_t kPausePicture = 27;
 constexpr int32_t kPauseSound = 28;
 constexpr int32_t kContinuePicture = 30;
+constexpr int32_t kGameOverPicture = 14;
+constexpr uint32_t kGameOverMs = 10000;
 constexpr int32_t kExtendStep = 32;
 constexpr int32_t kExtendSound = 33;
 // Stage n plays entry n+1 and shows the picture of entry n+7.
@@ -40,7 +43,7 @@ constexpr int32_t kGameOverState = 56;
 }  // namespace
 
 bool Game_Main::IsPlayState(int32_t state) {
-  return (state >= 28 && state <= 37) || (state >= 43 && state <= 48);
+  return (state >= 28 && state <= 37) || (state >= 43 && state <= 48) || (state >= 56 && state <= 60);
 }
 
 int32_t Game_Main::UpdatePlayState() {
@@ -237,6 +240,35 @@ int32_t Game_Main::UpdatePlayState() {
       m_SpriteMgr->ReleaseSprite(FlowInt(kContinuePicture));
       releaseScene();
       return NextState;
+
+    case 56:
+      draw(CaptureSprite);
+      m_SpriteMgr->CreateSprite(FlowInt(kGameOverPicture));
+      return 57;
+
+    case 57:
+      draw(CaptureSprite);
+      if (loading()) return 57;
+      FadeHandle = m_FadeMgr->CrossFadeOut(CrossFadeSprite, 8);
+      return 58;
+
+    case 58:
+      draw(CaptureSprite);
+      draw(FlowInt(kGameOverPicture));
+      if (!m_FadeMgr->IsFinished(FadeHandle)) return 58;
+      ReleaseScreenShot(this, CaptureSprite);
+      TimeMark = plat::TimeGetTime();
+      return 59;
+
+    case 59:
+      draw(FlowInt(kGameOverPicture));
+      if (!IsDecide(m_Input) && plat::TimeGetTime() - TimeMark <= kGameOverMs) return 59;
+      FadeHandle = m_FadeMgr->CrossFadeOut(CrossFadeSprite, 4);
+      m_SpriteMgr->ReleaseSprite(FlowInt(kGameOverPicture));
+      return 60;
+
+    case 60:
+      return m_FadeMgr->IsFinished(FadeHandle) ? kTitleState : 60;
 
     default:
       return kTitleState;

@@ -465,6 +465,25 @@ TEST_F(GameFolder, ContinueOrEnd) {
     ASSERT_TRUE(RunUntil(48));
     EXPECT_EQ(game_->NextState, c[1]);
     states_.clear();
+    if (c[1] == 56) {
+      // The game-over screen ends after ten seconds (or a decide).
+      ASSERT_TRUE(RunUntil(59));
+      std::vector<int32_t> v = Visited();
+      if (!v.empty() && v.front() == 48) v.erase(v.begin());
+      EXPECT_EQ(v, (std::vector<int32_t>{56, 57, 58, 59}));
+      clock_.ticking = false;
+      const uint32_t mark = game_->TimeMark;
+      clock_.Set(mark + 10000);
+      EXPECT_EQ(game_->UpdateState(), 59);
+      clock_.Set(mark + 10001);
+      EXPECT_EQ(game_->UpdateState(), 60);
+      clock_.ticking = true;
+      game_->State = 60;
+      states_.clear();
+      ASSERT_TRUE(RunUntil(10));
+      EXPECT_EQ(Visited(), (std::vector<int32_t>{60, 7, 8, 9, 10}));
+      continue;
+    }
     ASSERT_TRUE(RunUntil(10));
     std::vector<int32_t> v = Visited();
     if (!v.empty() && v.front() == 48) v.erase(v.begin());
