@@ -2,7 +2,21 @@
 #pragma once
 #include "stage/act_base.h"
 
-// Class 42. Behaves as ActCom_Non until its own Action and AfterAction are built.
+// Work-area records of the HUD classes.
+struct BossGaugeWork {
+  float GaugeScale0;  // 0..1
+  float GaugeScale1;  // 0..1
+  float FrameAlpha;   // 0..255
+};
+struct WarningWork {
+  int32_t RowCopies[3];
+  float RowOffset[3];
+  float HoldTimer;     // frames
+  int32_t BannerAlpha;  // 0..255
+  int32_t ShownCount;
+};
+
+// Class 42. The player's panel: speed, shield gauge, score, lives, weapons.
 class ActSTG_SpriteDraw_00 : public GameAct_Base {
  public:
   ActSTG_SpriteDraw_00();
@@ -11,7 +25,7 @@ class ActSTG_SpriteDraw_00 : public GameAct_Base {
   bool AfterAction(Chip* chip) override;
 };
 
-// Class 43. Behaves as ActCom_Non until its own Action and AfterAction are built.
+// Class 43. The boss's two-part hit-point gauge; reads its parent boss.
 class ActSTG_SpriteDraw_Boss_01 : public GameAct_Base {
  public:
   ActSTG_SpriteDraw_Boss_01();
@@ -20,7 +34,7 @@ class ActSTG_SpriteDraw_Boss_01 : public GameAct_Base {
   bool AfterAction(Chip* chip) override;
 };
 
-// Class 44. Behaves as ActCom_Non until its own Action and AfterAction are built.
+// Class 44. The scrolling warning banner, shown I009 times, then gone.
 class ActSTG_SpriteDraw_Warning_01 : public GameAct_Base {
  public:
   ActSTG_SpriteDraw_Warning_01();

@@ -1,6 +1,36 @@
 #include "actors/sequence.h"
 
+#include <string>
+#include <vector>
+
 #include "actors/commands.h"
+#include "framework/file_manager.h"
+#include "graphics/font_gdi.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "stage/chip.h"
+#include "stage/runtime_deps.h"
+#include "stage/stg_data.h"
+
+namespace {
+constexpr uint32_t kWaitPollMs = 100;
+
+void EndWait(SequenceWork& w) {
+  plat::RemoveFile(kHandOffFile);
+  // Enabled first: a disabled window cannot take the focus.
+  plat::EnableWindow(w.DisabledWindow, true);
+  plat::SetFocus(w.DisabledWindow);
+  w.DisabledWindow = nullptr;
+}
+}  // namespace
+
+bool WriteHandOffFile(const std::string& path, const std::string& text) {
+  std::vector<uint8_t> bytes;
+  File_AppendString(bytes, std::string_view(text).substr(0, 0xFFFF));
+  return plat::AtomicReplace(path, bytes.data(), bytes.size());
+}
 
 ActSTG_Sequence::ActSTG_Sequence() { BuildDesc(); }
 
@@ -59,5 +89,62 @@ void ActSTG_Sequence::MakeParamList() {
                "【注意】名前は 'BRASSWREN_INFO' にして下さい\n【注意】このプロセスを起動する前にデータ保存を行って下さい。外部プログラムが起動します");
 }
 
-bool ActSTG_Sequence::Action(Chip* chip) { return ActDoNothing(chip); }
+bool ActSTG_Sequence::Action(Chip* chip) {
+  if (!chip || !chip->GetChara()) return false;
+  SequenceWork& w = chip->WorkAs<SequenceWork>();
+  auto status = [&](const char* text) {
+    if (!m_FontGdi) return;
+    m_FontGdi->SetColor(w.TextColour);
+    m_FontGdi->SetScale(w.TextScale, w.TextScale);
+    m_FontGdi->SetPos(w.TextX, w.TextY);
+    m_FontGdi->Print("%s", text);
+  };
+  switch (chip->State) {
+    case 0:
+      w.Process = 0;
+      w.DisabledWindow = nullptr;
+      w.TextX = 0.0f;
+      w.TextY = 688.0f;
+      w.TextScale = 1.0f;
+      w.TextColour = 0xFFFF0000u;
+      chip->State = 1;
+      break;
+    case 1: {
+      // Not reported when it fails: the program is started anyway.
+      WriteHandOffFile(kHandOffFile, m_StgData ? m_StgData->HandOffText : std::string());
+      w.DisabledWindow = plat::GetActiveWindow();
+      plat::EnableWindow(w.DisabledWindow, false);
+      int id = 0;
+      if (plat::StartProgramBeside(kTestPlayProgram, &id)) {
+        w.Process = id;
+        chip->State = 2;
+      } else {
+        EndWait(w);
+        plat::ShowMessageBox(std::string("外部プログラムの起動失敗\n") + kTestPlayProgram, "Error!!",
+                             plat::MsgBoxKind::Ok);
+        chip->State = 3;
+      }
+      break;
+    }
+    case 2:
+      status("外部プログラム終了待ち");
+      // A program that cannot be asked about counts as ended.
+      if (!plat::PollProcessEnded(w.Process, nullptr)) {
+        // The frame stalls: the game runs at a few frames a second meanwhile.
+        plat::SleepMs(kWaitPollMs);
+      } else {
+        w.Process = 0;
+        EndWait(w);
+        chip->State = 3;
+      }
+      break;
+    case 3:
+      // Esc is the game flow's.
+      status("[ESC]キーを押して終了して下さい");
+      break;
+    default:
+      break;
+  }
+  return true;
+}
 bool ActSTG_Sequence::AfterAction(Chip* chip) { return ActDoNothing(chip); }

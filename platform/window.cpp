@@ -216,6 +216,17 @@ Window* GetActiveWindow() {
   return nullptr;
 }
 
+void SetFocus(Window* window) {
+  std::lock_guard<std::recursive_mutex> lock(g_mu);
+  if (!Live(window) || !window->enabled) return;
+  if (window->sdl) {
+    SDL_RaiseWindow(window->sdl);
+    return;
+  }
+  for (Window* w : g_windows) w->fakeFocus = false;
+  window->fakeFocus = true;
+}
+
 SDL_Window* GetSdlWindow(const Window* window) { return IsWindow(window) ? window->sdl : nullptr; }
 
 void GetClientSize(const Window* window, int32_t* w, int32_t* h) {

@@ -66,6 +66,9 @@ void EnableWindow(Window* window, bool enabled);
 bool IsWindowEnabled(const Window* window);
 // The enabled window that has the keyboard focus, or null.
 Window* GetActiveWindow();
+// Asks for the keyboard focus (raises the window); a disabled or unknown
+// window is left as it is.
+void SetFocus(Window* window);
 SDL_Window* GetSdlWindow(const Window* window);  // null for fakes
 // Client size as drawn (the full-screen mode size in full screen).
 void GetClientSize(const Window* window, int32_t* w, int32_t* h);
