@@ -10,6 +10,7 @@
 #include "stage/act_services.h"
 #include "stage/chip.h"
 #include "stage/runtime_deps.h"
+#include "stage/stg_math.h"
 
 namespace {
 constexpr float kPi = 3.14159274f;
@@ -41,6 +42,16 @@ plat::Matrix Translation(float x, float y, float z) {
 void Move(Chip* chip, const BossWork& w, float scale) {
   chip->World.m[3][0] += w.DirX * w.Speed * scale;
   chip->World.m[3][1] += w.DirY * w.Speed * scale;
+}
+
+// One frame of levelling the tilt; true once it is level.
+bool Level(Chip* chip, BossWork& w, float step) {
+  if (w.Tilt != 0.0f) w.Tilt += w.Tilt > 0.0f ? -step : step;
+  const bool done = -step < w.Tilt && w.Tilt < step;
+  if (done) w.Tilt = 0.0f;
+  const float a[3] = {0.0f, w.Tilt * kPi / 180.0f, 0.0f};
+  MakeWorldMatrix(&chip->World, a, nullptr, &chip->World);
+  return done;
 }
 
 bool NoDamageState(int32_t s) { return (s >= 1 && s <= 4) || (s >= 43 && s <= 45); }
@@ -241,6 +252,47 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
     case 4:
       if (chip->Timer > float(def->ParamIOr(1))) chip->State = 5;
       chip->Timer += s;
+      break;
+    case 20:
+      chip->State = 21;
+      break;
+    case 21: {
+      w.Phase = -1;
+      chip->MotionStep = 0;
+      const int32_t m = chip->MotionRequest;
+      for (size_t l = 1; l <= 4; ++l) {
+        if (m == MotionOf(def, l, 0) || m == MotionOf(def, l, 1)) w.Phase = MotionOf(def, l, 2);
+      }
+      w.StopDone = w.Phase < 0;
+      w.LevelDone = w.Tilt == 0.0f;
+      chip->State = w.StopDone && w.LevelDone ? 23 : 22;
+      break;
+    }
+    case 22:
+      if (!w.StopDone && PlayMotionOnce(chip, w.Phase)) {
+        chip->MotionStep = 0;
+        w.StopDone = 1;
+      }
+      if (!w.LevelDone && Level(chip, w, def->ParamFOr(11))) w.LevelDone = 1;
+      if (w.StopDone && w.LevelDone) chip->State = 23;
+      break;
+    case 23:
+      Loop(chip, MotionOf(def, 0, 0));
+      chip->State = 24;
+      break;
+    case 24:
+      w.CycleCount = 0;
+      w.LoopCount = 0;
+      chip->State = 25;
+      break;
+    case 25:
+      chip->Counter = 0;
+      chip->MotionStep = 0;
+      Loop(chip, def->ParamIOr(28, -1));
+      chip->State = 26;
+      break;
+    case 26:
+      if (chip->Counter > def->ParamIOr(27)) chip->State = 27;
       break;
     case 43:
       w.Speed = 0;

@@ -25,8 +25,8 @@ struct BossWork {
   float Tilt;
 };
 
-// Class 41. Entry, wait, damage, form change trigger, escape and
-// destruction; the attack states (5 to 42) only hold their state so far.
+// Class 41. Entry, wait, damage, form change, escape and destruction; the
+// attack states (5 to 19, 27 to 42) only hold their state so far.
 class ActSTG_Boss_01A : public ActSTG_Base {
  public:
   ActSTG_Boss_01A();

@@ -100,7 +100,7 @@ TEST_F(BossTest, EntryMovesLeftWithoutDamageThenWaitsUntilDamageable) {
 }
 
 TEST_F(BossTest, HitsDamageOncePerShotFlashAndChangeTheForm) {
-  Chip* boss = PlaceBoss({{"I012", "20"}, {"I015", "30"}});
+  Chip* boss = PlaceBoss({{"I012", "20"}, {"I015", "30"}, {"I027", "10"}});
   Start();
   Frames(40);
   ASSERT_EQ(boss->State, 5);
@@ -135,6 +135,18 @@ TEST_F(BossTest, HitsDamageOncePerShotFlashAndChangeTheForm) {
   EXPECT_EQ(boss->BossForm, 2);
   EXPECT_EQ(boss->HitPoints, 30);
   EXPECT_FALSE(Played(kHurtSound));
+  // The form change closes the entry's stop motion, waits I027 (10) frames
+  // and begins the second form's cycles, still damageable.
+  BW(boss).CycleCount = 2;
+  int frames = 0;
+  while (boss->State != 27 && frames < 100) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_EQ(boss->State, 27);
+  EXPECT_GT(frames, 10);
+  EXPECT_LT(frames, 25);
+  EXPECT_EQ(BW(boss).CycleCount, 0);
 }
 
 TEST_F(BossTest, DestructionScoresAndSetsTheEndingEscapeClearsItAndFliesRight) {
