@@ -1,6 +1,6 @@
 // The game flow's state machine, states 0 to 12: start, logo, opening and
-// the title menu; the game itself is in game_play.cpp. The options (13),
-// ranking (23), ending (38) and name entry (49) screens are not built yet;
+// the title menu; the game and the ranking are in game_play.cpp. The
+// options (13), ending (38) and name entry (49) screens are not built yet;
 // reaching them leads back to the title.
 #include "graphics/capture.h"
 #include "framework/file_util.h"

@@ -1,6 +1,7 @@
 // The states that run a game: new game and practice, the intermission
 // while a stage loads, stage play with extends, the pause menu, the stage
-// clear, the continue screen and the game-over screen.
+// clear, the continue screen and the game-over screen; and the ranking
+// screen of the title menu.
 #include "framework/file_util.h"
 #include "framework/input.h"
 #include "game/game_main.h"
@@ -22,6 +23,12 @@ constexpr int32_t kPausePicture = 27;
 constexpr int32_t kPauseSound = 28;
 constexpr int32_t kContinuePicture = 30;
 constexpr int32_t kGameOverPicture = 14;
+constexpr int32_t kRankingPicture = 18;
+constexpr int32_t kDecideSound = 20;
+// The hidden debug sequence on the ranking screen: D+B held as it opens,
+// then G+W held as it closes.
+constexpr uint32_t kDebugKeys1[2] = {'D', 'B'};
+constexpr uint32_t kDebugKeys2[2] = {'G', 'W'};
 constexpr uint32_t kGameOverMs = 10000;
 constexpr int32_t kExtendStep = 32;
 constexpr int32_t kExtendSound = 33;
@@ -43,7 +50,7 @@ constexpr int32_t kGameOverState = 56;
 }  // namespace
 
 bool Game_Main::IsPlayState(int32_t state) {
-  return (state >= 28 && state <= 37) || (state >= 43 && state <= 48) || (state >= 56 && state <= 60);
+  return (state >= 23 && state <= 37) || (state >= 43 && state <= 48) || (state >= 56 && state <= 60);
 }
 
 int32_t Game_Main::UpdatePlayState() {
@@ -79,6 +86,41 @@ int32_t Game_Main::UpdatePlayState() {
   };
 
   switch (State) {
+    case 23:
+      TextOnTop = 0;
+      RankingSprite = FlowInt(kRankingPicture);
+      m_SpriteMgr->CreateSprite(RankingSprite);
+      rec->DebugWord = 0;
+      return 24;
+
+    case 24:
+      if (loading()) return 24;
+      FadeHandle = m_FadeMgr->FadeIn(FadeSprite, 8);
+      if (rec->DebugWord == 0 && m_Input->IsKeyDown(kDebugKeys1[0]) && m_Input->IsKeyDown(kDebugKeys1[1]))
+        rec->DebugWord = 1;
+      return 25;
+
+    case 25:
+      DrawRanking(RankingSprite);
+      return m_FadeMgr->IsFinished(FadeHandle) ? 26 : 25;
+
+    case 26:
+      DrawRanking(RankingSprite);
+      if (!IsDecide(m_Input)) return 26;
+      play(kDecideSound);
+      FadeHandle = m_FadeMgr->FadeOut(FadeSprite);
+      return 27;
+
+    case 27:
+      DrawRanking(RankingSprite);
+      if (!m_FadeMgr->IsFinished(FadeHandle)) return 27;
+      m_FadeMgr->Abort(FadeHandle);
+      FadeHandle = -1;
+      m_SpriteMgr->ReleaseSprite(RankingSprite);
+      if (rec->DebugWord == 1 && m_Input->IsKeyDown(kDebugKeys2[0]) && m_Input->IsKeyDown(kDebugKeys2[1]))
+        rec->DebugWord = PlayRecord::kDebugWordOn;
+      return kTitleState;
+
     case 28:
       newGame();
       rec->Stage = 1;

@@ -517,4 +517,42 @@ TEST_F(GameFolder, StageClearLeadsOn) {
   }
 }
 
+
+// The ranking screen until a decide; the hidden sequence (two key pairs,
+// held as it opens and as it closes) turns the debug mode on, and a new
+// visit turns it off.
+TEST_F(GameFolder, RankingAndTheHiddenDebugSequence) {
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  PlayRecord* rec = game_->m_PlayRecord;
+  struct Case {
+    bool first, second;
+    int32_t word;
+  };
+  const Case cases[] = {{true, true, PlayRecord::kDebugWordOn}, {false, true, 0}, {true, false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    rec->DebugWord = PlayRecord::kDebugWordOn;
+    game_->State = 23;
+    states_.clear();
+    ASSERT_TRUE(RunUntil(24));
+    keys_.SetKey('D', c.first);
+    keys_.SetKey('B', c.first);
+    ASSERT_TRUE(RunUntil(26));
+    keys_.SetKey('D', false);
+    keys_.SetKey('B', false);
+    for (int i = 0; i < 3; ++i) game_->RunFrame();
+    EXPECT_EQ(game_->State, 26);
+    Press('Z');
+    keys_.SetKey('G', c.second);
+    keys_.SetKey('W', c.second);
+    ASSERT_TRUE(RunUntil(7));
+    keys_.SetKey('G', false);
+    keys_.SetKey('W', false);
+    EXPECT_EQ(rec->DebugWord, c.word);
+    ASSERT_TRUE(RunUntil(10));
+    EXPECT_EQ(Visited(), (std::vector<int32_t>{24, 25, 26, 27, 7, 8, 9, 10}));
+  }
+}
+
 }  // namespace
