@@ -46,7 +46,7 @@ int RunMessageLoop() {
     }
     plat::SleepMs(1);
   }
-  return 0;
+  return game->ExitStatus;
 }
 
 bool InitApplication() {

@@ -68,7 +68,9 @@ int32_t Game_Main::UpdateState() {
   switch (State) {
     case 0:
       ClearScreen();
-      return LoadGameData() ? 1 : kStateQuit;
+      if (LoadGameData()) return 1;
+      ExitStatus = 1;  // the program ends after the message: not a success
+      return kStateQuit;
 
     case 1:
       LogoSprite = FlowInt(kLogoPicture);

@@ -92,6 +92,8 @@ class Game_Main : public Framework {
 
   Wnd_Main* WndMain = nullptr;
   int32_t State = 0;
+  // Process exit status once the flow ends: 1 when the game data could not load.
+  int32_t ExitStatus = 0;
   int32_t NextState = 0;
   ActRegistry* Registry = nullptr;
   SettingTable* Settings = nullptr;

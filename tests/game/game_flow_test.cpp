@@ -200,10 +200,12 @@ TEST_F(GameFolder, LoadFailuresShowTheirMessage) {
     EXPECT_FALSE(game_->LoadGameData());
     EXPECT_EQ(Boxes(), std::vector<std::string>{cases[i].message});
   }
-  // State 0 turns a failed load into the end of the program.
+  // State 0 turns a failed load into the end of the program, and a failing one.
   game_->State = 0;
+  game_->ExitStatus = 0;
   EXPECT_FALSE(game_->RunFrame());
   EXPECT_EQ(game_->State, kStateQuit);
+  EXPECT_EQ(game_->ExitStatus, 1);
 }
 
 TEST_F(GameFolder, FirstListedStageFileAndLowestSettingsChara) {
@@ -299,6 +301,7 @@ TEST_F(GameFolder, EscQuitsTheTitleAtOnce) {
   Press(plat::kVkEscape);
   EXPECT_FALSE(running_);
   EXPECT_EQ(game_->State, kStateQuit);
+  EXPECT_EQ(game_->ExitStatus, 0);  // quitting is a success
 }
 
 TEST_F(GameFolder, TitleItemsWrapAndLead) {
