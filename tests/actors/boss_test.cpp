@@ -83,7 +83,10 @@ TEST_F(BossTest, EntryMovesLeftWithoutDamageThenWaitsUntilDamageable) {
   Start();
   Frame();  // set-up
   Chip* shot = Shoot(boss, 5, false);
-  int frames = 0;
+  Frame();
+  int frames = 1;
+  // Absorbed at once (read now: the next frame deletes the dead shot).
+  EXPECT_FALSE(shot->Alive);
   while (boss->State != 5 && frames < 100) {
     Frame();
     ++frames;
@@ -94,7 +97,6 @@ TEST_F(BossTest, EntryMovesLeftWithoutDamageThenWaitsUntilDamageable) {
   EXPECT_LT(boss->X(), 20.0f);
   EXPECT_NEAR(boss->Y(), 0.0f, 1e-5);
   // The shot was absorbed during the entry: no damage, no flash.
-  EXPECT_FALSE(shot->Alive);
   EXPECT_EQ(boss->HitPoints, 500);
   EXPECT_FALSE(Red(boss));
 }
@@ -192,8 +194,9 @@ TEST_F(BossTest, DestructionScoresAndSetsTheEndingEscapeClearsItAndFliesRight) {
   // Shots are absorbed while escaping.
   Chip* shot = Shoot(b2, 9, false);
   const float x0 = b2->X();
-  Frames(10);
-  EXPECT_FALSE(shot->Alive);
+  Frame();
+  EXPECT_FALSE(shot->Alive);  // read before the next frame deletes it
+  Frames(9);
   EXPECT_EQ(b2->HitPoints, 0);
   EXPECT_NEAR(b2->X() - x0, 0.1f + 0.2f + 0.3f + 0.4f + 0.5f * 6, 1e-4);
 }
