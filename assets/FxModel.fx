@@ -128,8 +128,8 @@ void main() {
   vec3 ramp = texture(ToonTex, vec2(u, 0.5)).rgb;
   vec3 shaded = mix(base, base * ramp, ShadeBlend) + base * Ambient.rgb * (1.0 - ramp);
   vec3 e = normalize(-v_View);
-  float spec = pow(max(dot(reflect(-l, n), e), 0.0), max(HighLightPower, 1.0)) * HighLight;
-  shaded += vec3(spec * HighLightBlend);
+  float specular = pow(max(dot(reflect(-l, n), e), 0.0), max(HighLightPower, 1.0)) * HighLight;
+  shaded += vec3(specular * HighLightBlend);
   out_Color = vec4(clamp(shaded, 0.0, 1.0), tex.a * Diffuse.a);
 }
 end

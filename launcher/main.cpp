@@ -9,7 +9,7 @@ int main(int, char**) {
   GetDisplayModeList();
   std::unique_ptr<plat::GtkDialogHandle> dialog;
   if (!setting->GetHwnd()) {
-    dialog = plat::CreateGtkDialog(MakeSettingDialogSpec());
+    dialog = plat::CreateGtkDialog(MakeSettingDialogLayout());
     if (!dialog) return 1;  // no display
     setting->Attach(dialog->controls());
   }

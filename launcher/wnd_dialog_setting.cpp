@@ -23,9 +23,9 @@ std::string SizeText(int32_t w, int32_t h) {
 
 }  // namespace
 
-plat::DialogSpec MakeSettingDialogSpec() {
+plat::DialogLayout MakeSettingDialogLayout() {
   using K = plat::DialogControlKind;
-  plat::DialogSpec s;
+  plat::DialogLayout s;
   s.title = "ブラス・レン設定";
   s.width = 265;
   s.height = 166;

@@ -33,7 +33,7 @@ enum : int {
 };
 
 // Dialog 103 as laid out in dialog units.
-plat::DialogSpec MakeSettingDialogSpec();
+plat::DialogLayout MakeSettingDialogLayout();
 
 class Wnd_DialogSetting : public IWindow {
  public:

@@ -13,8 +13,8 @@ namespace plat {
 
 // ---- fake ---------------------------------------------------------------
 
-FakeDialog::FakeDialog(const DialogSpec& spec) {
-  for (const DialogControlSpec& c : spec.controls) {
+FakeDialog::FakeDialog(const DialogLayout& layout) {
+  for (const DialogControlLayout& c : layout.controls) {
     if (c.id < 0) continue;
     Control ctl;
     ctl.kind = c.kind;
@@ -117,18 +117,18 @@ void Pump() {
 
 class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
  public:
-  explicit GtkDialogImpl(const DialogSpec& spec) {
+  explicit GtkDialogImpl(const DialogLayout& layout) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window_), Cp932ToUtf8(spec.title).c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), Cp932ToUtf8(layout.title).c_str());
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-    gtk_window_set_default_size(GTK_WINDOW(window_), DuX(spec.width), DuY(spec.height));
+    gtk_window_set_default_size(GTK_WINDOW(window_), DuX(layout.width), DuY(layout.height));
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
     GtkWidget* fixed = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed, DuX(spec.width), DuY(spec.height));
+    gtk_widget_set_size_request(fixed, DuX(layout.width), DuY(layout.height));
     gtk_container_add(GTK_CONTAINER(window_), fixed);
-    for (const DialogControlSpec& c : spec.controls) {
+    for (const DialogControlLayout& c : layout.controls) {
       GtkWidget* w = Make(c);
       int h = c.kind == DialogControlKind::ComboEdit ? 13 : c.h;  // c.h is the drop-down's height
       gtk_widget_set_size_request(w, DuX(c.w), DuY(h));
@@ -220,7 +220,7 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
     return it == widgets_.end() ? nullptr : it->second.widget;
   }
 
-  GtkWidget* Make(const DialogControlSpec& c) {
+  GtkWidget* Make(const DialogControlLayout& c) {
     std::string text = Cp932ToUtf8(c.text);
     GtkWidget* w = nullptr;
     switch (c.kind) {
@@ -316,9 +316,9 @@ class GtkMsgBoxSink final : public MsgBoxSink {
 
 }  // namespace
 
-std::unique_ptr<GtkDialogHandle> CreateGtkDialog(const DialogSpec& spec) {
+std::unique_ptr<GtkDialogHandle> CreateGtkDialog(const DialogLayout& layout) {
   if (!InitGtk()) return nullptr;
-  return std::make_unique<GtkDialogImpl>(spec);
+  return std::make_unique<GtkDialogImpl>(layout);
 }
 
 bool InstallGtkMsgBoxSink() {
@@ -330,7 +330,7 @@ bool InstallGtkMsgBoxSink() {
 
 #else
 
-std::unique_ptr<GtkDialogHandle> CreateGtkDialog(const DialogSpec&) { return nullptr; }
+std::unique_ptr<GtkDialogHandle> CreateGtkDialog(const DialogLayout&) { return nullptr; }
 bool InstallGtkMsgBoxSink() { return false; }
 
 #endif

@@ -14,17 +14,17 @@ namespace plat {
 
 enum class DialogControlKind { Button, DefaultButton, CheckBox, GroupBox, Label, ComboEdit, ReadOnlyEdit };
 
-struct DialogControlSpec {
+struct DialogControlLayout {
   int id = -1;  // -1: no id (labels and group boxes)
   DialogControlKind kind = DialogControlKind::Label;
   std::string text;
   int x = 0, y = 0, w = 0, h = 0;  // dialog units
 };
 
-struct DialogSpec {
+struct DialogLayout {
   std::string title;
   int width = 0, height = 0;  // dialog units
-  std::vector<DialogControlSpec> controls;
+  std::vector<DialogControlLayout> controls;
 };
 
 struct DialogEvent {
@@ -63,7 +63,7 @@ class DialogControls {
 // GTK 3 dialog, shown at once. Null when there is no display or GTK is
 // missing from the build.
 class GtkDialogHandle;
-std::unique_ptr<GtkDialogHandle> CreateGtkDialog(const DialogSpec& spec);
+std::unique_ptr<GtkDialogHandle> CreateGtkDialog(const DialogLayout& layout);
 class GtkDialogHandle {
  public:
   virtual ~GtkDialogHandle() = default;
@@ -72,10 +72,10 @@ class GtkDialogHandle {
 // Message boxes through GTK (for the launcher); false when GTK has no display.
 bool InstallGtkMsgBoxSink();
 
-// In-memory controls built from a spec; tests edit them as a user would.
+// In-memory controls built from a layout; tests edit them as a user would.
 class FakeDialog final : public DialogControls {
  public:
-  explicit FakeDialog(const DialogSpec& spec);
+  explicit FakeDialog(const DialogLayout& layout);
 
   bool Has(int id) override;
   void SetCheck(int id, bool checked) override;

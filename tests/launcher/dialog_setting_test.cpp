@@ -54,7 +54,7 @@ class DialogSettingTest : public SaveDataTest {
   }
 
   std::vector<plat::DisplayModeInfo> modes_;
-  plat::FakeDialog dlg_{MakeSettingDialogSpec()};
+  plat::FakeDialog dlg_{MakeSettingDialogLayout()};
   plat::RecordingMsgBoxSink boxes_;
   plat::FakeProcessService procs_;
 };
@@ -170,7 +170,7 @@ TEST_F(DialogSettingTest, CancelAndCloseBoxSaveNothing) {
   std::vector<uint8_t> before = EncodeSettingFile(d);
   Put("setting.dat", before);
   for (bool closeBox : {false, true}) {
-    plat::FakeDialog dlg(MakeSettingDialogSpec());
+    plat::FakeDialog dlg(MakeSettingDialogLayout());
     Wnd_DialogSetting w;
     w.Attach(&dlg);
     dlg.Toggle(IDC_FULLSCREEN);
@@ -293,7 +293,7 @@ TEST_F(DialogSettingTest, MissingControlsAreReportedAndSkipped) {
 }
 
 TEST(DialogSettingIds, MessagesOtherThanTheHandledOnesDoNothing) {
-  plat::FakeDialog dlg(MakeSettingDialogSpec());
+  plat::FakeDialog dlg(MakeSettingDialogLayout());
   plat::RecordingMsgBoxSink boxes;
   plat::SetMsgBoxSink(&boxes);
   Wnd_DialogSetting w;
