@@ -7,12 +7,10 @@
 namespace tools {
 
 std::string FxModelText() {
-  // This file sits in tools/lib/ of the source tree; the asset two levels up.
-  std::string here = __FILE__;
-  size_t cut = here.rfind("/tools/lib/");
-  if (cut == std::string::npos) return "";
+  // The asset folder of the source tree, given by the build (__FILE__ may be
+  // relative under a compiler cache).
   std::vector<uint8_t> bytes;
-  if (!plat::ReadWholeFile(here.substr(0, cut) + "/assets/FxModel.fx", bytes)) return "";
+  if (!plat::ReadWholeFile(std::string(BW_ASSET_DIR) + "/FxModel.fx", bytes)) return "";
   return std::string(bytes.begin(), bytes.end());
 }
 
