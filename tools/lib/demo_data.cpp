@@ -46,7 +46,8 @@ std::vector<uint8_t> MakeTitlePsd() {
   c.TextCentred(214, "- demo -", 1.5f, kCream, 0xC0000000);
   const char* items[4] = {"START", "OPTIONS", "RANKING", "QUIT"};
   for (int i = 0; i < 4; ++i) c.Text(kItemX[i] + 38.0f, kItemY, items[i], 1.5f, kCream, 0xC0000000);
-  return CanvasPsd("menu", c);
+  // Mostly transparent: only the words' box is kept, placed where it was.
+  return WritePsdLayers(c.w, c.h, {PsdLayerCroppedFromArgb("menu", 0, 0, c.w, c.h, c.px, 1)});
 }
 
 std::vector<uint8_t> MakeCursorPsd() {

@@ -1,5 +1,6 @@
 #include "tools/lib/psd_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tools {
@@ -148,6 +149,35 @@ PsdLayerSpec PsdLayerFromArgb(const std::string& name, int32_t left, int32_t top
     l.channels.push_back(std::move(ch));
   }
   return l;
+}
+
+PsdLayerSpec PsdLayerCroppedFromArgb(const std::string& name, int32_t left, int32_t top, int32_t w,
+                                     int32_t h, const std::vector<uint32_t>& argb,
+                                     uint16_t compression, int32_t margin) {
+  int32_t x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const size_t i = size_t(y) * size_t(w) + size_t(x);
+      if (i >= argb.size() || (argb[i] >> 24) == 0) continue;
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  if (x1 < 0) return PsdLayerFromArgb(name, left, top, 1, 1, {0u}, compression);
+  margin = std::max(margin, 0);
+  x0 = std::max(0, x0 - margin);
+  y0 = std::max(0, y0 - margin);
+  x1 = std::min(w - 1, x1 + margin);
+  y1 = std::min(h - 1, y1 + margin);
+  const int32_t cw = x1 - x0 + 1, ch = y1 - y0 + 1;
+  std::vector<uint32_t> box(size_t(cw) * size_t(ch));
+  for (int32_t y = 0; y < ch; ++y)
+    for (int32_t x = 0; x < cw; ++x) {
+      const size_t i = size_t(y + y0) * size_t(w) + size_t(x + x0);
+      box[size_t(y) * size_t(cw) + size_t(x)] = i < argb.size() ? argb[i] : 0u;
+    }
+  return PsdLayerFromArgb(name, left + x0, top + y0, cw, ch, box, compression);
 }
 
 std::vector<uint8_t> WritePsdLayers(int32_t w, int32_t h, const std::vector<PsdLayerSpec>& layers) {

@@ -42,6 +42,16 @@ std::vector<uint8_t> WritePsd(const PsdDocSpec& doc);
 // channels -1, 0, 1, 2 (or 0, 1, 2 without alpha) with one compression.
 PsdLayerSpec PsdLayerFromArgb(const std::string& name, int32_t left, int32_t top, int32_t w, int32_t h,
                               const std::vector<uint32_t>& argb, uint16_t compression, bool alpha = true);
+// As PsdLayerFromArgb, but the layer keeps only the bounding box of the
+// pixels whose alpha is not 0, widened by `margin` transparent pixels within
+// the w x h image, so a filtered draw reads the same zeros at the edges as
+// it did from the full image. Drawn with its layer offset at scale 1 and no
+// rotation, it shows exactly what the full image showed, and costs the
+// blending of its box only. An image without visible pixels gives a 1 x 1
+// transparent layer at (left, top).
+PsdLayerSpec PsdLayerCroppedFromArgb(const std::string& name, int32_t left, int32_t top, int32_t w,
+                                     int32_t h, const std::vector<uint32_t>& argb,
+                                     uint16_t compression, int32_t margin = 1);
 // A one-layer-per-image document of canvas size (w, h).
 std::vector<uint8_t> WritePsdLayers(int32_t w, int32_t h, const std::vector<PsdLayerSpec>& layers);
 
