@@ -19,8 +19,7 @@ using namespace tools::art;
 class DemoArt : public charatest::CharaTest {};
 
 TEST_F(DemoArt, EveryModelAndMotionLoadsThroughTheCharaManagerAsCatalogued) {
-  std::vector<tools::ArcFile> files;
-  AddDemoArt(&files);
+  const std::vector<tools::ArcFile> files = DemoArtFiles();
   std::set<std::string> names;
   for (const auto& f : files) EXPECT_TRUE(names.insert(f.name).second) << "twice: " << f.name;
   const std::string arc = folder.path() + "/ArcFiles/art.arc";

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "tools/lib/demo_builder.h"
 #include "tools/lib/demo_models.h"
 #include "tools/lib/demo_sounds.h"
 #include "tools/lib/model_writer.h"
@@ -57,7 +58,9 @@ std::span<const Model* const> Models() { return kModels; }
 std::span<const Motion* const> Motions() { return kMotions; }
 std::span<const Sound* const> Sounds() { return kSounds; }
 
-void AddDemoArt(std::vector<ArcFile>* files) {
+std::vector<ArcFile> DemoArtFiles() {
+  std::vector<ArcFile> out;
+  std::vector<ArcFile>* files = &out;
   // Sounds take the longest: encode them on a few threads meanwhile.
   const auto sounds = Sounds();
   std::vector<std::vector<uint8_t>> oggs(sounds.size());
@@ -78,6 +81,11 @@ void AddDemoArt(std::vector<ArcFile>* files) {
   for (auto& w : workers) w.join();
   for (size_t i = 0; i < sounds.size(); ++i)
     Add(files, std::string("ArcFiles\\STGData\\sound\\") + sounds[i]->file, std::move(oggs[i]));
+  return out;
+}
+
+void AddDemoArt(DemoBuilder& b) {
+  for (ArcFile& f : DemoArtFiles()) b.File(f.name, std::move(f.data));
 }
 
 }  // namespace tools::art

@@ -21,6 +21,10 @@
 
 #include "tools/lib/archive_writer.h"
 
+namespace tools {
+class DemoBuilder;
+}
+
 namespace tools::art {
 
 struct Bone {
@@ -335,8 +339,10 @@ std::span<const Model* const> Models();
 std::span<const Motion* const> Motions();
 std::span<const Sound* const> Sounds();
 
-// Adds every model, motion and sound file above to files, named as the game
-// requests them ("ArcFiles\STGData\model\wren.qob", ...). Deterministic.
-void AddDemoArt(std::vector<ArcFile>* files);
+// Every model, motion and sound file above, named as the game requests them
+// ("ArcFiles\STGData\model\wren.qob", ...). Deterministic.
+std::vector<ArcFile> DemoArtFiles();
+// The same files given to the demo builder (tables are the caller's).
+void AddDemoArt(DemoBuilder& b);
 
 }  // namespace tools::art
