@@ -1,7 +1,7 @@
 // The game flow's state machine, states 0 to 12: start, logo, opening and
-// the title menu; the game and the ranking are in game_play.cpp. The
-// options (13), ending (38) and name entry (49) screens are not built yet;
-// reaching them leads back to the title.
+// the title menu; the options menu is in game_options.cpp, the game and the
+// ranking in game_play.cpp. The ending (38) and name entry (49) screens are
+// not built yet; reaching them leads back to the title.
 #include "graphics/capture.h"
 #include "framework/file_util.h"
 #include "framework/input.h"
@@ -178,9 +178,10 @@ int32_t Game_Main::UpdateState() {
       return NextState;
 
     default:
+      if (IsOptionState(State)) return UpdateOptionState();
       if (IsPlayState(State)) return UpdatePlayState();
-      // Options, ranking and the end of a game are still to come: back to
-      // the title, dropping the capture a game over leaves behind.
+      // The end of a game is still to come: back to the title, dropping the
+      // capture a game over leaves behind.
       if (State >= kFirstUnbuiltState && State < kStateQuit) {
         ReleaseScreenShot(this, CaptureSprite);
         return kTitleState;

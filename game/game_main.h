@@ -32,6 +32,10 @@ struct OptionCursors {
   plat::Vec3 PadRowPos;
   int32_t PracticeStage = 0;
   plat::Vec3 PracticeStagePos;
+
+  // Brings every value into its range and sets every position; false when
+  // the volume line, the button line or the stage choice was corrected.
+  bool Layout();
 };
 
 class Game_Main : public Framework {
@@ -61,6 +65,16 @@ class Game_Main : public Framework {
   // Game play (game/game_play.cpp): new game, stages, pause, continue.
   static bool IsPlayState(int32_t state);
   int32_t UpdatePlayState();
+
+  // Options menu (game/game_options.cpp): states 13 to 22.
+  static bool IsOptionState(int32_t state);
+  int32_t UpdateOptionState();
+  // Edited row: options::Edited; hidden cursor: options::Cursor.
+  void DrawOptionMenu(int32_t editedRow, int32_t hiddenCursor);
+  // False for an action outside 0..5 or a mask that is not one button of 1..10.
+  bool AssignPadButton(int32_t action, uint32_t mask);
+  // Kind 1 master, 2 effects, 3 music; false for an index outside the levels.
+  bool SetIndexVolume(int32_t index, int32_t kind);
 
   // On-screen texts (game/game_texts.cpp).
   bool DrawNowLoading();

@@ -1,11 +1,13 @@
 // Game_Main's save-data members: a settings record applied to the window
 // object, the play record, the pad masks and the volumes, and taken back;
 // the high-score table moved between the play record and "score.dat".
+#include "framework/error_box.h"
 #include "framework/input.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
 #include "game/save_data.h"
+#include "platform/text.h"
 #include "sound/sound_mgr.h"
 
 namespace {
@@ -80,7 +82,14 @@ bool Game_Main::SaveSetting() {
   d.masterVolume = m_SoundMgr->GetMasterVolume();
   d.seVolume = m_SoundMgr->GetSeVolume();
   d.bgmVolume = m_SoundMgr->GetBgmVolume();
-  return SaveSettingData(d);
+  if (SaveSettingData(d)) return true;
+  // The settings stay in force for this run; the old file is left whole.
+  std::string path;
+  if (GetSettingFilePath(&path))
+    DebugPrint("setting.dat: cannot write %s", plat::Utf8ToCp932(path).c_str());
+  else
+    DebugPrint("setting.dat: no documents folder to save it in");
+  return false;
 }
 
 bool Game_Main::LoadScore() {

@@ -314,14 +314,20 @@ TEST_F(GameFolder, TitleItemsWrapAndLead) {
     game_->RunFrame();
     EXPECT_EQ(game_->TitleCursorPos.x, x);
   }
-  // Options are still to come: deciding them leads back to the title.
+  // Options: the menu opens at its difficulty row; its exit row leads back.
   Press(plat::kVkRight);
   game_->RunFrame();
   states_.clear();
   Press('Z');
   EXPECT_EQ(game_->NextState, 13);
+  ASSERT_TRUE(RunUntil(17));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{11, 12, 13, 15, 16, 17}));
+  Press(plat::kVkUp);
+  game_->RunFrame();
+  states_.clear();
+  Press('Z');
   ASSERT_TRUE(RunUntil(10));
-  EXPECT_EQ(Visited(), (std::vector<int32_t>{11, 12, 13, 7, 8, 9, 10}));
+  EXPECT_EQ(Visited(), (std::vector<int32_t>{21, 22, 7, 8, 9, 10}));
   // Quit: Left from the first item, then a fade of picture and sound.
   game_->TitleItem = 0;
   Press(plat::kVkLeft);
