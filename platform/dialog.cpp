@@ -1,6 +1,9 @@
 #include "platform/dialog.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <utility>
 
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -96,15 +99,169 @@ std::vector<std::string> FakeDialog::ComboItems(int id) {
   return c ? c->items : std::vector<std::string>{};
 }
 
+// ---- layout -------------------------------------------------------------
+
+namespace {
+
+int MulDivRound(int v, int num, int den) {
+  if (den <= 0) return 0;
+  int64_t p = int64_t(v) * num;
+  return int(p >= 0 ? (p + den / 2) / den : -((-p + den / 2) / den));
+}
+
+// A closed combo box is one line high; its height in the layout is the
+// height of its open list.
+constexpr int kComboEditHeightDu = 13;
+
+// The edges of one axis, keyed by their position in dialog units (near:
+// left or top, far: right or bottom), and constraints "edge >= edge +
+// offset" between them, solved as longest paths from their positions.
+class Axis {
+ public:
+  explicit Axis(int (*toPixels)(int, int), int charSize) : toPixels_(toPixels), charSize_(charSize) {}
+  int Px(int du) const { return toPixels_(du, charSize_); }
+  // The distance between two positions, rounded as the positions are.
+  int Span(int from, int to) const { return Px(to) - Px(from); }
+  int Edge(int du, bool far) {
+    auto key = std::make_pair(du, far);
+    auto it = index_.find(key);
+    if (it != index_.end()) return it->second;
+    index_[key] = int(value_.size());
+    value_.push_back(Px(du));
+    return int(value_.size()) - 1;
+  }
+  void AtLeast(int edge, int from, int offset) {
+    if (edge != from) rules_.push_back({edge, from, offset});
+  }
+  void Solve() {
+    // Every rule leads from an edge to one further along in a sane layout,
+    // so this settles in a few passes; the bound only stops a broken one.
+    for (size_t pass = 0; pass <= value_.size(); ++pass) {
+      bool changed = false;
+      for (const Rule& r : rules_) {
+        int v = value_[size_t(r.from)] + r.offset;
+        if (value_[size_t(r.edge)] < v) {
+          value_[size_t(r.edge)] = v;
+          changed = true;
+        }
+      }
+      if (!changed) break;
+    }
+  }
+  int Value(int edge) const { return value_[size_t(edge)]; }
+
+ private:
+  struct Rule {
+    int edge, from, offset;
+  };
+  int (*toPixels_)(int, int);
+  int charSize_;
+  std::map<std::pair<int, bool>, int> index_;
+  std::vector<int> value_;
+  std::vector<Rule> rules_;
+};
+
+struct DuRect {
+  int x0, y0, x1, y1;
+};
+
+bool Inside(const DuRect& in, const DuRect& out) {
+  return in.x0 >= out.x0 && in.y0 >= out.y0 && in.x1 <= out.x1 && in.y1 <= out.y1;
+}
+
+}  // namespace
+
+int DialogUnitsToPixelsX(int units, int charWidth) { return MulDivRound(units, charWidth, 4); }
+int DialogUnitsToPixelsY(int units, int charHeight) { return MulDivRound(units, charHeight, 8); }
+
+DialogPixels LayOutDialog(const DialogLayout& layout, const DialogMeasures& measures) {
+  const size_t n = layout.controls.size();
+  std::vector<DuRect> du(n);
+  for (size_t i = 0; i < n; ++i) {
+    const DialogControlLayout& c = layout.controls[i];
+    int h = c.kind == DialogControlKind::ComboEdit ? std::min(c.h, kComboEditHeightDu) : c.h;
+    du[i] = {c.x, c.y, c.x + c.w, c.y + h};
+  }
+  auto measure = [&](size_t i) {
+    return i < measures.controls.size() ? measures.controls[i] : DialogMeasures::Control{};
+  };
+  Axis ax(DialogUnitsToPixelsX, measures.charWidth), ay(DialogUnitsToPixelsY, measures.charHeight);
+  std::vector<int> left(n), right(n), top(n), bottom(n);
+  for (size_t i = 0; i < n; ++i) {
+    left[i] = ax.Edge(du[i].x0, false);
+    right[i] = ax.Edge(du[i].x1, true);
+    top[i] = ay.Edge(du[i].y0, false);
+    bottom[i] = ay.Edge(du[i].y1, true);
+    DialogMeasures::Control m = measure(i);
+    ax.AtLeast(right[i], left[i], std::max(ax.Span(du[i].x0, du[i].x1), m.naturalW));
+    ay.AtLeast(bottom[i], top[i], std::max(ay.Span(du[i].y0, du[i].y1), m.naturalH));
+  }
+  auto isGroup = [&](size_t i) { return layout.controls[i].kind == DialogControlKind::GroupBox; };
+  for (size_t a = 0; a < n; ++a) {
+    for (size_t b = a + 1; b < n; ++b) {
+      const DuRect &ra = du[a], &rb = du[b];
+      size_t group = n, inner = n;
+      if (isGroup(a) && Inside(rb, ra)) group = a, inner = b;
+      else if (isGroup(b) && Inside(ra, rb)) group = b, inner = a;
+      if (group < n) {
+        // The frame holds its contents with at least its own margins.
+        const DuRect &g = du[group], &c = du[inner];
+        DialogMeasures::Control m = measure(group);
+        ax.AtLeast(left[inner], left[group], std::max(ax.Span(g.x0, c.x0), m.insetSide));
+        ax.AtLeast(right[group], right[inner], std::max(ax.Span(c.x1, g.x1), m.insetSide));
+        ay.AtLeast(top[inner], top[group], std::max(ay.Span(g.y0, c.y0), m.insetTop));
+        ay.AtLeast(bottom[group], bottom[inner], std::max(ay.Span(c.y1, g.y1), m.insetSide));
+        continue;
+      }
+      int overlapX = std::min(ra.x1, rb.x1) - std::max(ra.x0, rb.x0);
+      int overlapY = std::min(ra.y1, rb.y1) - std::max(ra.y0, rb.y0);
+      // Neighbours in a column (or rows that touch by a unit or two) stay
+      // one under the other; neighbours in a row stay side by side.
+      if (overlapX > 0 && (overlapY <= 0 || overlapY <= overlapX)) {
+        bool aFirst = ra.y0 < rb.y0 || (ra.y0 == rb.y0 && ra.y1 <= rb.y1);
+        size_t up = aFirst ? a : b, down = aFirst ? b : a;
+        ay.AtLeast(top[down], bottom[up], std::max(0, ay.Span(du[up].y1, du[down].y0)));
+      } else if (overlapY > 0) {
+        bool aFirst = ra.x0 < rb.x0 || (ra.x0 == rb.x0 && ra.x1 <= rb.x1);
+        size_t l = aFirst ? a : b, r = aFirst ? b : a;
+        ax.AtLeast(left[r], right[l], std::max(0, ax.Span(du[l].x1, du[r].x0)));
+        // A label beside the control it names moves down with it, so the
+        // two stay on one line.
+        auto isLabel = [&](size_t i) { return layout.controls[i].kind == DialogControlKind::Label; };
+        if (isLabel(a) != isLabel(b) && !isGroup(a) && !isGroup(b)) {
+          size_t label = isLabel(a) ? a : b, other = isLabel(a) ? b : a;
+          if (du[label].y0 >= du[other].y0)
+            ay.AtLeast(top[label], top[other], ay.Span(du[other].y0, du[label].y0));
+        }
+      }
+    }
+  }
+  ax.Solve();
+  ay.Solve();
+  DialogPixels out;
+  out.controls.resize(n);
+  int farX = 0, farY = 0, duFarX = 0, duFarY = 0;
+  for (size_t i = 0; i < n; ++i) {
+    DialogRect& r = out.controls[i];
+    r.x = ax.Value(left[i]);
+    r.y = ay.Value(top[i]);
+    r.w = ax.Value(right[i]) - r.x;
+    r.h = ay.Value(bottom[i]) - r.y;
+    farX = std::max(farX, r.x + r.w);
+    farY = std::max(farY, r.y + r.h);
+    duFarX = std::max(duFarX, du[i].x1);
+    duFarY = std::max(duFarY, du[i].y1);
+  }
+  // The window grows with what it holds and keeps its margins.
+  out.width = std::max(ax.Px(layout.width), farX + std::max(0, ax.Span(duFarX, layout.width)));
+  out.height = std::max(ay.Px(layout.height), farY + std::max(0, ay.Span(duFarY, layout.height)));
+  return out;
+}
+
 // ---- GTK ----------------------------------------------------------------
 
 #ifdef BW_HAVE_GTK
 namespace {
-
-// Dialog units of an 8-point dialog font: 4 units per average character
-// width (6 px), 8 per line height (13 px).
-int DuX(int v) { return v * 6 / 4; }
-int DuY(int v) { return v * 13 / 8; }
 
 bool InitGtk() {
   static bool ok = gtk_init_check(nullptr, nullptr);
@@ -115,28 +272,66 @@ void Pump() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
+// The average character width and the height of the font a widget draws
+// with, the way dialog units are defined: the width is that of the 52
+// Latin letters, halved and rounded as the dialog manager does.
+void FontCharSize(GtkWidget* widget, int* width, int* height) {
+  PangoLayout* layout =
+      gtk_widget_create_pango_layout(widget, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  *width = (w / 26 + 1) / 2;
+  PangoContext* context = gtk_widget_get_pango_context(widget);
+  PangoFontMetrics* metrics =
+      pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
+  int lineH = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics));
+  pango_font_metrics_unref(metrics);
+  *height = std::max(lineH, h);
+}
+
+int TextWidth(GtkWidget* widget, const std::string& utf8) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, utf8.c_str());
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  g_object_unref(layout);
+  return w;
+}
+
+int Utf8Chars(const std::string& s) { return int(g_utf8_strlen(s.c_str(), -1)); }
+
 class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
  public:
-  explicit GtkDialogImpl(const DialogLayout& layout) {
+  explicit GtkDialogImpl(const DialogLayout& layout) : layout_(layout) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), Cp932ToUtf8(layout.title).c_str());
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-    gtk_window_set_default_size(GTK_WINDOW(window_), DuX(layout.width), DuY(layout.height));
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKey), this);
-    GtkWidget* fixed = gtk_fixed_new();
-    gtk_widget_set_size_request(fixed, DuX(layout.width), DuY(layout.height));
-    gtk_container_add(GTK_CONTAINER(window_), fixed);
+    // A new desktop font or scale lays the dialog out again.
+    g_signal_connect(window_, "style-updated", G_CALLBACK(OnStyleUpdated), this);
+    fixed_ = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    GList* focus = nullptr;
+    // Added in the layout's order, which is also the order of the focus.
     for (const DialogControlLayout& c : layout.controls) {
       GtkWidget* w = Make(c);
-      int h = c.kind == DialogControlKind::ComboEdit ? 13 : c.h;  // c.h is the drop-down's height
-      gtk_widget_set_size_request(w, DuX(c.w), DuY(h));
-      gtk_fixed_put(GTK_FIXED(fixed), w, DuX(c.x), DuY(c.y));
+      gtk_fixed_put(GTK_FIXED(fixed_), w, 0, 0);
+      gtk_widget_show(w);
+      items_.push_back(w);
       if (c.id >= 0) widgets_[c.id] = {c.kind, w};
+      if (gtk_widget_get_can_focus(w) || GTK_IS_COMBO_BOX(w)) focus = g_list_append(focus, w);
     }
-    gtk_widget_show_all(window_);
-    Pump();
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_focus_chain(GTK_CONTAINER(fixed_), focus);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_list_free(focus);
+    gtk_widget_show(fixed_);
+    Relayout();
+    // Shown now, drawn at the next poll: by then the owner has filled the
+    // controls and the layout has made room for what they hold.
+    gtk_widget_show(window_);
   }
   ~GtkDialogImpl() override { Destroy(); }
 
@@ -154,8 +349,13 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
   }
   void ComboInsert(int id, int pos, std::string_view text) override {
     GtkWidget* w = Find(id);
-    if (w && GTK_IS_COMBO_BOX_TEXT(w))
-      gtk_combo_box_text_insert_text(GTK_COMBO_BOX_TEXT(w), pos, Cp932ToUtf8(text).c_str());
+    if (!w || !GTK_IS_COMBO_BOX_TEXT(w)) return;
+    std::string utf8 = Cp932ToUtf8(text);
+    gtk_combo_box_text_insert_text(GTK_COMBO_BOX_TEXT(w), pos, utf8.c_str());
+    // Wide enough for its longest entry.
+    GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(w)));
+    gtk_entry_set_width_chars(entry, std::max(gtk_entry_get_width_chars(entry), Utf8Chars(utf8) + 1));
+    Relayout();
   }
   void ComboSetCurSel(int id, int index) override {
     GtkWidget* w = Find(id);
@@ -179,8 +379,17 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
     GtkWidget* w = Find(id);
     if (!w) return;
     std::string utf8 = Cp932ToUtf8(text);
-    if (GTK_IS_ENTRY(w)) gtk_entry_set_text(GTK_ENTRY(w), utf8.c_str());
-    else if (GTK_IS_BUTTON(w)) gtk_button_set_label(GTK_BUTTON(w), utf8.c_str());
+    if (GTK_IS_ENTRY(w)) {
+      gtk_entry_set_text(GTK_ENTRY(w), utf8.c_str());
+      GtkEntry* entry = GTK_ENTRY(w);
+      if (gtk_entry_get_width_chars(entry) < Utf8Chars(utf8) + 1) {
+        gtk_entry_set_width_chars(entry, Utf8Chars(utf8) + 1);
+        Relayout();
+      }
+    } else if (GTK_IS_BUTTON(w)) {
+      gtk_button_set_label(GTK_BUTTON(w), utf8.c_str());
+      Relayout();
+    }
   }
   std::string GetText(int id) override {
     GtkWidget* w = Find(id);
@@ -191,9 +400,14 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
   }
   void Destroy() override {
     if (!window_) return;
-    gtk_widget_destroy(window_);
+    if (relayoutSource_) g_source_remove(relayoutSource_);
+    relayoutSource_ = 0;
+    GtkWidget* w = window_;
     window_ = nullptr;
+    fixed_ = nullptr;
+    items_.clear();
     widgets_.clear();
+    gtk_widget_destroy(w);
     Pump();
   }
   bool Destroyed() override { return window_ == nullptr; }
@@ -203,6 +417,42 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
     *out = events_.front();
     events_.pop_front();
     return true;
+  }
+
+  DialogGeometry Geometry() override {
+    DialogGeometry g;
+    if (!window_) return g;
+    Settle();
+    FontCharSize(window_, &g.charWidth, &g.charHeight);
+    g.windowW = gtk_widget_get_allocated_width(fixed_);
+    g.windowH = gtk_widget_get_allocated_height(fixed_);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      GtkWidget* w = items_[i];
+      const DialogControlLayout& c = layout_.controls[i];
+      DialogControlGeometry cg;
+      cg.id = c.id;
+      cg.kind = c.kind;
+      cg.text = c.text;
+      GtkAllocation a;
+      gtk_widget_get_allocation(w, &a);
+      int x = 0, y = 0;
+      gtk_widget_translate_coordinates(w, window_, 0, 0, &x, &y);
+      cg.alloc = {x, y, a.width, a.height};
+      Natural(w, &cg.naturalW, &cg.naturalH);
+      ReadText(w, c.kind, &cg);
+      g.controls.push_back(cg);
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GList* chain = nullptr;
+    if (gtk_container_get_focus_chain(GTK_CONTAINER(fixed_), &chain)) {
+      for (GList* l = chain; l; l = l->next) {
+        auto it = std::find(items_.begin(), items_.end(), static_cast<GtkWidget*>(l->data));
+        if (it != items_.end()) g.focusOrder.push_back(int(it - items_.begin()));
+      }
+      g_list_free(chain);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return g;
   }
 
  private:
@@ -236,9 +486,10 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
         w = gtk_frame_new(text.c_str());
         break;
       case DialogControlKind::Label:
+        // One line, as the layout gives it: the layout makes the room.
         w = gtk_label_new(text.c_str());
         gtk_label_set_xalign(GTK_LABEL(w), 0.0f);
-        gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+        gtk_label_set_single_line_mode(GTK_LABEL(w), TRUE);
         break;
       case DialogControlKind::ComboEdit:
         w = gtk_combo_box_text_new_with_entry();
@@ -252,6 +503,108 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
         break;
     }
     return w;
+  }
+
+  // The size a widget asks for by itself, without the size the layout gave it.
+  static void Natural(GtkWidget* w, int* width, int* height) {
+    int rw = -1, rh = -1;
+    gtk_widget_get_size_request(w, &rw, &rh);
+    gtk_widget_set_size_request(w, -1, -1);
+    GtkRequisition nat{};
+    gtk_widget_get_preferred_size(w, nullptr, &nat);
+    gtk_widget_set_size_request(w, rw, rh);
+    *width = nat.width;
+    *height = nat.height;
+  }
+
+  void Relayout() {
+    if (!window_ || relayingOut_) return;
+    relayingOut_ = true;
+    DialogMeasures m;
+    FontCharSize(window_, &m.charWidth, &m.charHeight);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      GtkWidget* w = items_[i];
+      DialogMeasures::Control mc;
+      Natural(w, &mc.naturalW, &mc.naturalH);
+      if (GTK_IS_FRAME(w)) {
+        // The title stands on the top edge; the other edges are a line.
+        mc.insetTop = mc.naturalH;
+        mc.insetSide = std::max(2, m.charWidth / 2);
+      }
+      m.controls.push_back(mc);
+    }
+    DialogPixels px = LayOutDialog(layout_, m);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const DialogRect& r = px.controls[i];
+      gtk_fixed_move(GTK_FIXED(fixed_), items_[i], r.x, r.y);
+      gtk_widget_set_size_request(items_[i], r.w, r.h);
+    }
+    gtk_widget_set_size_request(fixed_, px.width, px.height);
+    relayingOut_ = false;
+  }
+
+  // Runs GTK until the window is mapped and has kept the size it was laid
+  // out for over a few frames (style changes arrive with the next frame).
+  void Settle() {
+    int stable = 0;
+    for (int i = 0; i < 200 && stable < 5; ++i) {
+      Pump();
+      int rw = 0, rh = 0;
+      gtk_widget_get_size_request(fixed_, &rw, &rh);
+      bool settled = gtk_widget_get_mapped(window_) && gtk_widget_get_allocated_width(fixed_) == rw &&
+                     gtk_widget_get_allocated_height(fixed_) == rh;
+      stable = settled ? stable + 1 : 0;
+      g_usleep(10000);
+    }
+    Pump();
+  }
+
+  static void LabelText(GtkWidget* label, DialogControlGeometry* out) {
+    if (!label || !GTK_IS_LABEL(label)) return;
+    PangoLayout* layout = gtk_label_get_layout(GTK_LABEL(label));
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    out->textLines = pango_layout_get_line_count(layout);
+    out->textW = w;
+    out->textRoom = gtk_widget_get_allocated_width(label);
+  }
+
+  void ReadText(GtkWidget* w, DialogControlKind kind, DialogControlGeometry* out) {
+    switch (kind) {
+      case DialogControlKind::Label:
+        LabelText(w, out);
+        break;
+      case DialogControlKind::Button:
+      case DialogControlKind::DefaultButton:
+      case DialogControlKind::CheckBox:
+        LabelText(gtk_bin_get_child(GTK_BIN(w)), out);
+        break;
+      case DialogControlKind::GroupBox:
+        LabelText(gtk_frame_get_label_widget(GTK_FRAME(w)), out);
+        break;
+      case DialogControlKind::ComboEdit:
+      case DialogControlKind::ReadOnlyEdit: {
+        GtkWidget* entry = GTK_IS_COMBO_BOX(w) ? gtk_bin_get_child(GTK_BIN(w)) : w;
+        std::vector<std::string> texts = {gtk_entry_get_text(GTK_ENTRY(entry))};
+        if (GTK_IS_COMBO_BOX(w)) {
+          GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(w));
+          GtkTreeIter it;
+          int column = gtk_combo_box_get_entry_text_column(GTK_COMBO_BOX(w));
+          for (gboolean ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+            gchar* s = nullptr;
+            gtk_tree_model_get(model, &it, column, &s, -1);
+            if (s) texts.push_back(s);
+            g_free(s);
+          }
+        }
+        for (const std::string& t : texts) out->textW = std::max(out->textW, TextWidth(entry, t));
+        out->textLines = 1;
+        GdkRectangle area{};
+        gtk_entry_get_text_area(GTK_ENTRY(entry), &area);
+        out->textRoom = area.width;
+        break;
+      }
+    }
   }
 
   void Bind(GtkWidget* w, const char* signal, int id) {
@@ -274,6 +627,18 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
     static_cast<GtkDialogImpl*>(data)->events_.push_back({DialogEvent::Close, 0, 0});
     return TRUE;  // the owner destroys it
   }
+  // The window's style changes before its children's: measure them once
+  // every widget has its new style.
+  static void OnStyleUpdated(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkDialogImpl*>(data);
+    if (!self->relayoutSource_) self->relayoutSource_ = g_idle_add(OnRelayoutIdle, self);
+  }
+  static gboolean OnRelayoutIdle(gpointer data) {
+    auto* self = static_cast<GtkDialogImpl*>(data);
+    self->relayoutSource_ = 0;
+    self->Relayout();
+    return G_SOURCE_REMOVE;
+  }
   // No dialog keyboard handling: Enter and Tab neither press a button nor
   // move the focus.
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer) {
@@ -289,11 +654,16 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
     }
   }
 
+  DialogLayout layout_;
   GtkWidget* window_ = nullptr;
+  GtkWidget* fixed_ = nullptr;
+  std::vector<GtkWidget*> items_;  // in the layout's order
   std::map<int, Item> widgets_;
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::deque<DialogEvent> events_;
   bool quiet_ = false;
+  bool relayingOut_ = false;
+  guint relayoutSource_ = 0;
 };
 
 class GtkMsgBoxSink final : public MsgBoxSink {

@@ -1,8 +1,10 @@
 // A small dialog of buttons, check boxes, an editable combo box and a
 // read-only edit, laid out in dialog units. Its clicks, selection changes
 // and close requests come back as events that the owner feeds to its window
-// procedure. The real backend is GTK 3; tests drive a fake. Texts are CP932
-// bytes; the GTK backend converts at the edge.
+// procedure. The real backend is GTK 3: it turns the units into pixels by
+// the font GTK draws with and makes room for every widget's natural size.
+// Tests drive a fake. Texts are CP932 bytes; the GTK backend converts at the
+// edge.
 #pragma once
 #include <map>
 #include <memory>
@@ -26,6 +28,39 @@ struct DialogLayout {
   int width = 0, height = 0;  // dialog units
   std::vector<DialogControlLayout> controls;
 };
+
+// The measures a backend takes from its toolkit: the dialog font's average
+// character width and height in pixels (a dialog unit is a quarter of the
+// first and an eighth of the second), and per control of the layout, in its
+// order, the smallest size that shows it whole. A group box also gives the
+// room its frame and title take from the top and from the other sides.
+struct DialogMeasures {
+  int charWidth = 0, charHeight = 0;
+  struct Control {
+    int naturalW = 0, naturalH = 0;
+    int insetTop = 0, insetSide = 0;  // group boxes only
+  };
+  std::vector<Control> controls;
+};
+
+struct DialogRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+struct DialogPixels {
+  int width = 0, height = 0;     // the client area
+  std::vector<DialogRect> controls;  // in the layout's order
+};
+
+// Dialog units to pixels by the dialog font, every control at least its
+// natural size. A control that grows pushes what lies to its right or below
+// it, group boxes grow around what they hold, and edges that share a
+// position in dialog units keep sharing it, so columns and rows stay
+// aligned. No distance shrinks below its size in dialog units.
+DialogPixels LayOutDialog(const DialogLayout& layout, const DialogMeasures& measures);
+// One dialog unit count in pixels across (quarters of charWidth) and down
+// (eighths of charHeight), rounded to nearest.
+int DialogUnitsToPixelsX(int units, int charWidth);
+int DialogUnitsToPixelsY(int units, int charHeight);
 
 struct DialogEvent {
   enum Type { Command, Close } type = Command;
@@ -64,10 +99,31 @@ class DialogControls {
 // missing from the build.
 class GtkDialogHandle;
 std::unique_ptr<GtkDialogHandle> CreateGtkDialog(const DialogLayout& layout);
+// What a GTK dialog shows, read back from its widgets for tests: each
+// control's allocation in window coordinates, its natural size, and how
+// its text fits.
+struct DialogControlGeometry {
+  int id = -1;
+  DialogControlKind kind = DialogControlKind::Label;
+  std::string text;  // CP932, as in the layout
+  DialogRect alloc;
+  int naturalW = 0, naturalH = 0;
+  int textLines = 0;  // lines its text is drawn on (0: no text)
+  int textW = 0;      // the widest text it shows (entries: every list item)
+  int textRoom = 0;   // the width its text is given
+};
+struct DialogGeometry {
+  int windowW = 0, windowH = 0;
+  int charWidth = 0, charHeight = 0;
+  std::vector<DialogControlGeometry> controls;  // in the layout's order
+  std::vector<int> focusOrder;                  // indexes into controls
+};
 class GtkDialogHandle {
  public:
   virtual ~GtkDialogHandle() = default;
   virtual DialogControls* controls() = 0;
+  // Runs pending GTK work first, so the geometry is what is on screen.
+  virtual DialogGeometry Geometry() = 0;
 };
 // Message boxes through GTK (for the launcher); false when GTK has no display.
 bool InstallGtkMsgBoxSink();

@@ -1,18 +1,34 @@
-// The real settings launcher under a private Xvfb: its window appears with
-// its title, and its start button saves the settings and starts the game
+// The real settings launcher under a private Xvfb. Its dialog is laid out
+// from the font GTK draws with, at the default size and at 1.5 times it:
+// a child of the test builds the same dialog with the same environment and
+// reads every widget's allocation back, the test checks that layout, and the
+// real program's window must have that size and answer clicks where it says
+// its buttons are. The start button saves the settings and starts the game
 // program that sits beside it (a stub that leaves a mark).
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "framework/display_modes.h"
 #include "game/save_data.h"
+#include "launcher/wnd_dialog_setting.h"
+#include "platform/dialog.h"
+#include "platform/msgbox.h"
 #include "tests/support/proc.h"
 
 namespace {
+
+using K = plat::DialogControlKind;
 
 const char* const kLauncher = BW_BINARY_DIR "/BrassWren_Dialog";
 constexpr int kWaitMs = 20000;  // bounds every wait; a hang fails, never blocks
@@ -32,6 +48,193 @@ bool Copy(const std::string& from, const std::string& to, mode_t mode) {
 }
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
+// ---- the dialog's geometry, measured in a child process --------------------
+
+std::string Serialize(const plat::DialogGeometry& g) {
+  std::ostringstream o;
+  o << "window " << g.windowW << ' ' << g.windowH << ' ' << g.charWidth << ' ' << g.charHeight << '\n';
+  for (const auto& c : g.controls)
+    o << "control " << c.id << ' ' << int(c.kind) << ' ' << c.alloc.x << ' ' << c.alloc.y << ' '
+      << c.alloc.w << ' ' << c.alloc.h << ' ' << c.naturalW << ' ' << c.naturalH << ' ' << c.textLines
+      << ' ' << c.textW << ' ' << c.textRoom << '\n';
+  o << "focus";
+  for (int i : g.focusOrder) o << ' ' << i;
+  o << "\nend\n";
+  return o.str();
+}
+
+bool Parse(const std::string& text, plat::DialogGeometry* g) {
+  std::istringstream in(text);
+  std::string word;
+  bool ended = false;
+  while (in >> word) {
+    if (word == "window") {
+      in >> g->windowW >> g->windowH >> g->charWidth >> g->charHeight;
+    } else if (word == "control") {
+      plat::DialogControlGeometry c;
+      int kind = 0;
+      in >> c.id >> kind >> c.alloc.x >> c.alloc.y >> c.alloc.w >> c.alloc.h >> c.naturalW >> c.naturalH >>
+          c.textLines >> c.textW >> c.textRoom;
+      c.kind = K(kind);
+      g->controls.push_back(c);
+    } else if (word == "focus") {
+      std::string line;
+      std::getline(in, line);
+      std::istringstream l(line);
+      for (int i; l >> i;) g->focusOrder.push_back(i);
+    } else if (word == "end") {
+      ended = true;
+    }
+  }
+  return ended && bool(in.eof());
+}
+
+// Builds the launcher's dialog as its main does, in a child with env set
+// before GTK starts (GDK_DPI_SCALE is read once, at GTK's start). With
+// rescale, the desktop's font resolution is then raised by that factor
+// while the dialog is open, and the dialog is measured again.
+bool MeasureDialog(const std::vector<std::string>& env, plat::DialogGeometry* out, double rescale = 0,
+                   plat::DialogGeometry* rescaled = nullptr) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    for (const std::string& e : env) {
+      size_t eq = e.find('=');
+      setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    int status = 1;
+    if (plat::InstallGtkMsgBoxSink()) {
+      Wnd_DialogSetting* setting = GetDialogSetting();
+      GetDisplayModeList();
+      if (auto dialog = plat::CreateGtkDialog(MakeSettingDialogLayout())) {
+        setting->Attach(dialog->controls());
+        std::string text = Serialize(dialog->Geometry());
+        if (rescale > 0) {
+          GtkSettings* settings = gtk_settings_get_default();
+          int dpi = 0;
+          g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+          if (dpi <= 0) dpi = 96 * 1024;
+          g_object_set(settings, "gtk-xft-dpi", int(dpi * rescale), nullptr);
+          text += Serialize(dialog->Geometry());
+        }
+        status = write(fds[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1;
+      }
+    }
+    _exit(status);
+  }
+  close(fds[1]);
+  std::string text;
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    int left = int(deadline - bwtest::NowMs());
+    if (left <= 0 || poll(&p, 1, left) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, size_t(n));
+  }
+  close(fds[0]);
+  kill(pid, SIGKILL);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  size_t cut = text.find("end\n");
+  if (cut == std::string::npos) return false;
+  cut += 4;
+  if (rescaled && !Parse(text.substr(cut), rescaled)) return false;
+  return Parse(text.substr(0, cut), out);
+}
+
+bool Overlap(const plat::DialogRect& a, const plat::DialogRect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool Inside(const plat::DialogRect& in, const plat::DialogRect& out) {
+  return in.x >= out.x && in.y >= out.y && in.x + in.w <= out.x + out.w && in.y + in.h <= out.y + out.h;
+}
+plat::DialogRect DuRect(const plat::DialogControlLayout& c) {
+  return {c.x, c.y, c.w, c.kind == K::ComboEdit ? 13 : c.h};
+}
+
+// What a finished dialog must be: every control whole and on its own, and
+// the arrangement of the layout kept.
+void CheckLayout(const plat::DialogGeometry& g, const std::string& scale) {
+  SCOPED_TRACE("scale " + scale);
+  const plat::DialogLayout layout = MakeSettingDialogLayout();
+  ASSERT_EQ(g.controls.size(), layout.controls.size());
+  const size_t n = g.controls.size();
+  for (size_t i = 0; i < n; ++i) {
+    const auto& c = g.controls[i];
+    const auto& l = layout.controls[i];
+    SCOPED_TRACE("control " + std::to_string(i) + " id " + std::to_string(l.id));
+    EXPECT_EQ(c.id, l.id);
+    EXPECT_EQ(int(c.kind), int(l.kind));
+    // At least its natural size, inside the window.
+    EXPECT_GE(c.alloc.w, c.naturalW);
+    EXPECT_GE(c.alloc.h, c.naturalH);
+    EXPECT_GT(c.naturalW, 0);
+    EXPECT_TRUE(Inside(c.alloc, {0, 0, g.windowW, g.windowH}));
+    // Its text whole, and on the one line the layout gives it.
+    if (!l.text.empty() || c.kind == K::ComboEdit || c.kind == K::ReadOnlyEdit) {
+      EXPECT_EQ(c.textLines, 1);
+      EXPECT_GT(c.textW, 0);
+      EXPECT_LE(c.textW, c.textRoom);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 1; j < n; ++j) {
+      const auto &a = g.controls[i], &b = g.controls[j];
+      const plat::DialogRect da = DuRect(layout.controls[i]), db = DuRect(layout.controls[j]);
+      SCOPED_TRACE("controls " + std::to_string(i) + " and " + std::to_string(j));
+      // A group box holds what it held in dialog units; nothing else overlaps.
+      if (a.kind == K::GroupBox && Inside(db, da)) {
+        EXPECT_TRUE(Inside(b.alloc, a.alloc));
+      } else if (b.kind == K::GroupBox && Inside(da, db)) {
+        EXPECT_TRUE(Inside(a.alloc, b.alloc));
+      } else {
+        EXPECT_FALSE(Overlap(a.alloc, b.alloc));
+      }
+      // In a row, what stood left of another still does; in a column, what
+      // stood above. Edges that lined up still line up.
+      bool row = da.y < db.y + db.h && db.y < da.y + da.h;
+      bool column = da.x < db.x + db.w && db.x < da.x + da.w;
+      if (row && da.x + da.w <= db.x) {
+        EXPECT_LE(a.alloc.x + a.alloc.w, b.alloc.x);
+      }
+      if (row && db.x + db.w <= da.x) {
+        EXPECT_LE(b.alloc.x + b.alloc.w, a.alloc.x);
+      }
+      if (column && da.y + da.h <= db.y) {
+        EXPECT_LE(a.alloc.y + a.alloc.h, b.alloc.y);
+      }
+      if (column && db.y + db.h <= da.y) {
+        EXPECT_LE(b.alloc.y + b.alloc.h, a.alloc.y);
+      }
+      if (da.x == db.x) {
+        EXPECT_EQ(a.alloc.x, b.alloc.x);
+      }
+      if (da.x + da.w == db.x + db.w) {
+        EXPECT_EQ(a.alloc.x + a.alloc.w, b.alloc.x + b.alloc.w);
+      }
+    }
+  }
+  // The focus goes through the controls with a tab stop in the layout's order.
+  std::vector<int> tabStops;
+  for (size_t i = 0; i < n; ++i)
+    if (layout.controls[i].kind != K::Label && layout.controls[i].kind != K::GroupBox) tabStops.push_back(int(i));
+  EXPECT_EQ(g.focusOrder, tabStops);
+}
+
+const plat::DialogControlGeometry& ById(const plat::DialogGeometry& g, int id) {
+  for (const auto& c : g.controls)
+    if (c.id == id) return c;
+  static plat::DialogControlGeometry none;
+  ADD_FAILURE() << "no control " << id;
+  return none;
+}
+
 class LauncherE2e : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,18 +247,26 @@ class LauncherE2e : public ::testing::Test {
       s << "#!/bin/sh\necho started > \"" << folder_.path() << "/game-started\"\n";
     }
     ASSERT_EQ(chmod(stub.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((home_.path() + "/Documents").c_str(), 0755), 0);
     ASSERT_TRUE(x_.Start(1280, 720));
     log_ = folder_.path() + "/launcher.log";
-    ASSERT_TRUE(proc_.Start({launcher_}, {"DISPLAY=" + x_.display(), "HOME=" + home_.path(),
-                                          "XDG_CONFIG_HOME=" + home_.path() + "/.config",
-                                          "XDG_RUNTIME_DIR=" + home_.path(), "NO_AT_BRIDGE=1"},
-                            folder_.path(), log_));
+  }
+
+  std::vector<std::string> Env(const std::string& extra) const {
+    std::vector<std::string> env = {"DISPLAY=" + x_.display(), "HOME=" + home_.path(),
+                                    "XDG_CONFIG_HOME=" + home_.path() + "/.config",
+                                    "XDG_RUNTIME_DIR=" + home_.path(), "NO_AT_BRIDGE=1"};
+    if (!extra.empty()) env.push_back(extra);
+    return env;
+  }
+  bool StartLauncher(const std::string& extraEnv) {
+    return proc_.Start({launcher_}, Env(extraEnv), folder_.path(), log_);
   }
 
   std::string X(const std::string& command) { return bwtest::RunCapture(x_.display(), command); }
 
-  // The dialog's window id and its position on the screen.
-  bool FindWindow(std::string* id, int* x, int* y) {
+  // The dialog's window id and its size on the screen.
+  bool FindWindow(std::string* id, int* w, int* h) {
     long long deadline = bwtest::NowMs() + kWaitMs;
     while (bwtest::NowMs() < deadline && proc_.Running()) {
       std::string ids = X("xdotool search --onlyvisible --name '" + U8(u8"ブラス・レン設定") + "'");
@@ -63,15 +274,37 @@ class LauncherE2e : public ::testing::Test {
         *id = ids.substr(0, ids.find('\n'));
         std::smatch m;
         std::string geo = X("xdotool getwindowgeometry " + *id);
-        if (std::regex_search(geo, m, std::regex("Position: (\\d+),(\\d+)"))) {
-          *x = std::stoi(m[1]);
-          *y = std::stoi(m[2]);
+        if (std::regex_search(geo, m, std::regex("Geometry: (\\d+)x(\\d+)"))) {
+          *w = std::stoi(m[1]);
+          *h = std::stoi(m[2]);
           return true;
         }
       }
       bwtest::SleepMs(100);
     }
     return false;
+  }
+
+  // Clicks the middle of a control of the measured layout.
+  void Click(const std::string& window, const plat::DialogControlGeometry& c) {
+    X("xdotool mousemove --window " + window + " " + std::to_string(c.alloc.x + c.alloc.w / 2) + " " +
+      std::to_string(c.alloc.y + c.alloc.h / 2) + " click 1");
+  }
+
+  // Waits until the window has settled at the measured size; takes a
+  // screenshot for people to look at.
+  void ExpectWindowOfSize(const plat::DialogGeometry& g, const std::string& shot, std::string* id) {
+    int w = 0, h = 0;
+    long long deadline = bwtest::NowMs() + kWaitMs;
+    do {
+      ASSERT_TRUE(FindWindow(id, &w, &h)) << ReadText(log_);
+      if (w == g.windowW && h == g.windowH) break;
+      bwtest::SleepMs(100);
+    } while (bwtest::NowMs() < deadline);
+    EXPECT_EQ(w, g.windowW);
+    EXPECT_EQ(h, g.windowH);
+    bwtest::SleepMs(300);  // drawn
+    X("import -window root '" BW_BINARY_DIR "/" + shot + "'");
   }
 
   std::string SettingFile() const {
@@ -85,15 +318,17 @@ class LauncherE2e : public ::testing::Test {
 };
 
 TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
+  plat::DialogGeometry g;
+  ASSERT_TRUE(MeasureDialog(Env(""), &g));
+  CheckLayout(g, "1");
+  ASSERT_TRUE(StartLauncher(""));
   std::string id;
-  int wx = 0, wy = 0;
-  ASSERT_TRUE(FindWindow(&id, &wx, &wy)) << ReadText(log_);
+  ExpectWindowOfSize(g, "launcher-e2e-scale1.png", &id);
   std::string name = X("xdotool getwindowname " + id);
   EXPECT_EQ(name, U8(u8"ブラス・レン設定") + "\n");
   EXPECT_FALSE(bwtest::RunCapture(x_.display(), "test -e '" + SettingFile() + "' && echo yes").size());
 
-  // "Start the game" sits at (194, 6) 64 x 13 in dialog units: click its middle.
-  X("xdotool mousemove --window " + id + " 339 19 click 1");
+  Click(id, ById(g, IDC_LAUNCH));
   int status = proc_.Wait(kWaitMs);
   ASSERT_EQ(status, 0) << ReadText(log_);
 
@@ -110,6 +345,32 @@ TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
   while (bwtest::NowMs() < deadline && (mark = ReadText(folder_.path() + "/game-started")).empty())
     bwtest::SleepMs(100);
   EXPECT_EQ(mark, "started\n");
+}
+
+TEST_F(LauncherE2e, LargerDesktopFontGrowsTheDialogAndItsControlsStayWhole) {
+  plat::DialogGeometry normal, large, live;
+  ASSERT_TRUE(MeasureDialog(Env(""), &normal, 1.5, &live));
+  ASSERT_TRUE(MeasureDialog(Env("GDK_DPI_SCALE=1.5"), &large));
+  CheckLayout(large, "1.5");
+  // A font change while the dialog is open lays it out again, as if it had
+  // been opened with that font.
+  CheckLayout(live, "1.5, changed while open");
+  EXPECT_EQ(live.windowW, large.windowW);
+  EXPECT_EQ(live.windowH, large.windowH);
+  // The dialog units follow the font.
+  EXPECT_GE(large.charWidth * 10, normal.charWidth * 14);
+  EXPECT_GE(large.charHeight * 10, normal.charHeight * 14);
+  EXPECT_GT(large.windowW, normal.windowW);
+  EXPECT_GT(large.windowH, normal.windowH);
+
+  // The real program at that scale: its window has the measured size and
+  // "Cancel" is where the layout put it.
+  ASSERT_TRUE(StartLauncher("GDK_DPI_SCALE=1.5"));
+  std::string id;
+  ExpectWindowOfSize(large, "launcher-e2e-scale1.5.png", &id);
+  Click(id, ById(large, IDC_CANCEL));
+  EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  EXPECT_TRUE(ReadText(SettingFile()).empty());
 }
 
 }  // namespace
