@@ -1,8 +1,6 @@
 // The game flow's state machine, states 0 to 12: start, logo, opening and
 // the title menu; the options menu is in game_options.cpp, the game and the
-// ranking in game_play.cpp. The ending (38) and name entry (49) screens are
-// not built yet; reaching them leads back to the title.
-#include "graphics/capture.h"
+// ranking in game_play.cpp, the ending and the name entry in game_ending.cpp.
 #include "framework/file_util.h"
 #include "framework/input.h"
 #include "game/game_main.h"
@@ -31,10 +29,6 @@ constexpr float kTitleCursorY = 592;
 
 // The title menu's items in order and the states they lead to.
 constexpr int32_t kTitleTargets[4] = {28, 13, 23, kStateQuit};
-// The first state of the screens still to be built; the flow returns to
-// the title from any of them.
-constexpr int32_t kFirstUnbuiltState = 13;
-constexpr int32_t kTitleState = 7;
 
 }  // namespace
 
@@ -180,12 +174,7 @@ int32_t Game_Main::UpdateState() {
     default:
       if (IsOptionState(State)) return UpdateOptionState();
       if (IsPlayState(State)) return UpdatePlayState();
-      // The end of a game is still to come: back to the title, dropping the
-      // capture a game over leaves behind.
-      if (State >= kFirstUnbuiltState && State < kStateQuit) {
-        ReleaseScreenShot(this, CaptureSprite);
-        return kTitleState;
-      }
+      if (IsEndingState(State)) return UpdateEndingState();
       return kStateQuit;
   }
 }

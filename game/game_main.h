@@ -65,6 +65,9 @@ class Game_Main : public Framework {
   // Game play (game/game_play.cpp): new game, stages, pause, continue.
   static bool IsPlayState(int32_t state);
   int32_t UpdatePlayState();
+  // Ending and name entry (game/game_ending.cpp).
+  static bool IsEndingState(int32_t state);
+  int32_t UpdateEndingState();
 
   // Options menu (game/game_options.cpp): states 13 to 22.
   static bool IsOptionState(int32_t state);

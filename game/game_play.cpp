@@ -58,9 +58,11 @@ int32_t Game_Main::UpdatePlayState() {
   auto loading = [this] { return IsLoading(this); };
   auto draw = [this](int32_t sprite) { m_SpriteMgr->AddReqSprite(sprite, 0, 0, 0, kWhite, 0, 1, 1); };
   auto play = [this](int32_t entry) { m_SoundTable->Play(FlowInt(entry)); };
-  auto capture = [this] {
+  // The captured frame is in screen pixels: placed, never scaled by the 2D scale.
+  auto place = [this] { m_SpriteMgr->AddReqSpritePos(CaptureSprite, 0, 0, 0, kWhite); };
+  auto capture = [this, place] {
     GetScreenShot(this, CaptureSprite);  // a failure is reported there; play goes on without it
-    m_SpriteMgr->AddReqSprite(CaptureSprite, 0, 0, 0, kWhite, 0, 1, 1);
+    place();
   };
   auto releaseScene = [this] { ReleaseSceneData(m_PlayRecord->CurScene); };
   // Up/Down between two items, the cursor drawn at the chosen one.
@@ -189,7 +191,7 @@ int32_t Game_Main::UpdatePlayState() {
     }
 
     case 35:
-      draw(CaptureSprite);
+      place();
       draw(PauseSprite);
       twoItemMenu(&PauseItem);
       if (!IsDecide(m_Input)) return 35;
@@ -204,7 +206,7 @@ int32_t Game_Main::UpdatePlayState() {
       return 36;
 
     case 36:
-      draw(CaptureSprite);
+      place();
       draw(PauseSprite);
       if (!m_FadeMgr->IsFinished(FadeHandle)) return 36;
       m_FadeMgr->Abort(FadeHandle);
@@ -232,24 +234,24 @@ int32_t Game_Main::UpdatePlayState() {
       return rec->Stage > kLastStage ? kEndingState : 30;
 
     case 43:
-      draw(CaptureSprite);
+      place();
       m_SpriteMgr->CreateSprite(FlowInt(kContinuePicture));
       ContinueItem = 0;
       return 44;
 
     case 44:
-      draw(CaptureSprite);
+      place();
       if (loading()) return 44;
       FadeHandle = m_FadeMgr->CrossFadeOut(CrossFadeSprite, 4);
       return 45;
 
     case 45:
-      draw(CaptureSprite);
+      place();
       draw(FlowInt(kContinuePicture));
       return m_FadeMgr->IsFinished(FadeHandle) ? 46 : 45;
 
     case 46:
-      draw(CaptureSprite);
+      place();
       draw(FlowInt(kContinuePicture));
       twoItemMenu(&ContinueItem);
       if (!IsDecide(m_Input)) return 46;
@@ -259,7 +261,7 @@ int32_t Game_Main::UpdatePlayState() {
       return 47;
 
     case 47:
-      draw(CaptureSprite);
+      place();
       draw(FlowInt(kContinuePicture));
       if (!m_FadeMgr->IsFinished(FadeHandle)) return 47;
       if (ContinueItem == 0) {
@@ -276,7 +278,7 @@ int32_t Game_Main::UpdatePlayState() {
       return 48;
 
     case 48:
-      draw(CaptureSprite);
+      place();
       if (!m_FadeMgr->IsFinished(FadeHandle)) return 48;
       m_SoundMgr->StopAll();
       m_SpriteMgr->ReleaseSprite(FlowInt(kContinuePicture));
@@ -284,18 +286,18 @@ int32_t Game_Main::UpdatePlayState() {
       return NextState;
 
     case 56:
-      draw(CaptureSprite);
+      place();
       m_SpriteMgr->CreateSprite(FlowInt(kGameOverPicture));
       return 57;
 
     case 57:
-      draw(CaptureSprite);
+      place();
       if (loading()) return 57;
       FadeHandle = m_FadeMgr->CrossFadeOut(CrossFadeSprite, 8);
       return 58;
 
     case 58:
-      draw(CaptureSprite);
+      place();
       draw(FlowInt(kGameOverPicture));
       if (!m_FadeMgr->IsFinished(FadeHandle)) return 58;
       ReleaseScreenShot(this, CaptureSprite);

@@ -493,11 +493,11 @@ TEST_F(GameFolder, ContinueOrEnd) {
       EXPECT_EQ(Visited(), (std::vector<int32_t>{60, 7, 8, 9, 10}));
       continue;
     }
-    ASSERT_TRUE(RunUntil(10));
+    // The name entry waits for the name.
+    ASSERT_TRUE(RunUntil(52));
     std::vector<int32_t> v = Visited();
     if (!v.empty() && v.front() == 48) v.erase(v.begin());
-    ASSERT_FALSE(v.empty());
-    EXPECT_EQ(v.front(), c[1]);
+    EXPECT_EQ(v, (std::vector<int32_t>{49, 50, 51, 52}));
   }
 }
 

@@ -1,0 +1,281 @@
+// The real game under a private Xvfb, played to its end: six stages that
+// clear by themselves, the ending, a name typed on the grid with the arrow
+// keys, score.dat holding it afterwards, and a second run whose ranking
+// shows it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/save_data.h"
+#include "tests/support/ending_stage.h"
+#include "tests/support/proc.h"
+#include "tools/lib/system_images.h"
+
+namespace {
+
+const char* const kGame = BW_BINARY_DIR "/BrassWren";
+constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
+constexpr int kScreenW = 1920, kScreenH = 1080;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// The X screen as RGB bytes; pixels are read relative to the game window.
+struct Shot {
+  std::string rgb;
+  int x0 = 0, y0 = 0;
+  bool ok() const { return rgb.size() == size_t(kScreenW) * kScreenH * 3; }
+  uint32_t Rgb(int x, int y) const {
+    size_t i = (size_t(y0 + y) * kScreenW + size_t(x0 + x)) * 3;
+    return uint32_t(uint8_t(rgb[i])) << 16 | uint32_t(uint8_t(rgb[i + 1])) << 8 | uint8_t(rgb[i + 2]);
+  }
+  bool Near(int x, int y, uint32_t want) const {
+    uint32_t got = Rgb(x, y);
+    for (int s = 0; s < 24; s += 8)
+      if (std::abs(int((got >> s) & 0xFF) - int((want >> s) & 0xFF)) > 12) return false;
+    return true;
+  }
+};
+
+// Home folder calls of the save-data functions (they find the folder by HOME).
+template <typename F>
+bool InHome(const std::string& home, F f) {
+  std::string old = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DOCUMENTS_DIR");
+  bool ok = f();
+  setenv("HOME", old.c_str(), 1);
+  return ok;
+}
+
+// Rows 0-4 score 5000 down to 1000, rows 5-9 score 0: a game's score of 0
+// ranks at row 5 and pushes the others down.
+ScoreData LowTable() {
+  ScoreData d;
+  InitScoreData(&d);
+  for (int i = 0; i < kScoreRows; ++i) {
+    d.Name[i] = "ROW" + std::to_string(i);
+    d.Score[i] = i < 5 ? 1000 * (5 - i) : 0;
+    d.Stage[i] = 3;
+  }
+  return d;
+}
+
+class NameEntryE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bwtest::WriteEndingFolder(game_.path(), 300, 2500, true));
+    ASSERT_TRUE(InHome(home_.path(), [] { return SaveScoreData(LowTable()); }));
+    ASSERT_TRUE(x_.Start(kScreenW, kScreenH));
+    ASSERT_TRUE(tools::RenderFontSheet(font_));
+  }
+
+  bool StartGame() {
+    log_ = game_.path() + "/game.log";
+    return proc_.Start({kGame},
+                       {"DISPLAY=" + x_.display(), "HOME=" + home_.path(),
+                        "XDG_CONFIG_HOME=" + home_.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                       game_.path(), log_);
+  }
+  std::string X(const std::string& command) { return bwtest::RunCapture(x_.display(), command); }
+  // The game window, focused (there is no window manager to do it).
+  bool FindWindow() {
+    long long deadline = bwtest::NowMs() + kWaitMs;
+    while (bwtest::NowMs() < deadline && proc_.Running()) {
+      std::string id = X("xdotool search --name 'ver\\.'");
+      if (!id.empty()) {
+        id = id.substr(0, id.find('\n'));
+        if (!X("sh -c 'xdotool windowfocus --sync " + id + " && echo focused'").empty()) {
+          std::smatch m;
+          std::string geo = X("xdotool getwindowgeometry " + id);
+          if (std::regex_search(geo, m, std::regex("Position: (\\d+),(\\d+)"))) {
+            x0_ = std::stoi(m[1]);
+            y0_ = std::stoi(m[2]);
+            return true;
+          }
+        }
+      }
+      bwtest::SleepMs(100);
+    }
+    return false;
+  }
+  Shot Take() {
+    Shot s;
+    std::string file = game_.path() + "/shot.rgb";
+    X("import -window root -depth 8 rgb:" + file);
+    s.rgb = ReadText(file);
+    s.x0 = x0_;
+    s.y0 = y0_;
+    return s;
+  }
+  bool WaitFor(const std::function<bool(const Shot&)>& pred, Shot* last, int ms = kWaitMs) {
+    long long deadline = bwtest::NowMs() + ms;
+    while (bwtest::NowMs() < deadline && proc_.Running()) {
+      *last = Take();
+      if (last->ok() && pred(*last)) return true;
+      bwtest::SleepMs(200);
+    }
+    return false;
+  }
+  // One press: down for a few frames (less than the 300 ms of the key
+  // repeat), then up long enough to count as released.
+  void Key(const std::string& key, int times = 1) {
+    for (int i = 0; i < times; ++i)
+      X("sh -c 'xdotool keydown " + key + "; sleep 0.15; xdotool keyup " + key + "; sleep 0.1'");
+  }
+  // Presses key until the screen shows what it should (at most three
+  // presses, each given two seconds to show): for steps the next press of
+  // which cannot overshoot while the screen is slow to show the first.
+  bool Step(const std::string& key, const std::function<bool(const Shot&)>& shows) {
+    Shot s;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Key(key);
+      if (WaitFor(shows, &s, 2000)) return true;
+    }
+    return false;
+  }
+  // The grid cursor's frame (its top edge) on a cell; after a move it shows
+  // at once and blinks every 500 ms.
+  static bool GridCursorAt(const Shot& s, int col, int row) {
+    return s.Near(int(693.0f + 31.7f * float(col)) + 12, int(155.0f + 31.7f * float(row)) + 1, 0xE0B040);
+  }
+  // The title's menu cursor (a brass square) on item `item`.
+  static bool CursorOn(const Shot& s, int item) {
+    const int xs[] = {217, 478, 662, 940};
+    return s.Near(xs[item] + 15, 592 + 15, 0xD8A846);
+  }
+  // Logo and opening skipped with decide keys until the title's menu shows.
+  bool ReachTitle() {
+    Shot s;
+    return WaitFor(
+        [&](const Shot& t) {
+          if (CursorOn(t, 0)) return true;
+          Key("z");
+          bwtest::SleepMs(500);
+          return false;
+        },
+        &s);
+  }
+  // Whether the debug font shows text with its first cell at (x, y): the
+  // glyphs of the sheet, their blue channel fg over a ground of bg. A pixel
+  // is lit when it is nearer fg, as a glyph pixel is when it is more than
+  // half covered; a pixel per character may round the other way.
+  bool Shows(const Shot& s, int x, int y, const std::string& text, int fg = 255, int bg = 0) const {
+    return TextMismatch(s, x, y, text, fg, bg) <= int(text.size());
+  }
+  int TextMismatch(const Shot& s, int x, int y, const std::string& text, int fg, int bg) const {
+    int bad = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+      const int cell = uint8_t(text[k]) - 32;
+      const int cx = (cell % tools::kFontCols) * tools::kFontCell, cy = (cell / tools::kFontCols) * tools::kFontCell;
+      for (int j = 0; j < tools::kFontCell; ++j)
+        for (int i = 0; i < tools::kFontCell; ++i) {
+          const bool ink = (font_[size_t(cy + j) * tools::kFontCols * tools::kFontCell + size_t(cx + i)] >> 24) > 128;
+          const bool lit = int(s.Rgb(x + int(k) * 20 + i, y + j) & 0xFF) * 2 > fg + bg;
+          if (ink != lit) ++bad;
+        }
+    }
+    return bad;
+  }
+
+  bwtest::TempFolder game_, home_;
+  bwtest::XServer x_;
+  bwtest::Process proc_;
+  std::string log_;
+  int x0_ = 0, y0_ = 0;
+  std::vector<uint32_t> font_;
+};
+
+TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
+  ASSERT_TRUE(StartGame());
+  ASSERT_TRUE(FindWindow()) << ReadText(log_);
+  ASSERT_TRUE(ReachTitle()) << ReadText(log_);
+  Key("z");  // START
+
+  // Six stages and the ending go by themselves; then the name-entry screen
+  // with its grid.
+  Shot s;
+  auto nameEntry = [](const Shot& t) { return t.Near(40, 40, 0x101828) && t.Near(693 + 8, 155 + 8, 0x283850); };
+  ASSERT_TRUE(WaitFor(nameEntry, &s, 90000)) << ReadText(log_);
+  bwtest::SleepMs(1000);  // the crossfade
+  s = Take();
+  // The new row (row 6) shows eight spaces in the highlight colour
+  // (0xFF00FFC6) over the picture (0x101828).
+  EXPECT_TRUE(Shows(s, 96, 176 + 48 * 5, " 6          00000000 ST E", 0xC6, 0x28))
+      << TextMismatch(s, 96, 176 + 48 * 5, " 6          00000000 ST E", 0xC6, 0x28);
+  EXPECT_FALSE(Shows(s, 96, 176 + 48 * 5, " 6 -------- 00000000 ST E", 0xC6, 0x28));
+
+  // "BW": B is column 2 of row 2, W column 7 of row 3; then the end cell,
+  // column 15 of row 10, reached from row 0 with Up. Every step is checked
+  // on the screen before the next (a loaded machine may drop a short press).
+  const struct {
+    const char* key;
+    int col, row;
+  } moves[] = {{"Down", 0, 1}, {"Down", 0, 2}, {"Right", 1, 2}, {"Right", 2, 2}, {"z", 2, 2},
+               {"Down", 2, 3}, {"Right", 3, 3}, {"Right", 4, 3}, {"Right", 5, 3}, {"Right", 6, 3},
+               {"Right", 7, 3}, {"z", 7, 3}};
+  std::string typed;
+  for (const auto& m : moves) {
+    SCOPED_TRACE(std::string(m.key) + " to " + std::to_string(m.col) + "," + std::to_string(m.row));
+    if (std::string(m.key) == "z") {
+      typed += char((m.row + 2) * 16 + m.col);
+      std::string row = " 6 " + typed + std::string(8 - typed.size(), ' ') + " 00000000 ST E";
+      ASSERT_TRUE(Step("z", [&](const Shot& t) { return Shows(t, 96, 176 + 48 * 5, row, 0xC6, 0x28); }));
+    } else {
+      ASSERT_TRUE(Step(m.key, [&](const Shot& t) { return GridCursorAt(t, m.col, m.row); }));
+    }
+  }
+  for (int col = 8; col <= 15; ++col) ASSERT_TRUE(Step("Right", [&](const Shot& t) { return GridCursorAt(t, col, 3); }));
+  for (int row : {2, 1, 0, 10}) ASSERT_TRUE(Step("Up", [&](const Shot& t) { return GridCursorAt(t, 15, row); }));
+  X("import -window root " BW_BINARY_DIR "/name_entry_e2e.png");  // to look at
+  Key("z");
+
+  // On through the game-over screen to the title.
+  auto gameOver = [](const Shot& t) { return t.Near(40, 40, 0x401010); };
+  ASSERT_TRUE(WaitFor([&](const Shot& t) { return gameOver(t) || CursorOn(t, 0); }, &s)) << ReadText(log_);
+  if (gameOver(s)) Key("z");  // it would also leave by itself after ten seconds
+  ASSERT_TRUE(WaitFor([](const Shot& t) { return CursorOn(t, 0); }, &s)) << ReadText(log_);
+
+  ScoreData d;
+  ASSERT_TRUE(InHome(home_.path(), [&] { return LoadScoreData(&d); }));
+  EXPECT_EQ(d.Name[5], "BW      ");
+  EXPECT_EQ(d.Score[5], 0);
+  EXPECT_EQ(d.Stage[5], 7);
+  EXPECT_EQ(d.Name[4], "ROW4");
+  EXPECT_EQ(d.Name[6], "ROW5");
+  EXPECT_EQ(d.Name[9], "ROW8");
+  Key("Escape");
+  ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+
+  // A second run reads it back: the ranking's sixth row.
+  ASSERT_TRUE(StartGame());
+  ASSERT_TRUE(FindWindow()) << ReadText(log_);
+  ASSERT_TRUE(ReachTitle()) << ReadText(log_);
+  ASSERT_TRUE(Step("Right", [](const Shot& t) { return CursorOn(t, 1); }));
+  ASSERT_TRUE(Step("Right", [](const Shot& t) { return CursorOn(t, 2); }));
+  Key("z");
+  ASSERT_TRUE(WaitFor([&](const Shot& t) { return Shows(t, 96, 164, " 1 ROW0 00005000 ST 3"); }, &s))
+      << ReadText(log_);
+  bwtest::SleepMs(1000);  // the fade-in
+  s = Take();
+  EXPECT_TRUE(Shows(s, 96, 164 + 48 * 5, " 6 BW       00000000 ST E"))
+      << TextMismatch(s, 96, 164 + 48 * 5, " 6 BW       00000000 ST E", 255, 0);
+  EXPECT_TRUE(Shows(s, 96, 164 + 48 * 6, " 7 ROW5 00000000 ST 3"));
+  Key("z");
+  ASSERT_TRUE(WaitFor([](const Shot& t) { return CursorOn(t, 2); }, &s));
+  Key("Escape");
+  EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+}
+
+}  // namespace
