@@ -44,11 +44,11 @@ Device::~Device() {
 }
 
 void Device::Record(std::string line) {
-  if (backend_ == Backend::Recorder) calls_.push_back(std::move(line));
+  if (Recording()) calls_.push_back(std::move(line));
 }
 
 bool Device::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
-  Record("Clear " + std::to_string(flags) + " " + Hex(argb) + " " + std::to_string(z) + " " +
+  if (Recording()) Record("Clear " + std::to_string(flags) + " " + Hex(argb) + " " + std::to_string(z) + " " +
          std::to_string(stencil));
   if (ShouldFail("Clear")) return false;
   if (backend_ == Backend::Recorder) {
@@ -59,32 +59,34 @@ bool Device::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
 }
 
 bool Device::BeginScene() {
-  Record("BeginScene");
+  if (Recording()) Record("BeginScene");
   if (ShouldFail("BeginScene") || inScene_) return false;
   inScene_ = true;
   return backend_ == Backend::Recorder ? true : gl::BeginScene(this);
 }
 
 bool Device::EndScene() {
-  Record("EndScene");
+  if (Recording()) Record("EndScene");
   if (ShouldFail("EndScene") || !inScene_) return false;
   inScene_ = false;
   return backend_ == Backend::Recorder ? true : gl::EndScene(this);
 }
 
 bool Device::Present(const Rect* src, const Rect* dst) {
-  std::string line = "Present";
-  if (src) line += " src " + std::to_string(src->left) + "," + std::to_string(src->top) + "," +
+  if (Recording()) {
+    std::string line = "Present";
+    if (src) line += " src " + std::to_string(src->left) + "," + std::to_string(src->top) + "," +
                    std::to_string(src->right) + "," + std::to_string(src->bottom);
   if (dst) line += " dst " + std::to_string(dst->left) + "," + std::to_string(dst->top) + "," +
                    std::to_string(dst->right) + "," + std::to_string(dst->bottom);
-  Record(line);
+    Record(line);
+  }
   if (ShouldFail("Present")) return false;
   return backend_ == Backend::Recorder ? true : gl::Present(this, src, dst);
 }
 
 bool Device::SetViewport(const plat::Viewport& vp) {
-  Record("SetViewport " + std::to_string(vp.x) + " " + std::to_string(vp.y) + " " +
+  if (Recording()) Record("SetViewport " + std::to_string(vp.x) + " " + std::to_string(vp.y) + " " +
          std::to_string(vp.width) + " " + std::to_string(vp.height));
   viewport_ = vp;
   return backend_ == Backend::Recorder ? true : gl::SetViewport(this, vp);

@@ -66,14 +66,18 @@ class Device {
   bool ReadBackBuffer(std::vector<uint32_t>& argb);
   uint32_t AvailableTextureMem() const;
 
-  // Recorder: every call appends one line ("Clear 3 ff000000 1 0").
+  // Recorder: every call appends one line ("Clear 3 ff000000 1 0"). Callers
+  // build the line only when Recording(): the GL path formats no text.
+  bool Recording() const { return backend_ == Backend::Recorder; }
   void Record(std::string line);
   const std::vector<std::string>& Calls() const { return calls_; }
   void ClearCalls() { calls_.clear(); }
   // Test injection: a step named here fails (both backends).
   void FailStep(std::string step) { failSteps_.insert(std::move(step)); }
   void ClearFailures() { failSteps_.clear(); }
-  bool ShouldFail(std::string_view step) const { return failSteps_.count(std::string(step)) != 0; }
+  bool ShouldFail(std::string_view step) const {
+    return !failSteps_.empty() && failSteps_.find(step) != failSteps_.end();
+  }
 
   // Used by the backend implementations.
   GlState* gl() const { return gl_; }
@@ -93,7 +97,7 @@ class Device {
   uint32_t bbWidth_ = 0, bbHeight_ = 0;
   bool inScene_ = false;
   std::vector<std::string> calls_;
-  std::set<std::string> failSteps_;
+  std::set<std::string, std::less<>> failSteps_;
 };
 
 // Which backend device creation uses by default (tests pick Recorder).

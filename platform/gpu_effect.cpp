@@ -178,7 +178,7 @@ Effect::~Effect() {
 
 Effect* CreateEffect(Device* d, const void* data, size_t size, std::string* errors) {
   if (!d || !data) return nullptr;
-  d->Record("CreateEffect " + std::to_string(size));
+  if (d->Recording()) d->Record("CreateEffect " + std::to_string(size));
   if (d->ShouldFail("CreateEffect")) {
     if (errors) *errors = "creation refused";
     return nullptr;
@@ -290,7 +290,7 @@ EffectHandle Effect::GetParameterByName(std::string_view name) const {
 }
 
 bool Effect::SetTechnique(EffectHandle technique) {
-  device_->Record("Effect.SetTechnique " + std::to_string(technique));
+  if (device_->Recording()) device_->Record("Effect.SetTechnique " + std::to_string(technique));
   if (technique <= 0x10000 || technique - 0x10001 >= desc_.techniques.size()) return false;
   technique_ = int32_t(technique - 0x10001);
   return true;
@@ -309,7 +309,7 @@ static const RenderState kPassStates[4] = {RenderState::CullMode, RenderState::Z
                                            RenderState::ZWriteEnable, RenderState::AlphaBlendEnable};
 
 bool Effect::Begin(uint32_t* passes, uint32_t flags) {
-  device_->Record("Effect.Begin");
+  if (device_->Recording()) device_->Record("Effect.Begin");
   if (technique_ < 0 || begun_ || device_->ShouldFail("Effect.Begin")) return false;
   if (passes) *passes = uint32_t(desc_.techniques[size_t(technique_)].passes.size());
   for (int i = 0; i < 4; ++i) saved_[i] = GetRenderState(device_, kPassStates[i]);
@@ -327,7 +327,7 @@ void Effect::ApplyPassStates(const EffectPassDesc& p) {
 }
 
 bool Effect::BeginPass(uint32_t pass) {
-  device_->Record("Effect.BeginPass " + std::to_string(pass));
+  if (device_->Recording()) device_->Record("Effect.BeginPass " + std::to_string(pass));
   const EffectPassDesc* p = FindPass(pass);
   if (!begun_ || pass_ >= 0 || !p) return false;
   pass_ = int32_t(pass);
@@ -362,7 +362,7 @@ bool Effect::BeginPass(uint32_t pass) {
 }
 
 bool Effect::EndPass() {
-  device_->Record("Effect.EndPass");
+  if (device_->Recording()) device_->Record("Effect.EndPass");
   if (pass_ < 0) return false;
   pass_ = -1;
   if (device_->backend() == Backend::OpenGL) glUseProgram(0);
@@ -370,7 +370,7 @@ bool Effect::EndPass() {
 }
 
 bool Effect::End() {
-  device_->Record("Effect.End");
+  if (device_->Recording()) device_->Record("Effect.End");
   if (!begun_) return false;
   if (pass_ >= 0) EndPass();
   begun_ = false;
@@ -397,7 +397,7 @@ bool Effect::SetMatrix(EffectHandle h, const plat::Matrix* m) { return SetMatrix
 bool Effect::SetMatrixArray(EffectHandle h, const plat::Matrix* m, uint32_t count) {
   if (h == 0 || h > params_.size() || !m) return false;
   Param& q = params_[h - 1];
-  device_->Record("Effect.SetMatrixArray " + q.desc.name + " " + std::to_string(count));
+  if (device_->Recording()) device_->Record("Effect.SetMatrixArray " + q.desc.name + " " + std::to_string(count));
   if (q.desc.type != ParamType::Matrix || count > q.desc.count) return false;
   std::memcpy(q.values.data(), m, sizeof(plat::Matrix) * count);
   return true;
@@ -407,7 +407,7 @@ bool Effect::SetVector(EffectHandle h, const plat::Vec4* v) {
   if (h == 0 || h > params_.size() || !v) return false;
   Param& q = params_[h - 1];
   const float f[4] = {v->x, v->y, v->z, v->w};
-  device_->Record("Effect.SetVector " + q.desc.name + " " + FloatsText(f, 4));
+  if (device_->Recording()) device_->Record("Effect.SetVector " + q.desc.name + " " + FloatsText(f, 4));
   if (q.desc.type != ParamType::Float4) return false;
   std::memcpy(q.values.data(), f, sizeof f);
   return true;
@@ -416,7 +416,7 @@ bool Effect::SetVector(EffectHandle h, const plat::Vec4* v) {
 bool Effect::SetFloat(EffectHandle h, float f) {
   if (h == 0 || h > params_.size()) return false;
   Param& q = params_[h - 1];
-  device_->Record("Effect.SetFloat " + q.desc.name + " " + FloatsText(&f, 1));
+  if (device_->Recording()) device_->Record("Effect.SetFloat " + q.desc.name + " " + FloatsText(&f, 1));
   if (q.desc.type != ParamType::Float) return false;
   q.values[0] = f;
   return true;
@@ -425,7 +425,7 @@ bool Effect::SetFloat(EffectHandle h, float f) {
 bool Effect::SetTexture(EffectHandle h, Texture* t) {
   if (h == 0 || h > params_.size()) return false;
   Param& q = params_[h - 1];
-  device_->Record("Effect.SetTexture " + q.desc.name + (t ? " tex" : " null"));
+  if (device_->Recording()) device_->Record("Effect.SetTexture " + q.desc.name + (t ? " tex" : " null"));
   if (q.desc.type != ParamType::Texture) return false;
   q.texture = t;
   return true;

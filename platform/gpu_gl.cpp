@@ -253,6 +253,8 @@ bool Present(Device* d, const Rect* src, const Rect* dst) {
   from.bottom = std::clamp(from.bottom, 0, int32_t(s->height));
 
   GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
+  GLint scissorBox[4];
+  glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
   GLboolean colorMask[4];
   glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
   GLint drawFbo = 0, readFbo = 0;
@@ -263,11 +265,30 @@ bool Present(Device* d, const Rect* src, const Rect* dst) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glViewport(0, 0, dw, dh);
-  // Letterbox bands (and anything outside dst) are black.
+  // Letterbox bands (and anything outside dst) are black. Only they are
+  // cleared: the blit writes every pixel of dst.
   glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (from.right > from.left && from.bottom > from.top && to.right > to.left &&
-      to.bottom > to.top) {
+  const bool blit = from.right > from.left && from.bottom > from.top && to.right > to.left &&
+                    to.bottom > to.top;
+  if (!blit) {
+    glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    const int32_t l = std::clamp(to.left, 0, dw), r = std::clamp(to.right, 0, dw);
+    const int32_t t = std::clamp(to.top, 0, dh), b = std::clamp(to.bottom, 0, dh);
+    const Rect bands[4] = {{0, 0, dw, t}, {0, b, dw, dh}, {0, t, l, b}, {r, t, dw, b}};
+    bool scissor = false;
+    for (const Rect& band : bands) {
+      if (band.right <= band.left || band.bottom <= band.top) continue;
+      GLint x0, y0, x1, y1;
+      ToGl(band, dh, &x0, &y0, &x1, &y1);
+      if (!scissor) glEnable(GL_SCISSOR_TEST);
+      scissor = true;
+      glScissor(x0, y0, x1 - x0, y1 - y0);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+  }
+  if (blit) {
     GLint sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1;
     ToGl(from, int32_t(s->height), &sx0, &sy0, &sx1, &sy1);
     ToGl(to, dh, &dx0, &dy0, &dx1, &dy1);
@@ -281,6 +302,7 @@ bool Present(Device* d, const Rect* src, const Rect* dst) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFbo));
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
   glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
   if (scissorOn) glEnable(GL_SCISSOR_TEST);
   SetViewport(d, d->GetViewport());
   return glGetError() == GL_NO_ERROR;

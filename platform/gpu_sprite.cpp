@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/gpu_gl.h"
@@ -11,7 +12,7 @@
 namespace gpu {
 
 struct SpriteGl {
-  GLuint program = 0, vao = 0, vbo = 0, sampler = 0;
+  GLuint program = 0, vao = 0, vbo = 0, sampler = 0, nearest = 0;
   GLint viewportLoc = -1, texLoc = -1;
 };
 
@@ -95,6 +96,11 @@ SpriteGl* MakeGl() {
   glSamplerParameteri(g->sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glSamplerParameteri(g->sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glSamplerParameteri(g->sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenSamplers(1, &g->nearest);
+  glSamplerParameteri(g->nearest, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glSamplerParameteri(g->nearest, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glSamplerParameteri(g->nearest, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(g->nearest, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return g;
 }
 
@@ -104,7 +110,19 @@ void FreeGl(SpriteGl* g) {
   glDeleteVertexArrays(1, &g->vao);
   glDeleteBuffers(1, &g->vbo);
   glDeleteSamplers(1, &g->sampler);
+  glDeleteSamplers(1, &g->nearest);
   delete g;
+}
+
+// A quad drawn at scale 1, unturned, on whole pixels puts every pixel centre
+// on a texel centre, where linear filtering reads that one texel: nearest
+// filtering gives the same picture for less work.
+bool OnTexelCentres(const SpriteDrawRecord& d) {
+  const plat::Matrix& m = d.transform;
+  if (m.m[0][0] != 1.0f || m.m[0][1] != 0.0f || m.m[1][0] != 0.0f || m.m[1][1] != 1.0f) return false;
+  if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) return false;
+  const float x = d.x0 + m.m[2][0] * d.z + m.m[3][0], y = d.y0 + m.m[2][1] * d.z + m.m[3][1];
+  return x == std::floor(x) && y == std::floor(y) && std::fabs(x) < 1e6f && std::fabs(y) < 1e6f;
 }
 
 }  // namespace
@@ -120,13 +138,13 @@ Sprite::~Sprite() { FreeGl(gl_); }
 
 Sprite* CreateSprite(Device* d) {
   if (!d) return nullptr;
-  d->Record("CreateSprite");
+  if (d->Recording()) d->Record("CreateSprite");
   if (d->ShouldFail("CreateSprite")) return nullptr;
   return new Sprite(d);
 }
 
 bool Sprite::Begin(uint32_t flags) {
-  device_->Record("SpriteBegin " + std::to_string(flags));
+  if (device_->Recording()) device_->Record("SpriteBegin " + std::to_string(flags));
   if (inBatch_ || device_->ShouldFail("SpriteBegin")) return false;
   inBatch_ = true;
   flags_ = flags;
@@ -157,7 +175,7 @@ bool Sprite::Draw(Texture* tex, const Rect* src, const plat::Vec3* centre, const
 }
 
 bool Sprite::End() {
-  device_->Record("SpriteEnd " + std::to_string(pending_.size()));
+  if (device_->Recording()) device_->Record("SpriteEnd " + std::to_string(pending_.size()));
   if (!inBatch_) return false;
   inBatch_ = false;
   if (flags_ & kSpriteSortDepthFrontToBack)
@@ -234,11 +252,16 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  // One draw call per run of quads on the same texture.
+  // One draw call per run of quads on the same texture and filter.
+  std::vector<uint8_t> exact(draws.size());
+  for (size_t k = 0; k < draws.size(); ++k) exact[k] = nearestWhenExact_ && OnTexelCentres(draws[k]);
   size_t i = 0;
+  GLuint bound = gl_->sampler;
   while (i < draws.size()) {
     size_t j = i + 1;
-    while (j < draws.size() && draws[j].texture == draws[i].texture) ++j;
+    while (j < draws.size() && draws[j].texture == draws[i].texture && exact[j] == exact[i]) ++j;
+    const GLuint sampler = exact[i] ? gl_->nearest : gl_->sampler;
+    if (sampler != bound) glBindSampler(0, bound = sampler);
     glBindTexture(GL_TEXTURE_2D, draws[i].texture->GlId());
     glDrawArrays(GL_TRIANGLES, GLint(i * 6), GLsizei((j - i) * 6));
     i = j;

@@ -9,7 +9,8 @@
 // A quad spans the source rectangle's size with its top-left corner at
 // (position - centre), then goes through the transform. End sorts by depth
 // (front to back, smaller z first) and keeps submission order at equal
-// depth. Linear filtering, clamped coordinates, blend SRCALPHA/INVSRCALPHA,
+// depth. Linear filtering (nearest for quads on whole pixels at scale 1,
+// which looks the same), clamped coordinates, blend SRCALPHA/INVSRCALPHA,
 // no depth test; End restores the render state it touched.
 #pragma once
 #include <cstdint>
@@ -48,6 +49,9 @@ class Sprite {
             uint32_t colour);
   bool End();
   bool InBatch() const { return inBatch_; }
+  // Quads whose pixels fall on texel centres are sampled nearest (the same
+  // picture as linear there); off, every quad is filtered (tests compare).
+  void SetNearestWhenExact(bool on) { nearestWhenExact_ = on; }
 
   // Recorder: every batch's draws, in the order End drew them.
   struct Batch {
@@ -61,6 +65,7 @@ class Sprite {
   bool DrawGl(const std::vector<SpriteDrawRecord>& draws);
   Device* device_;
   bool inBatch_ = false;
+  bool nearestWhenExact_ = true;
   uint32_t flags_ = 0;
   plat::Matrix transform_;
   std::vector<SpriteDrawRecord> pending_;

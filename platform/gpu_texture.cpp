@@ -53,14 +53,14 @@ uint32_t Texture::Release() {
   if (refs_ == 0) return 0;
   uint32_t left = --refs_;
   if (left == 0) {
-    if (device_) device_->Record("ReleaseTexture " + std::to_string(width_) + " " + std::to_string(height_));
+    if (device_ && device_->Recording()) device_->Record("ReleaseTexture " + std::to_string(width_) + " " + std::to_string(height_));
     delete this;
   }
   return left;
 }
 
 bool Texture::LockRect(LockedRect* out) {
-  if (device_) device_->Record("LockRect");
+  if (device_ && device_->Recording()) device_->Record("LockRect");
   if (!out || pool_ != Pool::SystemMem || locked_) return false;
   if (device_ && device_->ShouldFail("LockRect")) return false;
   locked_ = true;
@@ -76,7 +76,7 @@ bool Texture::UnlockRect() {
 }
 
 Surface* Texture::GetSurfaceLevel(uint32_t level) {
-  if (device_) device_->Record("GetSurfaceLevel " + std::to_string(level));
+  if (device_ && device_->Recording()) device_->Record("GetSurfaceLevel " + std::to_string(level));
   if (level != 0 || (device_ && device_->ShouldFail("GetSurfaceLevel"))) return nullptr;
   return new Surface(device_, this, SurfaceDesc{Format::A8R8G8B8, width_, height_});
 }
@@ -91,7 +91,7 @@ Surface::~Surface() {
 Texture* CreateTexture(Device* d, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                        Format format, Pool pool) {
   if (!d) return nullptr;
-  d->Record("CreateTexture " + std::to_string(width) + " " + std::to_string(height) + " " +
+  if (d->Recording()) d->Record("CreateTexture " + std::to_string(width) + " " + std::to_string(height) + " " +
             std::to_string(levels) + " " + std::to_string(usage) + " " + PoolName(pool));
   if (d->ShouldFail(pool == Pool::Default ? "CreateTexture" : "CreateTextureSysMem")) return nullptr;
   uint32_t maxSide = d->GetCaps().maxTextureSize;
@@ -134,7 +134,7 @@ Texture* CreateTexture(Device* d, uint32_t width, uint32_t height, uint32_t leve
 
 bool UpdateTexture(Device* d, Texture* src, Texture* dst) {
   if (!d) return false;
-  d->Record("UpdateTexture");
+  if (d->Recording()) d->Record("UpdateTexture");
   if (!src || !dst || d->ShouldFail("UpdateTexture")) return false;
   if (src->GetPool() != Pool::SystemMem || dst->GetPool() != Pool::Default) return false;
   if (src->Width() != dst->Width() || src->Height() != dst->Height()) return false;
@@ -158,14 +158,14 @@ bool UpdateTexture(Device* d, Texture* src, Texture* dst) {
 
 Surface* GetBackBuffer(Device* d) {
   if (!d) return nullptr;
-  d->Record("GetBackBuffer");
+  if (d->Recording()) d->Record("GetBackBuffer");
   if (d->ShouldFail("GetBackBuffer")) return nullptr;
   return new Surface(d, nullptr, SurfaceDesc{Format::A8R8G8B8, d->BackBufferWidth(), d->BackBufferHeight()});
 }
 
 bool StretchRect(Device* d, Surface* src, const Rect* srcRect, Surface* dst, const Rect* dstRect) {
   if (!d) return false;
-  d->Record("StretchRect");
+  if (d->Recording()) d->Record("StretchRect");
   if (!src || !dst || d->ShouldFail("StretchRect")) return false;
   Texture* target = dst->texture();
   if (src->texture() != nullptr || !target || !(target->Usage() & kUsageRenderTarget)) return false;

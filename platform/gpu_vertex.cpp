@@ -134,7 +134,7 @@ VertexBuffer::~VertexBuffer() {
 
 bool VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out) {
   if (out) *out = nullptr;
-  device_->Record("VB.Lock " + std::to_string(offset) + " " + std::to_string(size));
+  if (device_->Recording()) device_->Record("VB.Lock " + std::to_string(offset) + " " + std::to_string(size));
   if (!out || locked_ || device_->ShouldFail("VB.Lock")) return false;
   if (offset > cpu_.size() || size > cpu_.size() - offset) return false;
   locked_ = true;
@@ -143,7 +143,7 @@ bool VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out) {
 }
 
 bool VertexBuffer::Unlock() {
-  device_->Record("VB.Unlock");
+  if (device_->Recording()) device_->Record("VB.Unlock");
   if (!locked_) return false;
   locked_ = false;
   if (glId_) {
@@ -156,7 +156,7 @@ bool VertexBuffer::Unlock() {
 
 VertexBuffer* CreateVertexBuffer(Device* d, uint32_t size, uint32_t usage) {
   if (!d) return nullptr;
-  d->Record("CreateVertexBuffer " + std::to_string(size));
+  if (d->Recording()) d->Record("CreateVertexBuffer " + std::to_string(size));
   if (size == 0 || d->ShouldFail("CreateVertexBuffer")) return nullptr;
   return new VertexBuffer(d, size, usage);
 }
@@ -197,7 +197,7 @@ VertexDecl::~VertexDecl() {
 
 VertexDecl* CreateVertexDeclaration(Device* d, const std::vector<VertexElement>& elements) {
   if (!d) return nullptr;
-  d->Record("CreateVertexDeclaration " + std::to_string(elements.size()));
+  if (d->Recording()) d->Record("CreateVertexDeclaration " + std::to_string(elements.size()));
   if (d->ShouldFail("CreateVertexDeclaration")) return nullptr;
   for (const auto& e : elements)
     if (AttribLocation(e.usage, e.usageIndex) < 0 || e.stream != 0) return nullptr;
@@ -216,14 +216,14 @@ void ReleaseVertexDeclaration(VertexDecl* decl) {
 
 bool SetVertexDeclaration(Device* d, VertexDecl* decl) {
   if (!d) return false;
-  d->Record(std::string("SetVertexDeclaration") + (decl ? "" : " null"));
+  if (d->Recording()) d->Record(std::string("SetVertexDeclaration") + (decl ? "" : " null"));
   StateOf(d).decl = decl;
   return true;
 }
 
 bool SetStreamSource(Device* d, uint32_t stream, VertexBuffer* vb, uint32_t offset, uint32_t stride) {
   if (!d) return false;
-  d->Record("SetStreamSource " + std::to_string(stream) + (vb ? " vb " : " null ") +
+  if (d->Recording()) d->Record("SetStreamSource " + std::to_string(stream) + (vb ? " vb " : " null ") +
             std::to_string(offset) + " " + std::to_string(stride));
   if (stream != 0) return false;
   DrawState& st = StateOf(d);
@@ -237,7 +237,7 @@ bool SetStreamSource(Device* d, uint32_t stream, VertexBuffer* vb, uint32_t offs
 
 bool SetRenderState(Device* d, RenderState state, uint32_t value) {
   if (!d) return false;
-  d->Record(std::string("SetRenderState ") + StateName(state) + " " + std::to_string(value));
+  if (d->Recording()) d->Record(std::string("SetRenderState ") + StateName(state) + " " + std::to_string(value));
   DrawState& st = StateOf(d);
   st.states[size_t(state)] = value;
   if (IsGl(d)) ApplyGl(st, state);
@@ -250,7 +250,7 @@ uint32_t GetRenderState(Device* d, RenderState state) { return StateOf(d).states
 
 bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t primitiveCount) {
   if (!d) return false;
-  d->Record("DrawPrimitive TRIANGLELIST " + std::to_string(startVertex) + " " +
+  if (d->Recording()) d->Record("DrawPrimitive TRIANGLELIST " + std::to_string(startVertex) + " " +
             std::to_string(primitiveCount));
   DrawState& st = StateOf(d);
   if (!st.decl || !st.vb || st.stride == 0 || d->ShouldFail("DrawPrimitive")) return false;

@@ -56,7 +56,9 @@ class GlSpriteExact : public ::testing::Test {
 
   // One frame at the picture size: grey, then the layer's sprite drawn as
   // the game draws a screen layer (design (0, 0), scale 1, layer offset).
-  std::vector<uint32_t> Draw(const Picture& pic, const tools::PsdLayerSpec& layer) {
+  // With `nearest` off every quad is filtered, as before the shortcut.
+  std::vector<uint32_t> Draw(const Picture& pic, const tools::PsdLayerSpec& layer, bool nearest = true,
+                             float x = 0, float y = 0) {
     filetest::TempDir dir;
     EXPECT_TRUE(dir.Write("tex/menu.psd", tools::WritePsdLayers(kW, kH, {layer})));
     gpu::PresentParams pp;
@@ -77,6 +79,7 @@ class GlSpriteExact : public ::testing::Test {
       DX9_CSpriteMgr sprites;
       sprites.m_FileMgr = &files;
       sprites.Setup(d, gpu::CreateSprite(d), "tex\\");
+      sprites.m_Sprite->SetNearestWhenExact(nearest);
       sprites.SetScreenScale(float(pic.w - 640) * (1.0f / 1280.0f) + 0.5f,
                              float(pic.h - 360) * (1.0f / 720.0f) + 0.5f);
       const int id = sprites.AddSpriteDef("menu.psd", "menu");
@@ -87,7 +90,8 @@ class GlSpriteExact : public ::testing::Test {
       }
       EXPECT_NE(sprites.GetSprite(id)->m_Texture, nullptr);
       sprites.ClearReq();
-      sprites.AddReqSprite(id, 0, 0, 0.5f, 0xFFFFFFFF, 0, 1, 1);
+      sprites.AddReqSprite(id, x, y, 0.5f, 0xFFFFFFFF, 0, 1, 1);
+      sprites.AddReqSprite(id, x + 0.25f, y + 40, 0.6f, 0xC0FFFFFF, 0, 1, 1);  // off the pixel grid
       EXPECT_TRUE(d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF406080, 1, 0));
       EXPECT_TRUE(d->BeginScene());
       sprites.DrawFront();
@@ -131,6 +135,35 @@ TEST_F(GlSpriteExact, CroppedScreenLayerDrawsTheSamePixelsAtEveryPictureSize) {
     EXPECT_GT(drawn, size_t(1000));
     EXPECT_EQ(differ, 0u);
   }
+}
+
+// Every texel different, half of them see-through.
+std::vector<uint32_t> Noise(int w, int h) {
+  std::vector<uint32_t> px(size_t(w) * h);
+  uint32_t seed = 7;
+  for (auto& p : px) {
+    seed = seed * 1664525u + 1013904223u;
+    p = (seed >> 8) | ((seed & 0x80) ? 0xFF000000u : (seed & 0x7F000000u));
+  }
+  return px;
+}
+
+TEST_F(GlSpriteExact, SpritesOnWholePixelsAtScaleOneLookAsFilteredOnes) {
+  const tools::PsdLayerSpec noise = tools::PsdLayerFromArgb("menu", 301, 77, 97, 61, Noise(97, 61), 1);
+  const tools::PsdLayerSpec menu = tools::PsdLayerCroppedFromArgb("menu", 0, 0, kW, kH, MenuCanvas(), 1);
+  struct Case {
+    const tools::PsdLayerSpec* layer;
+    float x, y;
+  } cases[] = {{&noise, 0, 0}, {&noise, 13, -5}, {&menu, 0, 0}, {&noise, 0.5f, 0}};
+  for (const Case& c : cases)
+    for (const Picture& pic : {kPictures[0], kPictures[3]}) {
+      SCOPED_TRACE(std::to_string(pic.w) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+      const auto a = Draw(pic, *c.layer, false, c.x, c.y), b = Draw(pic, *c.layer, true, c.x, c.y);
+      ASSERT_EQ(a.size(), b.size());
+      size_t differ = 0;
+      for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+      EXPECT_EQ(differ, 0u);
+    }
 }
 
 }  // namespace

@@ -90,14 +90,18 @@ TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
   ASSERT_TRUE(SDL_GetWindowWMInfo(plat::GetSdlWindow(w), &wm));
-  std::string cmd = "import -window " + std::to_string(wm.info.x11.window) + " -depth 8 rgb:-";
   std::string rgb;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) rgb.append(buf, n);
-    pclose(p);
-  }
+  auto grab = [&] {
+    std::string cmd = "import -window " + std::to_string(wm.info.x11.window) + " -depth 8 rgb:-";
+    rgb.clear();
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) rgb.append(buf, n);
+      pclose(p);
+    }
+  };
+  grab();
   ASSERT_EQ(rgb.size(), 80u * 60u * 3u);
   auto at = [&](int x, int y) {
     const auto* p = reinterpret_cast<const uint8_t*>(&rgb[size_t((y * 80 + x) * 3)]);
@@ -109,6 +113,20 @@ TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
   } rows[] = {{0, 0x000000}, {9, 0x000000}, {10, 0xFF0000}, {28, 0xFF0000},
               {31, 0x00FF00}, {49, 0x00FF00}, {50, 0x000000}, {59, 0x000000}};
   for (const Row& r : rows) EXPECT_EQ(at(40, r.y), r.rgb) << "row " << r.y;
+  // Covering the window, then bands at the sides: only where the picture
+  // is not does the window turn black.
+  EXPECT_TRUE(d->Present(&src, nullptr));
+  grab();
+  ASSERT_EQ(rgb.size(), 80u * 60u * 3u);
+  EXPECT_EQ(at(40, 5), 0xFF0000u);
+  EXPECT_EQ(at(40, 55), 0x00FF00u);
+  gpu::Rect pillar{10, 0, 70, 60};
+  EXPECT_TRUE(d->Present(&src, &pillar));
+  grab();
+  ASSERT_EQ(rgb.size(), 80u * 60u * 3u);
+  for (int x : {0, 9, 70, 79}) EXPECT_EQ(at(x, 5), 0x000000u) << "column " << x;
+  EXPECT_EQ(at(10, 5), 0xFF0000u);
+  EXPECT_EQ(at(69, 55), 0x00FF00u);
   plat::DestroyWindow(w);
   EXPECT_FALSE(plat::IsWindow(w));
   // Still usable: nothing is shown, the back buffer still works.
