@@ -1,10 +1,12 @@
 #include "actors/boss.h"
 
 #include <cmath>
+#include <limits>
 
 #include "framework/frame_timer.h"
 #include "game/play_record.h"
 #include "graphics/chara.h"
+#include "graphics/camera.h"
 #include "graphics/chara_game_def.h"
 #include "sound/sound_table.h"
 #include "stage/act_services.h"
@@ -18,6 +20,10 @@ constexpr const char* kHitBoneName = "robo02Ajoint0201_HITB";
 constexpr int kPiercingFlag = 11;
 constexpr int kAttackPowerSlot = 3;
 constexpr int kScoreSlot = 4;
+constexpr const char* kFunnelClass = "ショット_ファンネル_01";
+constexpr const char* kShipClass = "自機_00";
+// Motion lists A000 to A005.
+enum : size_t { kNeutral = 0, kForward, kBackward, kBeam, kRelease, kSabre };
 
 const CharaGameDef* DefOf(const Chip* chip) { return chip ? CharaDef(chip->GetChara()) : nullptr; }
 
@@ -44,14 +50,48 @@ void Move(Chip* chip, const BossWork& w, float scale) {
   chip->World.m[3][1] += w.DirY * w.Speed * scale;
 }
 
-// One frame of levelling the tilt; true once it is level.
-bool Level(Chip* chip, BossWork& w, float step) {
-  if (w.Tilt != 0.0f) w.Tilt += w.Tilt > 0.0f ? -step : step;
-  const bool done = -step < w.Tilt && w.Tilt < step;
-  if (done) w.Tilt = 0.0f;
-  const float a[3] = {0.0f, w.Tilt * kPi / 180.0f, 0.0f};
+void Tilted(Chip* chip, float tilt) {
+  const float a[3] = {0.0f, tilt * kPi / 180.0f, 0.0f};
   MakeWorldMatrix(&chip->World, a, nullptr, &chip->World);
+}
+
+// One frame of levelling the tilt; true once it is level. A step that is not
+// positive could never bring it level: it snaps level at once.
+bool Level(Chip* chip, BossWork& w, float step) {
+  bool done = true;
+  if (!(step > 0.0f)) {
+    w.Tilt = 0.0f;
+  } else {
+    if (w.Tilt != 0.0f) w.Tilt += w.Tilt > 0.0f ? -step : step;
+    done = -step < w.Tilt && w.Tilt < step;
+    if (done) w.Tilt = 0.0f;
+  }
+  Tilted(chip, w.Tilt);
   return done;
+}
+
+// The camera's focus: the pick range and the end point of a move keep their
+// place on the screen while it scrolls.
+plat::Vec3 FocusOf(const PlayRecord* rec) {
+  return rec->Camera ? rec->Camera->m_Pos : plat::Vec3{0.0f, 0.0f, 0.0f};
+}
+
+int32_t TruncToI32(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+int32_t Inc(int32_t v) { return v < std::numeric_limits<int32_t>::max() ? v + 1 : v; }
+
+// Accelerates toward top speed (or holds it) by `step`.
+void SpeedUp(BossWork& w, float top, float step) {
+  if (w.Speed >= top) {
+    w.Speed = top;
+  } else {
+    w.Speed += step;
+  }
 }
 
 bool NoDamageState(int32_t s) { return (s >= 1 && s <= 4) || (s >= 43 && s <= 45); }
@@ -205,8 +245,128 @@ bool ActSTG_Boss_01A::CheckDamage(Chip* chip, const float colour[4]) {
   chip->LastAttacker = h->Serial;
   if (chip->HitPoints <= 0) return true;
   for (int i = 0; i < 4; ++i) chip->Colour[i] = colour[i];
-  if (m_SoundTable) m_SoundTable->Play(DefOf(chip)->ParamIOr(38, -1));
+  Play(DefOf(chip), 38);
   return false;
+}
+
+void ActSTG_Boss_01A::Play(const CharaGameDef* def, size_t key) {
+  if (m_SoundTable) m_SoundTable->Play(def->ParamIOr(key, -1));
+}
+
+void ActSTG_Boss_01A::Pick(Chip* chip, const CharaGameDef* def, int32_t moves, int32_t moveState,
+                           int32_t done) {
+  BossWork& w = chip->WorkAs<BossWork>();
+  if (w.Count >= moves) {
+    chip->State = done;
+    return;
+  }
+  const plat::Vec3 cam = FocusOf(m_PlayRecord);
+  const float x0 = def->ParamFOr(5), x1 = def->ParamFOr(6);
+  const float y0 = def->ParamFOr(7), y1 = def->ParamFOr(8);
+  const float left = x0 - cam.x, right = x1 - cam.x, top = y0 - cam.y, bottom = y1 - cam.y;
+  const int32_t across = TruncToI32(right - left), high = TruncToI32(top - bottom);
+  // A range under one unit holds no point to go to: the loop's moves are done.
+  if (across == 0 || high == 0) {
+    chip->State = done;
+    return;
+  }
+  const int32_t rx = static_cast<int32_t>(Rand_U32() >> 1);
+  w.TargetX = left + static_cast<float>(rx % across);
+  const int32_t ry = static_cast<int32_t>(Rand_U32() >> 1);
+  w.TargetY = bottom + static_cast<float>(ry % high);
+  // The last move of a loop ends level with the ship.
+  if (w.Count + 1 == moves) {
+    if (const Chip* p = FindChipByClassName(kShipClass)) w.TargetY = p->Y();
+  }
+  w.MoveLength = GetDistance3D({chip->X(), chip->Y(), 0.0f}, {w.TargetX, w.TargetY, 0.0f});
+  const float diagonal = GetDistance3D({x0, y0, 0.0f}, {x1, y1, 0.0f});
+  if (!(w.MoveLength > 0.3f * diagonal)) return;  // too near: draw again next frame
+  w.Phase = 0;
+  const float phi = std::atan2(w.TargetY - chip->Y(), w.TargetX - chip->X());
+  w.DirX = std::cos(phi);
+  w.DirY = std::sin(phi);
+  w.Speed = 0.0f;
+  w.PickCameraX = cam.x;
+  w.PickCameraY = cam.y;
+  w.MovingRight = w.DirX > 0.0f;
+  w.MovingUp = w.DirY > 0.0f;
+  w.LastShare = std::numeric_limits<float>::infinity();
+  w.Count = Inc(w.Count);
+  chip->MotionStep = 0;
+  chip->State = moveState;
+}
+
+void ActSTG_Boss_01A::MoveStep(Chip* chip, const CharaGameDef* def, float v, float s,
+                               int32_t pickState) {
+  BossWork& w = chip->WorkAs<BossWork>();
+  const plat::Vec3 cam = FocusOf(m_PlayRecord);
+  const plat::Vec3 end{w.TargetX + w.PickCameraX - cam.x, w.TargetY + w.PickCameraY - cam.y, 0.0f};
+  const float d = GetDistance3D({chip->X(), chip->Y(), 0.0f}, end) / w.MoveLength;
+  // A growing share means a long frame carried the boss past the end point;
+  // without a speed it never gets there. Either way the move ends here.
+  if (d > w.LastShare || !(v > 0.0f)) {
+    w.Speed = 0.0f;
+    w.Phase = 3;
+  }
+  w.LastShare = d;
+  if (w.Phase != w.PrevPhase) {
+    chip->MotionStep = 0;
+    w.PrevPhase = w.Phase;
+  }
+  const size_t fwd = w.MovingRight ? kBackward : kForward;
+  switch (w.Phase) {
+    case 0:
+      w.Speed += 0.2f * v;
+      if (w.Speed >= v) {
+        w.Speed = v;
+        w.Phase = 1;
+      }
+      if (d <= 0.7f) {
+        w.Speed = v;
+        w.Phase = 1;
+      }
+      PlayMotionThenLoop(chip, MotionOf(def, fwd, 0), MotionOf(def, fwd, 1));
+      break;
+    case 1:
+      if (d <= 0.3f) w.Phase = 2;
+      Loop(chip, MotionOf(def, fwd, 1));
+      break;
+    case 2:
+      w.Speed -= 0.2f * v;
+      if (w.Speed <= 0.0f) {
+        w.Speed = 0.0f;
+        w.Phase = 3;
+      }
+      if (d <= 0.001f) {
+        w.Speed = 0.0f;
+        w.Phase = 3;
+      }
+      PlayMotionThenLoop(chip, MotionOf(def, fwd, 2), MotionOf(def, kNeutral, 0));
+      break;
+    default:
+      chip->MotionStep = 0;
+      chip->State = pickState;
+      break;
+  }
+  Move(chip, w, s);
+  const float limit = def->ParamFOr(10), step = def->ParamFOr(11);
+  if (w.MovingUp) {
+    if (w.Tilt > -limit) w.Tilt -= step;
+  } else if (w.Tilt < limit) {
+    w.Tilt += step;
+  }
+  Tilted(chip, w.Tilt);
+}
+
+bool ActSTG_Boss_01A::ReleasePair(Chip* chip, const CharaGameDef* def, int32_t c, int32_t wanted) {
+  BossWork& w = chip->WorkAs<BossWork>();
+  if (w.Count >= wanted) return false;
+  const float x = chip->X(), y = chip->Y();
+  CreateChip(c, chip, Translation(x + def->ParamFOr(1), y + def->ParamFOr(2), 0.0f));
+  w.Count = Inc(w.Count);
+  CreateChip(c, chip, Translation(x + def->ParamFOr(3), y + def->ParamFOr(4), 0.0f));
+  w.Count = Inc(w.Count);
+  return true;
 }
 
 bool ActSTG_Boss_01A::Action(Chip* chip) {
@@ -215,10 +375,13 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
   const float s = m_FrameTimer->SpeedFactor();
   BossWork& w = chip->WorkAs<BossWork>();
   const int32_t entryFrames = def->ParamIOr(0);
+  auto once = [&](size_t list, size_t i) { return PlayMotionOnce(chip, MotionOf(def, list, i)); };
   switch (chip->State) {
     case 0:
       SetUp(chip);
       break;
+
+    // ---- entry and wait ----
     case 1:
       w.Count = int32_t(0.3f * float(entryFrames));
       // An entry shorter than 4 frames has no acceleration frames: no speed.
@@ -233,7 +396,7 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
     case 2:
       if (chip->Counter <= w.Count) w.Speed += w.Accel;
       Move(chip, w, 1.0f);
-      Loop(chip, MotionOf(def, 1, 1));
+      Loop(chip, MotionOf(def, kForward, 1));
       if (chip->Counter > w.Phase) {
         chip->MotionStep = 0;
         chip->State = 3;
@@ -242,7 +405,8 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
     case 3: {
       if (chip->Counter <= entryFrames) w.Speed -= w.Accel;
       Move(chip, w, 1.0f);
-      const bool done = PlayMotionThenLoop(chip, MotionOf(def, 1, 2), MotionOf(def, 0, 0));
+      const bool done =
+          PlayMotionThenLoop(chip, MotionOf(def, kForward, 2), MotionOf(def, kNeutral, 0));
       if (done && chip->Counter > entryFrames) {
         chip->Timer = 0;
         chip->State = 4;
@@ -253,6 +417,107 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
       if (chip->Timer > float(def->ParamIOr(1))) chip->State = 5;
       chip->Timer += s;
       break;
+
+    // ---- first form: funnels, then loops of moves and a beam volley ----
+    case 5:
+      if (w.CycleCount >= def->ParamIOr(8)) {
+        chip->State = 43;
+        break;
+      }
+      w.CycleCount = Inc(w.CycleCount);
+      w.LoopCount = 0;
+      w.Count = CountChipByClassName(kFunnelClass);
+      chip->MotionStep = 0;
+      if (w.Count >= def->ParamIOr(3)) {
+        chip->State = 11;
+      } else {
+        Play(def, 34);
+        chip->State = 6;
+      }
+      break;
+    case 6:
+      if (PlayMotionThenLoop(chip, MotionOf(def, kRelease, 0), MotionOf(def, kRelease, 1))) {
+        chip->State = 7;
+      }
+      break;
+    case 7: {
+      const int32_t wanted = def->ParamIOr(3);
+      if (ReleasePair(chip, def, def->ParamIOr(2, -1), wanted)) {
+        chip->Timer = 0;
+        Play(def, 35);
+        chip->State = w.Count < wanted ? 8 : 9;
+      } else {
+        chip->State = 9;
+      }
+      break;
+    }
+    case 8:
+      if (chip->Timer > float(def->ParamIOr(4))) chip->State = 7;
+      chip->Timer += s;
+      break;
+    case 9:
+      chip->MotionStep = 0;
+      chip->State = 10;
+      break;
+    case 10:
+      if (once(kRelease, 2)) chip->State = 11;
+      break;
+    case 11:
+      if (w.LoopCount >= def->ParamIOr(9)) {
+        chip->State = 5;
+        break;
+      }
+      w.LoopCount = Inc(w.LoopCount);
+      Loop(chip, MotionOf(def, kNeutral, 0));
+      w.Count = 0;
+      chip->State = 12;
+      break;
+    case 12:
+      Pick(chip, def, def->ParamIOr(5), 13, 14);
+      break;
+    case 13:
+      MoveStep(chip, def, def->ParamFOr(9), s, 12);
+      break;
+    case 14:
+      Loop(chip, MotionOf(def, kNeutral, 0));
+      if (Level(chip, w, def->ParamFOr(11))) chip->State = 15;
+      break;
+    case 15:
+      w.Count = 0;
+      chip->MotionStep = 0;
+      Play(def, 32);
+      chip->State = 16;
+      break;
+    case 16:
+      if (once(kBeam, 0)) {
+        chip->MotionStep = 0;
+        chip->State = 17;
+      }
+      break;
+    case 17:
+      if (w.Count < def->ParamIOr(7)) {
+        Play(def, 33);
+        CreateChip(def->ParamIOr(6, -1), nullptr, chip->World);
+        w.Count = Inc(w.Count);
+        chip->State = 18;
+      } else {
+        chip->State = 19;
+      }
+      break;
+    case 18:
+      if (once(kBeam, 1)) {
+        chip->MotionStep = 0;
+        chip->State = 17;
+      }
+      break;
+    case 19:
+      if (once(kBeam, 2)) {
+        chip->MotionStep = 0;
+        chip->State = 11;
+      }
+      break;
+
+    // ---- form change ----
     case 20:
       chip->State = 21;
       break;
@@ -260,7 +525,7 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
       w.Phase = -1;
       chip->MotionStep = 0;
       const int32_t m = chip->MotionRequest;
-      for (size_t l = 1; l <= 4; ++l) {
+      for (size_t l = kForward; l <= kRelease; ++l) {
         if (m == MotionOf(def, l, 0) || m == MotionOf(def, l, 1)) w.Phase = MotionOf(def, l, 2);
       }
       w.StopDone = w.Phase < 0;
@@ -277,7 +542,7 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
       if (w.StopDone && w.LevelDone) chip->State = 23;
       break;
     case 23:
-      Loop(chip, MotionOf(def, 0, 0));
+      Loop(chip, MotionOf(def, kNeutral, 0));
       chip->State = 24;
       break;
     case 24:
@@ -294,6 +559,145 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
     case 26:
       if (chip->Counter > def->ParamIOr(27)) chip->State = 27;
       break;
+
+    // ---- second form: funnels, then loops of moves and a sabre dash ----
+    case 27:
+      if (w.CycleCount >= def->ParamIOr(10)) {
+        chip->State = 43;
+        break;
+      }
+      w.CycleCount = Inc(w.CycleCount);
+      w.LoopCount = 0;
+      w.Count = CountChipByClassName(kFunnelClass);
+      chip->MotionStep = 0;
+      if (w.Count >= def->ParamIOr(17)) {
+        chip->State = 33;
+      } else {
+        Play(def, 40);
+        chip->State = 28;
+      }
+      break;
+    case 28:
+      if (PlayMotionThenLoop(chip, MotionOf(def, kRelease, 0), MotionOf(def, kRelease, 1))) {
+        chip->State = 29;
+      }
+      break;
+    case 29: {
+      const int32_t wanted = def->ParamIOr(17);
+      if (ReleasePair(chip, def, def->ParamIOr(16, -1), wanted)) {
+        chip->Counter = 0;
+        Play(def, 41);
+        chip->State = w.Count < wanted ? 30 : 31;
+      } else {
+        chip->State = 31;
+      }
+      break;
+    }
+    case 30:
+      if (chip->Counter > def->ParamIOr(18)) chip->State = 29;
+      break;
+    case 31:
+      chip->MotionStep = 0;
+      chip->State = 32;
+      break;
+    case 32:
+      if (once(kRelease, 2)) chip->State = 33;
+      break;
+    case 33:
+      if (w.LoopCount >= def->ParamIOr(11)) {
+        chip->State = 27;
+        break;
+      }
+      w.LoopCount = Inc(w.LoopCount);
+      Loop(chip, MotionOf(def, kNeutral, 0));
+      w.Count = 0;
+      chip->State = 34;
+      break;
+    case 34:
+      Pick(chip, def, def->ParamIOr(19), 35, 36);
+      break;
+    case 35:
+      MoveStep(chip, def, def->ParamFOr(17), s, 34);
+      break;
+    case 36:
+      Loop(chip, MotionOf(def, kNeutral, 0));
+      if (Level(chip, w, def->ParamFOr(11))) chip->State = 37;
+      break;
+    case 37:
+      w.Speed = 0;
+      w.DirX = std::cos(kPi);
+      w.DirY = std::sin(kPi);
+      w.Phase = 0;
+      chip->MotionStep = 0;
+      Play(def, 36);
+      chip->State = 38;
+      break;
+    case 38:
+      // The dash starts its own motion sequence, so its start motion plays.
+      if (once(kSabre, 0)) {
+        Play(def, 37);
+        chip->MotionStep = 0;
+        chip->State = 39;
+      }
+      break;
+    case 39: {
+      // The dash is counted in frames, not scaled by the speed factor.
+      const float top = def->ParamFOr(18);
+      SpeedUp(w, top, 0.05f * top);
+      Move(chip, w, 1.0f);
+      if (!m_PlayRecord->IsOnScreen(chip->X(), chip->Y(), 0.0f)) chip->State = 40;
+      switch (w.Phase) {
+        case 0: {
+          PlayMotionThenLoop(chip, MotionOf(def, kSabre, 1), MotionOf(def, kSabre, 2));
+          const Chip* p = FindChipByClassName(kShipClass);
+          if (p && chip->X() - 8.0f < p->X() && p->X() < chip->X()) {
+            chip->MotionStep = 0;
+            w.Phase = 1;
+          }
+          break;
+        }
+        case 1:
+          if (once(kSabre, 3)) {
+            chip->MotionStep = 0;
+            w.Phase = 2;
+          }
+          break;
+        default:
+          Loop(chip, MotionOf(def, kSabre, 2));
+          break;
+      }
+      break;
+    }
+    case 40: {
+      w.Speed = 0;
+      w.Phase = 0;
+      const float x0 = def->ParamFOr(5);
+      w.TargetX = x0 + (def->ParamFOr(6) - x0) * 0.5f;
+      w.DirX = std::cos(0.0f);
+      w.DirY = std::sin(0.0f);
+      chip->MotionStep = 0;
+      chip->State = 41;
+      break;
+    }
+    case 41: {
+      const float top = def->ParamFOr(19);
+      SpeedUp(w, top, 8.0f * top);
+      Move(chip, w, s);
+      PlayMotionThenLoop(chip, MotionOf(def, kSabre, 4), MotionOf(def, kBackward, 1));
+      if (chip->X() > (w.TargetX - 1.0f) - FocusOf(m_PlayRecord).x) {
+        chip->MotionStep = 0;
+        chip->State = 42;
+      }
+      break;
+    }
+    case 42:
+      if (once(kBackward, 2)) {
+        chip->MotionStep = 0;
+        chip->State = 33;
+      }
+      break;
+
+    // ---- the two endings ----
     case 43:
       w.Speed = 0;
       w.DirX = std::cos(0.0f);
@@ -307,25 +711,21 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
       break;
     case 44: {
       const float top = def->ParamFOr(16);
-      if (w.Speed >= top) {
-        w.Speed = top;
-      } else {
-        w.Speed += 0.2f * top;
-      }
+      SpeedUp(w, top, 0.2f * top);
       Move(chip, w, s);
-      PlayMotionThenLoop(chip, MotionOf(def, 2, 0), MotionOf(def, 2, 1));
+      PlayMotionThenLoop(chip, MotionOf(def, kBackward, 0), MotionOf(def, kBackward, 1));
       break;
     }
     case 45:
       CreateChip(def->ParamIOr(21, -1), nullptr, chip->World);
       CreateChip(def->ParamIOr(25, -1), nullptr, chip->World);
-      if (m_SoundTable) m_SoundTable->Play(def->ParamIOr(39, -1));
+      Play(def, 39);
       m_PlayRecord->AltEnding = 1;
       m_PlayRecord->AddKillScore(def->GameInt[kScoreSlot]);
       chip->Alive = 0;
       break;
     default:
-      break;  // attack states: not built yet, the boss holds
+      break;  // a state no data can set: hold
   }
   ++chip->Counter;
   StepMotion(chip);

@@ -4,6 +4,8 @@
 
 #include "stage/act_base.h"
 
+struct CharaGameDef;
+
 // The boss's per-chip work, kept in Chip::Work.
 struct BossWork {
   int32_t HitBone;
@@ -23,10 +25,12 @@ struct BossWork {
   float MoveLength;
   float PickCameraX, PickCameraY;
   float Tilt;
+  // Share of the current move still to go, as the last frame saw it.
+  float LastShare;
 };
 
-// Class 41. Entry, wait, damage, form change, escape and destruction; the
-// attack states (5 to 19, 27 to 42) only hold their state so far.
+// Class 41: entry, two forms of attack cycles (funnels, moves, beams or the
+// sabre dash), the form change, escape and destruction.
 class ActSTG_Boss_01A : public ActSTG_Base {
  public:
   ActSTG_Boss_01A();
@@ -38,4 +42,12 @@ class ActSTG_Boss_01A : public ActSTG_Base {
 
  private:
   void SetUp(Chip* chip);
+  // States 12 and 34: pick the next move of the loop, or leave for `done`.
+  void Pick(Chip* chip, const CharaGameDef* def, int32_t moves, int32_t moveState,
+            int32_t done);
+  // States 13 and 35: one frame of the move at top speed v.
+  void MoveStep(Chip* chip, const CharaGameDef* def, float v, float s, int32_t pickState);
+  // States 7 and 29: one pair of funnels of chara c while fewer than `wanted`.
+  bool ReleasePair(Chip* chip, const CharaGameDef* def, int32_t c, int32_t wanted);
+  void Play(const CharaGameDef* def, size_t key);
 };

@@ -39,6 +39,11 @@ class BossTest : public PlayerFixture {
     mgr.GetChara(c)->GameFlag[11] = piercing;
     return Class(kNon)->CreateChip(c, nullptr, boss->World);
   }
+  // Frames until the boss is about to run its first damageable state.
+  bool RunToFight(Chip* boss) {
+    for (int i = 0; i < 100 && boss->State != 5; ++i) Frame();
+    return boss->State == 5;
+  }
   bool Red(const Chip* c) const { return c->Colour[0] == 3.0f && c->Colour[1] == 0.0f; }
 };
 
@@ -104,8 +109,7 @@ TEST_F(BossTest, EntryMovesLeftWithoutDamageThenWaitsUntilDamageable) {
 TEST_F(BossTest, HitsDamageOncePerShotFlashAndChangeTheForm) {
   Chip* boss = PlaceBoss({{"I012", "20"}, {"I015", "30"}, {"I027", "10"}});
   Start();
-  Frames(40);
-  ASSERT_EQ(boss->State, 5);
+  ASSERT_TRUE(RunToFight(boss));
 
   // A piercing shot overlaps for three frames: damaged once, flashing while it
   // stays, the damage sound once.
@@ -160,8 +164,7 @@ TEST_F(BossTest, DestructionScoresAndSetsTheEndingEscapeClearsItAndFliesRight) {
                           {"F016", "0.5"}});
   mgr.GetChara(boss->CharaIndex)->GameInt[4] = 1200;
   Start();
-  Frames(40);
-  ASSERT_EQ(boss->State, 5);
+  ASSERT_TRUE(RunToFight(boss));
   boss->BossForm = 2;
   boss->HitPoints = 5;
   record.Score = 100;

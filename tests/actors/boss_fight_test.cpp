@@ -1,0 +1,710 @@
+// The boss's attack cycles: funnels, moves, beams, the sabre dash, the form
+// change and the way each form ends, down to whole fights on a fake clock.
+#include <cmath>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "actors/boss.h"
+#include "actors/shots.h"
+#include "player_fixture.h"
+#include "stage/stg_math.h"
+
+namespace {
+
+constexpr int32_t kBoss = 41;
+constexpr int32_t kShot00 = 31;
+
+// Sound keys I032 to I041 play on tracks 2 to 11.
+int SoundOf(int key) { return key - 30; }
+
+// One motion per slot of every list, each three frames long.
+struct MotionSet {
+  int32_t neutral;
+  int32_t fwd[3], back[3], beam[3], release[3], sabre[5];
+  int32_t wait;
+};
+
+std::string List(const int32_t* m, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(m[i]);
+  return s;
+}
+
+class BossFightTest : public PlayerFixture {
+ protected:
+  void SetUp() override {
+    PlayerFixture::SetUp();
+    Add<ActSTG_Boss_01A>(kBoss)->m_SoundTable = &table;
+    Add<ActSTG_Shot_00>(kShot00);
+    m.neutral = AddMotion(3);
+    for (int32_t* l : {m.fwd, m.back, m.beam, m.release}) {
+      for (int i = 0; i < 3; ++i) l[i] = AddMotion(3);
+    }
+    for (int32_t& x : m.sabre) x = AddMotion(3);
+    m.wait = AddMotion(3);
+    ship = MakeChara(kNon);
+    mgr.GetChara(ship)->ClassName = "自機_00";
+    mgr.GetChara(ship)->GameInt[0] = 1;
+  }
+
+  // Every motion list filled and every sound on its own track; p overrides.
+  Params BossParams(Params p = {}) const {
+    p.emplace("A000", std::to_string(m.neutral));
+    p.emplace("A001", List(m.fwd, 3));
+    p.emplace("A002", List(m.back, 3));
+    p.emplace("A003", List(m.beam, 3));
+    p.emplace("A004", List(m.release, 3));
+    p.emplace("A005", List(m.sabre, 5));
+    p.emplace("I028", std::to_string(m.wait));
+    for (int k = 32; k <= 41; ++k) p.emplace("I0" + std::to_string(k), std::to_string(SoundOf(k)));
+    p.emplace("I000", "10");
+    p.emplace("I001", "5");
+    return p;
+  }
+  Chip* PlaceBoss(const Params& p, float x = 10.0f, float y = 0.0f) {
+    const int32_t c = MakeChara(kBoss, BossParams(p));
+    DX9_CChara* ch = mgr.GetChara(c);
+    ch->BoundRadius = 2.0f;
+    ch->GameFlag[3] = true;
+    ch->GameInt[4] = 5000;
+    ch->Bones[0].Name = "robo02Ajoint0201_HITB";
+    ch->Bones[0].HitRadius = 1.5f;
+    return Place(c, x, y);
+  }
+  // A boss funnel aiming at the ship; it makes no shots.
+  int32_t MakeFunnel() {
+    const int32_t c = MakeChara(kFunnel01, {{"I001", "1"}});
+    mgr.GetChara(c)->GameInt[2] = 5;
+    return c;
+  }
+
+  static BossWork& BW(Chip* c) { return c->WorkAs<BossWork>(); }
+  // Frames (100 ms apart, so every sound start is seen) until the boss is
+  // about to run state s.
+  bool RunTo(Chip* boss, int32_t s, int limit = 3000) {
+    for (int i = 0; i < limit && boss->State != s; ++i) Frame();
+    return boss->State == s;
+  }
+  // A player shot of this power on the boss, gone after its hit.
+  void Shoot(const Chip* boss, int32_t power) {
+    const int32_t c = MakeHitter(2, power);
+    Class(kNon)->CreateChip(c, nullptr, boss->World);
+  }
+  // The chara draw queued for the boss this frame.
+  const ReqChara* DrawnBoss(const Chip* boss) const {
+    for (int32_t i = 0; i < mgr.ReqCount; ++i) {
+      if (mgr.Reqs[size_t(i)].CharaSlot == boss->CharaIndex) return &mgr.Reqs[size_t(i)];
+    }
+    return nullptr;
+  }
+  static float Dist(const plat::Vec3& a, const plat::Vec3& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+  }
+
+  // A reference generator positioned where the process generator is now.
+  static std::mt19937 SyncedGenerator() {
+    const uint32_t a = Rand_U32(), b = Rand_U32();
+    std::mt19937 ref(5489u);
+    uint32_t prev = ref();
+    for (int i = 0; i < 20000000; ++i) {
+      const uint32_t cur = ref();
+      if (prev == a && cur == b) return ref;
+      prev = cur;
+    }
+    ADD_FAILURE() << "process generator not found in the reference sequence";
+    return ref;
+  }
+
+  MotionSet m{};
+  int32_t ship = -1;
+};
+
+TEST_F(BossFightTest, EntryAndDashRunPerFrameWhileMovesReturnAndEscapeScale) {
+  // The entry's steps at any speed factor: with I000 60 and F000 0.5 the
+  // acceleration lasts 18 frames (Counter 1 to 18) and the cruise runs to
+  // Counter 43; the brake runs Counter 44 to 60, then the drift continues at
+  // one step (0.5/18) until the stop motion has played.
+  const float a = 0.5f / 18.0f;
+  std::vector<float> entry;
+  float v = 0.0f;
+  for (int k = 1; k <= 43; ++k) entry.push_back(v += k <= 18 ? a : 0.0f);
+  for (int k = 44; k <= 60; ++k) entry.push_back(v -= a);
+
+  for (const float s : {1.0f, 2.0f}) {
+    SCOPED_TRACE(s);
+    ClearScene();
+    timer.m_SpeedFactor = s;
+    Chip* boss = PlaceBoss({{"I000", "60"}, {"F000", "0.5"}, {"I005", "1"}, {"F009", "0.3"},
+                            {"F018", "0.5"}, {"F019", "0.2"}, {"F016", "0.1"}},
+                           14.0f, 0.0f);
+    Start();
+    Frames(2);  // set-up and state 1
+    std::vector<float> steps;
+    while (boss->State == 2 || boss->State == 3) {
+      const float x = boss->X();
+      Frame();
+      steps.push_back(x - boss->X());
+    }
+    ASSERT_GE(steps.size(), entry.size() + 1);
+    for (size_t i = 0; i < entry.size(); ++i) EXPECT_NEAR(steps[i], entry[i], 1e-5) << i;
+    for (size_t i = entry.size(); i < steps.size(); ++i) EXPECT_NEAR(steps[i], a, 1e-5) << i;
+
+    // Each state's step against its speed: x per frame, or x scaled by s.
+    auto check = [&](int32_t from, int32_t next, bool scaled, int minFrames) {
+      ASSERT_TRUE(RunTo(boss, from));
+      int frames = 0;
+      while (boss->State == from && frames < 400) {
+        const plat::Vec3 p = boss->Pos();
+        Frame();
+        ++frames;
+        const float want = BW(boss).Speed * (scaled ? s : 1.0f);
+        EXPECT_NEAR(Dist(boss->Pos(), p), want, 1e-4) << from << " frame " << frames;
+      }
+      EXPECT_EQ(boss->State, next);
+      EXPECT_GE(frames, minFrames);
+    };
+    // A move: the pick comes first, the move scales.
+    boss->State = 11;
+    check(13, 12, true, 5);
+    // The dash, per frame; then the return, scaled.
+    boss->State = 37;
+    check(39, 40, false, 20);
+    check(41, 42, true, 10);
+    // The escape flies right, scaled, until the field loses it.
+    boss->State = 43;
+    ASSERT_TRUE(RunTo(boss, 44));
+    for (int i = 0; i < 20; ++i) {
+      const float x = boss->X();
+      Frame();
+      EXPECT_NEAR(boss->X() - x, BW(boss).Speed * s, 1e-5);
+    }
+    EXPECT_NEAR(BW(boss).Speed, 0.1f, 1e-6);
+  }
+}
+
+TEST_F(BossFightTest, PickDrawsTwoNewNumbersEachFrameOnWholeUnitsOfTheRange) {
+  // Default range -2..13 x -7..7; the camera's focus at (2, 1) moves it to
+  // -4..11 x -8..6 in chip coordinates.
+  Chip* boss = PlaceBoss({{"I005", "4"}}, 3.5f, -1.0f);
+  Start();
+  ASSERT_TRUE(RunTo(boss, 5));
+  camera.m_Pos = {2.0f, 1.0f, 0.0f};
+  camera.UpdateView();
+  const float left = -4.0f, bottom = -8.0f;
+  const int across = 15, high = 14;
+  const float diagonal = std::hypot(15.0f, 14.0f);
+  std::mt19937 ref = SyncedGenerator();
+  int rejected = 0, accepted = 0, maxX = 0, maxY = 0;
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    boss->World = At(3.5f, -1.0f);  // the middle of the range
+    boss->State = 12;
+    BW(boss).Count = 0;
+    Frame();
+    const int32_t rx = int32_t(ref() >> 1), ry = int32_t(ref() >> 1);
+    const float tx = left + float(rx % across), ty = bottom + float(ry % high);
+    ASSERT_EQ(BW(boss).TargetX, tx);
+    ASSERT_EQ(BW(boss).TargetY, ty);
+    const float length = std::hypot(tx - 3.5f, ty + 1.0f);
+    EXPECT_NEAR(BW(boss).MoveLength, length, 1e-5);
+    if (length > 0.3f * diagonal) {
+      ++accepted;
+      EXPECT_EQ(boss->State, 13);
+      EXPECT_EQ(BW(boss).Count, 1);
+      EXPECT_EQ(BW(boss).PickCameraX, 2.0f);
+      EXPECT_EQ(BW(boss).MovingRight, tx > 3.5f);
+    } else {
+      ++rejected;
+      EXPECT_EQ(boss->State, 12);  // and the next frame draws again
+      EXPECT_EQ(BW(boss).Count, 0);
+    }
+    maxX = std::max(maxX, int(tx - left));
+    maxY = std::max(maxY, int(ty - bottom));
+  }
+  EXPECT_GT(rejected, 20);
+  EXPECT_GT(accepted, 20);
+  // The right and top edges (offsets 15 and 14) are never picked.
+  EXPECT_EQ(maxX, across - 1);
+  EXPECT_EQ(maxY, high - 1);
+
+  // The last move of a loop ends level with the ship, wherever it is.
+  Place(ship, -9.0f, 4.25f);
+  Start();
+  ASSERT_TRUE(RunTo(boss, 5));
+  boss->State = 12;
+  BW(boss).Count = 3;
+  for (int i = 0; i < 50 && boss->State == 12; ++i) Frame();
+  EXPECT_EQ(boss->State, 13);
+  EXPECT_EQ(BW(boss).TargetY, 4.25f);
+}
+
+TEST_F(BossFightTest, ARangeNarrowerThanAUnitSkipsTheMovesToTheAttack) {
+  struct Case {
+    const char* name;
+    Params range;
+  };
+  const Case cases[] = {
+      {"no width", {{"F005", "3"}, {"F006", "3"}}},
+      {"no height", {{"F007", "1"}, {"F008", "1"}}},
+      {"half a unit", {{"F005", "3"}, {"F006", "3.5"}}},
+  };
+  for (const Case& k : cases) {
+    for (const int32_t form : {1, 2}) {
+      SCOPED_TRACE(std::string(k.name) + " form " + std::to_string(form));
+      ClearScene();
+      Chip* boss = PlaceBoss(k.range, 6.0f, 2.0f);
+      Start();
+      ASSERT_TRUE(RunTo(boss, 5));
+      const plat::Vec3 at = boss->Pos();
+      boss->State = form == 1 ? 11 : 33;
+      BW(boss).Tilt = 10.0f;
+      Frame();  // the loop head
+      Frame();  // no pick: straight to the levelling
+      EXPECT_EQ(boss->State, form == 1 ? 14 : 36);
+      EXPECT_EQ(BW(boss).Count, 0);
+      Frames(3);
+      EXPECT_EQ(BW(boss).Tilt, 0.0f);
+      EXPECT_EQ(boss->State, form == 1 ? 16 : 38);  // the beams, or the sabre
+      EXPECT_EQ(boss->X(), at.x);
+      EXPECT_EQ(boss->Y(), at.y);
+    }
+  }
+}
+
+TEST_F(BossFightTest, AMoveThatOvershootsOrCannotMoveEndsWhereItIs) {
+  // A long frame (speed factor 40) in the cruise carries the boss past its
+  // end point; the next frame ends the move there instead of flying on.
+  Chip* boss = PlaceBoss({{"I005", "1"}, {"F009", "0.3"}}, 10.0f, 0.0f);
+  Start();
+  ASSERT_TRUE(RunTo(boss, 5));
+  BossWork& w = BW(boss);
+  auto moveTo = [&](float tx) {
+    boss->State = 13;
+    w.TargetX = tx;
+    w.TargetY = 0.0f;
+    w.MoveLength = std::fabs(tx - boss->X());
+    w.DirX = tx < boss->X() ? -1.0f : 1.0f;
+    w.DirY = 0.0f;
+    w.Speed = 0.0f;
+    w.Phase = 0;
+    w.PrevPhase = 0;
+    w.MovingRight = w.DirX > 0.0f;
+    w.MovingUp = 0;
+    w.LastShare = INFINITY;
+    w.PickCameraX = w.PickCameraY = 0.0f;
+  };
+  moveTo(0.0f);
+  while (w.Phase != 1) Frame();
+  timer.m_SpeedFactor = 40.0f;
+  Frame();  // 12 units in one frame: past the end point
+  EXPECT_LT(boss->X(), 0.0f);
+  timer.m_SpeedFactor = 1.0f;
+  const float overshot = boss->X();
+  Frame();
+  EXPECT_EQ(boss->State, 12);
+  EXPECT_EQ(w.Speed, 0.0f);
+  EXPECT_EQ(boss->X(), overshot);
+
+  // Without a speed the move would never arrive: it ends at once.
+  ClearScene();
+  boss = PlaceBoss({{"I005", "1"}, {"F009", "0"}}, 10.0f, 0.0f);
+  Start();
+  ASSERT_TRUE(RunTo(boss, 5));
+  BossWork& w2 = BW(boss);
+  const float x0 = boss->X();
+  boss->State = 13;
+  w2.TargetX = x0 - 10.0f;
+  w2.MoveLength = 10.0f;
+  w2.DirX = -1.0f;
+  w2.Phase = w2.PrevPhase = 0;
+  w2.LastShare = INFINITY;
+  Frame();
+  EXPECT_EQ(boss->State, 12);
+  EXPECT_EQ(boss->X(), x0);
+}
+
+TEST_F(BossFightTest, ReleaseCountsTheFunnelsInViewAndReleasesPairs) {
+  struct Case {
+    int existing;      // funnels already in view at the cycle head
+    bool noChara;      // the funnel chara is -1
+    int pairs;         // pairs released
+  };
+  const Case cases[] = {{0, false, 2}, {3, false, 1}, {4, false, 0}, {0, true, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.existing << " in view, chara -1 " << k.noChara);
+    ClearScene();
+    const int32_t funnel = MakeFunnel();
+    Chip* boss = PlaceBoss({{"I002", k.noChara ? "-1" : std::to_string(funnel)},
+                            {"I003", "4"},
+                            {"I004", "10"}},
+                           8.0f, 1.0f);
+    Start();
+    ASSERT_TRUE(RunTo(boss, 5));
+    // Funnels of that class that the boss did not release count as well.
+    for (int i = 0; i < k.existing; ++i) {
+      Class(kNon)->CreateChip(funnel, boss, At(-5.0f + i, 5.0f));
+    }
+    const int before = CountOf(funnel);
+    Frame();
+    EXPECT_EQ(boss->State, k.pairs ? 6 : 11);
+    EXPECT_EQ(Played(SoundOf(34)), k.pairs > 0);
+    std::vector<int> pairFrames;
+    int frames = 0;
+    while (boss->State != 11 && frames < 200) {
+      const int n = CountOf(funnel);
+      Frame();
+      ++frames;
+      if (Played(SoundOf(35))) pairFrames.push_back(frames);
+      if (CountOf(funnel) != n) {
+        ASSERT_EQ(CountOf(funnel), n + 2);
+        const std::vector<Chip*> all = ChipsOf(funnel);
+        const Chip* a = all[all.size() - 2];
+        const Chip* b = all[all.size() - 1];
+        EXPECT_EQ(a->Parent, boss);
+        EXPECT_EQ(b->Parent, boss);
+        EXPECT_FLOAT_EQ(a->X(), boss->X() - 1.5f);
+        EXPECT_FLOAT_EQ(a->Y(), boss->Y() + 1.4f);
+        EXPECT_FLOAT_EQ(b->X(), boss->X() + 1.7f);
+        EXPECT_FLOAT_EQ(b->Y(), boss->Y() + 1.4f);
+        EXPECT_EQ(a->Z(), 0.0f);
+      }
+    }
+    ASSERT_EQ(boss->State, 11);
+    ASSERT_EQ(int(pairFrames.size()), k.pairs);
+    // Pairs I004 frames apart: the timer passes 10 at 11, then one frame to 7.
+    if (k.pairs == 2) EXPECT_EQ(pairFrames[1] - pairFrames[0], 13);
+    EXPECT_EQ(CountOf(funnel) - before, k.noChara ? 0 : 2 * k.pairs);
+    // The count may end one above the wanted four.
+    EXPECT_EQ(BW(boss).Count, k.existing + 2 * k.pairs);
+  }
+}
+
+TEST_F(BossFightTest, DefeatDuringAMoveClosesItsMotionLevelsAndWaits) {
+  struct Case {
+    const char* step;  // F011
+    float firstTilt;   // after the first frame of levelling
+  };
+  // The hit frame's move tilts on to -20 (step 5), which then levels in
+  // steps of 5; a step of 0 or below snaps level at once.
+  const Case cases[] = {{"5", -15.0f}, {"0", 0.0f}, {"-2", 0.0f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.step);
+    ClearScene();
+    Chip* boss = PlaceBoss({{"I012", "10"}, {"I027", "6"}, {"F011", k.step}}, 0.0f, -4.0f);
+    Start();
+    ASSERT_TRUE(RunTo(boss, 5));
+    // A move up and to the right, cruising, the backward loop playing.
+    BossWork& w = BW(boss);
+    boss->State = 13;
+    w.TargetX = 10.0f;
+    w.TargetY = 6.0f;
+    w.MoveLength = std::hypot(10.0f, 10.0f);
+    w.DirX = w.DirY = std::sqrt(0.5f);
+    w.MovingRight = w.MovingUp = 1;
+    w.Phase = w.PrevPhase = 1;
+    w.Speed = 0.3f;
+    w.LastShare = INFINITY;
+    Frames(3);
+    EXPECT_EQ(boss->MotionRequest, m.back[1]);
+    w.Tilt = -15.0f;
+
+    Shoot(boss, 50);
+    Frame();
+    ASSERT_EQ(boss->State, 20);
+    EXPECT_EQ(boss->BossForm, 2);
+    Frame();  // 20
+    Frame();  // 21: the closing motion of the backward list
+    ASSERT_EQ(boss->State, 22);
+    EXPECT_EQ(w.Phase, m.back[2]);
+    const plat::Vec3 stop = boss->Pos();
+    int frames = 0;
+    std::vector<float> tilts;
+    while (boss->State == 22 && frames < 50) {
+      Frame();
+      ++frames;
+      tilts.push_back(w.Tilt);
+      EXPECT_EQ(boss->MotionRequest, m.back[2]);
+    }
+    EXPECT_EQ(boss->State, 23);
+    // The stop motion takes longer than the levelling here.
+    EXPECT_GE(frames, 4);
+    EXPECT_EQ(tilts.front(), k.firstTilt);
+    EXPECT_EQ(w.Tilt, 0.0f);
+    // Level again: the drawn rotation is the placement's.
+    mgr.ClearReqChara();
+    Frame();
+    const ReqChara* drawn = DrawnBoss(boss);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_NEAR(drawn->World.m[1][1], 1.0f, 1e-6);
+    EXPECT_NEAR(drawn->World.m[1][2], 0.0f, 1e-6);
+    EXPECT_EQ(boss->Pos().x, stop.x);  // it stops where it was beaten
+    EXPECT_EQ(boss->Pos().y, stop.y);
+    // Then the second form waits I027 frames with its wait motion.
+    ASSERT_TRUE(RunTo(boss, 26, 5));
+    EXPECT_EQ(boss->MotionRequest, m.wait);
+    int waited = 0;
+    while (boss->State == 26 && waited < 50) {
+      Frame();
+      ++waited;
+    }
+    EXPECT_EQ(boss->State, 27);
+    EXPECT_EQ(waited, 7);
+    EXPECT_EQ(boss->HitPoints, 500);
+  }
+}
+
+TEST_F(BossFightTest, BeamVolleyAndSabreDashPlayTheirMotionsAndSounds) {
+  const int32_t beam = MakeChara(kShot00, {{"F000", "0.4"}, {"F001", "999"}});
+  Chip* boss = PlaceBoss({{"I006", std::to_string(beam)}, {"I007", "3"}, {"F018", "0.5"}}, 6.0f,
+                         2.0f);
+  Start();
+  ASSERT_TRUE(RunTo(boss, 5));
+  const plat::Vec3 at = boss->Pos();
+
+  // The volley: the warning sound, the before motion, then per beam the
+  // sound, a beam at the boss's world and the after motion; the closing one.
+  boss->State = 15;
+  std::vector<int32_t> motions;
+  std::vector<int> beamFrames;
+  int frames = 0;
+  while (boss->State != 11 && frames < 200) {
+    Frame();
+    ++frames;
+    if (frames == 1) EXPECT_TRUE(Played(SoundOf(32)));
+    if (motions.empty() || motions.back() != boss->MotionRequest) {
+      motions.push_back(boss->MotionRequest);
+    }
+    if (Played(SoundOf(33))) beamFrames.push_back(frames);
+  }
+  ASSERT_EQ(boss->State, 11);
+  EXPECT_EQ(motions, (std::vector<int32_t>{m.neutral, m.beam[0], m.beam[1], m.beam[2]}));
+  EXPECT_EQ(beamFrames.size(), 3u);
+  ASSERT_EQ(CountOf(beam), 3);
+  for (const Chip* b : ChipsOf(beam)) {
+    EXPECT_EQ(b->Parent, nullptr);
+    EXPECT_EQ(b->StartMatrix.m[3][0], at.x);
+    EXPECT_EQ(b->StartMatrix.m[3][1], at.y);
+  }
+  // The beams fly off to the left.
+  EXPECT_LT(ChipsOf(beam)[0]->X(), at.x);
+
+  struct Case {
+    const char* name;
+    float shipX;  // NAN: no ship
+    bool strikes;
+  };
+  const Case cases[] = {{"ship ahead", -1.0f, true}, {"no ship", NAN, false},
+                        {"ship behind", 12.0f, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ClearScene();
+    // About 10 after the entry: the ship at -1 is more than 8 ahead at first.
+    Chip* b = PlaceBoss({{"F018", "0.5"}, {"F019", "0.2"}}, 14.0f, 2.0f);
+    Chip* s = std::isnan(k.shipX) ? nullptr : Place(ship, k.shipX, 2.0f);
+    Start();
+    ASSERT_TRUE(RunTo(b, 5));
+    b->BossForm = 2;
+    b->State = 37;
+    Frame();
+    EXPECT_TRUE(Played(SoundOf(36)));
+    std::vector<int32_t> seen;
+    bool dashSound = false;
+    float strikeX = NAN;
+    while (b->State != 40 && seen.size() < 400) {
+      Frame();
+      dashSound = dashSound || Played(SoundOf(37));
+      if (BW(b).Phase == 1 && std::isnan(strikeX)) strikeX = b->X();
+      if (seen.empty() || seen.back() != b->MotionRequest) seen.push_back(b->MotionRequest);
+    }
+    ASSERT_EQ(b->State, 40);
+    EXPECT_TRUE(dashSound);
+    EXPECT_LT(b->X(), record.InnerField.left);
+    EXPECT_GT(b->X(), record.InnerField.left - 0.6f);
+    // Wind-up, dash start, dash loop; the strike once the ship is less than
+    // 8 ahead, then the dash loop again.
+    std::vector<int32_t> want = {m.sabre[0], m.sabre[1], m.sabre[2]};
+    if (k.strikes) want.insert(want.end(), {m.sabre[3], m.sabre[2]});
+    EXPECT_EQ(seen, want);
+    if (k.strikes) {
+      EXPECT_LT(strikeX, s->X() + 8.0f);
+      EXPECT_GT(strikeX, s->X() + 8.0f - 0.5f);
+    }
+    // The way back: turn, backward loop, to the middle of the range less one.
+    seen.clear();
+    while (b->State != 33 && seen.size() < 400) {
+      Frame();
+      if (seen.empty() || seen.back() != b->MotionRequest) seen.push_back(b->MotionRequest);
+    }
+    ASSERT_EQ(b->State, 33);
+    EXPECT_EQ(seen, (std::vector<int32_t>{m.sabre[2], m.sabre[4], m.back[1], m.back[2]}));
+    EXPECT_GT(b->X(), 4.5f);
+    EXPECT_LT(b->X(), 4.5f + 0.25f);
+    EXPECT_NEAR(b->Y(), 2.0f, 1e-5);
+  }
+}
+
+// Whole fights on a fake clock (16 and 17 ms frames through the frame timer)
+// with the ship weaving on the left.
+struct Ending {
+  const char* name;
+  bool beatFirst;   // shot down during the first form's first beam volley
+  bool beatSecond;  // shot down during the second form's first dash
+};
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class BossWholeFightTest : public BossFightTest, public ::testing::WithParamInterface<Ending> {
+ protected:
+  void Tick() {
+    clock.clock.Advance(frame % 3 == 0 ? 17 : 16);
+    timer.Tick();
+    mgr.ClearReqChara();
+    Step();
+  }
+};
+
+TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
+  const Ending& e = GetParam();
+  SCOPED_TRACE(e.name);
+  const int32_t funnel = MakeFunnel(), funnel2 = MakeFunnel();
+  const int32_t beam = MakeChara(kShot00, {{"F000", "0.6"}, {"F001", "0"}});
+  const int32_t boom = MakeMark(0), after = MakeMark(0), flee = MakeMark(0);
+  Chip* boss = PlaceBoss({{"I012", "40"},      {"I015", "40"},
+                          {"I008", "2"},       {"I009", "2"},
+                          {"I005", "2"},       {"I007", "2"},
+                          {"I002", std::to_string(funnel)},
+                          {"I003", "2"},       {"I004", "10"},
+                          {"I010", "2"},       {"I011", "1"},
+                          {"I019", "2"},       {"I016", std::to_string(funnel2)},
+                          {"I017", "4"},       {"I018", "8"},
+                          {"I027", "20"},      {"I006", std::to_string(beam)},
+                          {"F016", "0.4"},     {"F018", "0.8"},
+                          {"F019", "0.4"},     {"I021", std::to_string(boom)},
+                          {"I025", std::to_string(after)},
+                          {"I026", std::to_string(flee)}},
+                         16.0f, 0.0f);
+  Chip* s = Place(ship, -10.0f, 0.0f);
+  record.Score = 0;
+  Start();
+  timer.Tick();
+
+  std::vector<int32_t> states = {boss->State};
+  std::set<uint32_t> beams;  // serials: the field deletes them as they leave
+  std::vector<int32_t> drawnMotions;
+  int frames = 0;
+  bool shotFirst = false, shotSecond = false, sawZeroGauge = false;
+  bool leftView = false;
+  float lastPickY = NAN, shipYAtLastPick = NAN;
+  while (boss->Alive && frames < 20000) {
+    // The ship weaves up and down on the left.
+    s->World.m[3][1] = 5.0f * std::sin(float(frames) * 0.02f);
+    const int32_t before = boss->State;
+    const int32_t countBefore = BW(boss).Count;
+    Tick();
+    ++frames;
+    if (states.empty() || states.back() != boss->State) states.push_back(boss->State);
+    for (const Chip* c : record.ActChipList) {
+      if (c && c->CharaIndex == beam) beams.insert(c->Serial);
+    }
+    if (const ReqChara* r = DrawnBoss(boss)) {
+      if (drawnMotions.empty() || drawnMotions.back() != r->MotionSlot) {
+        drawnMotions.push_back(r->MotionSlot);
+      }
+    }
+    // The last pick of each loop takes the ship's height.
+    if (before == 12 && boss->State == 13 && countBefore == 1) {
+      lastPickY = BW(boss).TargetY;
+      shipYAtLastPick = s->Y();
+    }
+    if (e.beatFirst && !shotFirst && boss->State == 17) {
+      Shoot(boss, 40);
+      shotFirst = true;
+    }
+    if (e.beatSecond && !shotSecond && boss->State == 39) {
+      Shoot(boss, 40);
+      shotSecond = true;
+    }
+    if (boss->State == 44) {
+      sawZeroGauge = boss->HitPoints == 0 && boss->BossForm == 2;
+      Shoot(boss, 40);  // absorbed
+      leftView = leftView || !record.IsOnScreen(boss->X(), boss->Y(), 0.0f);
+    }
+  }
+  ASSERT_FALSE(boss->Alive) << "still fighting in state " << boss->State;
+  ASSERT_FALSE(std::isnan(lastPickY));
+  EXPECT_EQ(lastPickY, shipYAtLastPick);
+
+  auto contains = [&](std::vector<int32_t> seq) {
+    return std::search(states.begin(), states.end(), seq.begin(), seq.end()) != states.end();
+  };
+  // Entry, wait and the first cycle's release of one pair.
+  EXPECT_TRUE(contains({0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}));
+  const bool secondForm = e.beatFirst;
+  if (!secondForm) {
+    // A loop: moves, levelling, a volley of two beams, the next loop.
+    EXPECT_TRUE(contains({13, 12, 14, 15, 16, 17, 18, 17, 18, 17, 19, 11}));
+    // Two cycles: the funnels are still out, so the second skips the
+    // release, and then the first form escapes.
+    EXPECT_TRUE(contains({19, 11, 5, 11, 12}));
+    EXPECT_TRUE(contains({19, 11, 5, 43, 44}));
+    EXPECT_EQ(CountOf(funnel), 2);
+  } else {
+    // Beaten as its first beam leaves: the closing motion of the volley.
+    EXPECT_TRUE(contains({13, 12, 14, 15, 16, 17, 20, 21, 22, 23}));
+    EXPECT_TRUE(contains({23, 24, 25, 26, 27}));
+    // The second form's funnels top the first form's two up to four.
+    EXPECT_TRUE(contains({26, 27, 28, 29, 31, 32, 33, 34, 35}));
+    EXPECT_EQ(CountOf(funnel2), 2);
+    // Moves, levelling, the sabre, the way back and the next loop head.
+    EXPECT_TRUE(contains({35, 34, 36, 37, 38, 39}));
+    if (!e.beatSecond) {
+      EXPECT_TRUE(contains({39, 40, 41, 42, 33, 27}));
+      EXPECT_TRUE(contains({33, 27, 43, 44}));  // out of cycles: escape
+    }
+  }
+  if (e.beatSecond) {
+    EXPECT_EQ(states.back(), 45);
+    EXPECT_EQ(record.AltEnding, 1);
+    EXPECT_EQ(record.Score, 5000);
+    EXPECT_EQ(CountOf(boom), 1);
+    EXPECT_EQ(CountOf(after), 1);
+    EXPECT_EQ(CountOf(flee), 0);
+    EXPECT_LT(frames, 3000);
+  } else {
+    // It flew off to the right and the field took it out.
+    EXPECT_EQ(states.back(), 44);
+    EXPECT_TRUE(sawZeroGauge);
+    EXPECT_TRUE(leftView);
+    EXPECT_EQ(boss->HitPoints, 0);
+    EXPECT_EQ(record.AltEnding, 0);
+    EXPECT_EQ(record.Score, 0);
+    EXPECT_EQ(CountOf(flee), 1);
+    EXPECT_EQ(CountOf(boom), 0);
+    EXPECT_GT(boss->X(), record.OuterField.right);
+  }
+  // Beams: two per loop of the first form; one before it is beaten.
+  EXPECT_EQ(beams.size(), secondForm ? 1u : 8u);
+  // What the player saw: the boss drawn in every motion that never waits on
+  // chance (the start of a forward or backward move depends on the picks).
+  std::vector<int32_t> shown = {m.neutral,    m.fwd[1],  m.fwd[2], m.release[0],
+                                m.release[1], m.release[2], m.beam[0], m.beam[2]};
+  if (!secondForm) shown.push_back(m.beam[1]);
+  if (secondForm) shown.insert(shown.end(), {m.wait, m.sabre[0], m.sabre[1]});
+  if (secondForm && !e.beatSecond) {
+    shown.insert(shown.end(), {m.sabre[2], m.sabre[3], m.sabre[4], m.back[1], m.back[2]});
+  }
+  if (!e.beatSecond) shown.push_back(m.back[0]);  // the escape
+  for (const int32_t id : shown) {
+    EXPECT_NE(std::find(drawnMotions.begin(), drawnMotions.end(), id), drawnMotions.end())
+        << "motion " << id << " never drawn; " << ::testing::PrintToString(drawnMotions);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, BossWholeFightTest,
+                         ::testing::Values(Ending{"FirstFormEscapes", false, false},
+                                           Ending{"SecondFormEscapes", true, false},
+                                           Ending{"Destroyed", true, true}),
+                         [](const ::testing::TestParamInfo<Ending>& i) { return i.param.name; });
+
+}  // namespace
