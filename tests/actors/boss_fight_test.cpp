@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "actors/boss.h"
@@ -374,7 +375,9 @@ TEST_F(BossFightTest, ReleaseCountsTheFunnelsInViewAndReleasesPairs) {
     ASSERT_EQ(boss->State, 11);
     ASSERT_EQ(int(pairFrames.size()), k.pairs);
     // Pairs I004 frames apart: the timer passes 10 at 11, then one frame to 7.
-    if (k.pairs == 2) EXPECT_EQ(pairFrames[1] - pairFrames[0], 13);
+    if (k.pairs == 2) {
+      EXPECT_EQ(pairFrames[1] - pairFrames[0], 13);
+    }
     EXPECT_EQ(CountOf(funnel) - before, k.noChara ? 0 : 2 * k.pairs);
     // The count may end one above the wanted four.
     EXPECT_EQ(BW(boss).Count, k.existing + 2 * k.pairs);
@@ -472,7 +475,9 @@ TEST_F(BossFightTest, BeamVolleyAndSabreDashPlayTheirMotionsAndSounds) {
   while (boss->State != 11 && frames < 200) {
     Frame();
     ++frames;
-    if (frames == 1) EXPECT_TRUE(Played(SoundOf(32)));
+    if (frames == 1) {
+      EXPECT_TRUE(Played(SoundOf(32)));
+    }
     if (motions.empty() || motions.back() != boss->MotionRequest) {
       motions.push_back(boss->MotionRequest);
     }
@@ -546,7 +551,7 @@ TEST_F(BossFightTest, BeamVolleyAndSabreDashPlayTheirMotionsAndSounds) {
 }
 
 // Whole fights on a fake clock (16 and 17 ms frames through the frame timer)
-// with the ship weaving on the left.
+// with the ship weaving on the left, at every picture size.
 struct Ending {
   const char* name;
   bool beatFirst;   // shot down during the first form's first beam volley
@@ -554,7 +559,14 @@ struct Ending {
 };
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
-class BossWholeFightTest : public BossFightTest, public ::testing::WithParamInterface<Ending> {
+struct PictureSize {
+  int32_t width, height;
+};
+void PrintTo(const PictureSize& p, std::ostream* os) { *os << p.width << "x" << p.height; }
+
+class BossWholeFightTest
+    : public BossFightTest,
+      public ::testing::WithParamInterface<std::tuple<Ending, PictureSize>> {
  protected:
   void Tick() {
     clock.clock.Advance(frame % 3 == 0 ? 17 : 16);
@@ -565,8 +577,10 @@ class BossWholeFightTest : public BossFightTest, public ::testing::WithParamInte
 };
 
 TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
-  const Ending& e = GetParam();
+  const Ending& e = std::get<0>(GetParam());
+  const PictureSize size = std::get<1>(GetParam());
   SCOPED_TRACE(e.name);
+  camera.Init(size.width, size.height);
   const int32_t funnel = MakeFunnel(), funnel2 = MakeFunnel();
   const int32_t beam = MakeChara(kShot00, {{"F000", "0.6"}, {"F001", "0"}});
   const int32_t boom = MakeMark(0), after = MakeMark(0), flee = MakeMark(0);
@@ -701,10 +715,17 @@ TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, BossWholeFightTest,
-                         ::testing::Values(Ending{"FirstFormEscapes", false, false},
-                                           Ending{"SecondFormEscapes", true, false},
-                                           Ending{"Destroyed", true, true}),
-                         [](const ::testing::TestParamInfo<Ending>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, BossWholeFightTest,
+    ::testing::Combine(::testing::Values(Ending{"FirstFormEscapes", false, false},
+                                         Ending{"SecondFormEscapes", true, false},
+                                         Ending{"Destroyed", true, true}),
+                       ::testing::Values(PictureSize{1280, 720}, PictureSize{960, 540},
+                                         PictureSize{800, 450}, PictureSize{640, 360})),
+    [](const ::testing::TestParamInfo<std::tuple<Ending, PictureSize>>& i) {
+      const PictureSize p = std::get<1>(i.param);
+      return std::string(std::get<0>(i.param).name) + "_" + std::to_string(p.width) + "x" +
+             std::to_string(p.height);
+    });
 
 }  // namespace
