@@ -29,7 +29,10 @@ struct MotionSet {
 
 std::string List(const int32_t* m, int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(m[i]);
+  for (int i = 0; i < n; ++i) {
+    if (i) s += ',';
+    s += std::to_string(m[i]);
+  }
   return s;
 }
 
