@@ -10,6 +10,7 @@
 
 #include "framework/archive.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 // ---- diagnostics
 
@@ -28,7 +29,9 @@ void File_SetDiagToStdout(bool on) {
 void File_Diag(std::string_view text) {
   std::lock_guard<std::mutex> lock(g_diagMu);
   if (g_diagToStdout) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    // CP932 inside, UTF-8 for the terminal.
+    std::string utf8 = plat::Cp932ToUtf8(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);
   }
   if (g_diagCaptures > 0) g_diagText.append(text);
@@ -56,15 +59,13 @@ std::unique_ptr<uint8_t[]> File_TryAlloc(size_t count) {
 File_Handle& File_Handle::OpenRead(const std::string& p) {
   Close();
   path = p;
-  fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ >= 0) {
-    struct stat st;
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-    }
+  std::string why;
+  fd_ = plat::OpenFileForRead(p, &why);
+  if (fd_ < 0) {
+    std::string line = "Error Not Open " + plat::Utf8ToCp932(p);
+    if (why != "not found") line += " (" + why + ")";
+    File_Diag(line + "\n");
   }
-  if (fd_ < 0) File_Diag("Error Not Open " + p + "\n");
   return *this;
 }
 

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "framework/bounded_reader.h"
+#include "framework/error_box.h"
 #include "framework/file_manager.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -47,23 +49,44 @@ bool ReadList(BoundedReader& r, int32_t* v) {
   return r.ReadU32(count) && count == kScoreListSize && ReadI32s(r, v, kScoreListSize);
 }
 
-bool ReadFile(bool (*getPath)(std::string*), std::vector<uint8_t>* bytes) {
+// Both files have a largest size; a file much larger is damaged and is not
+// read into memory at all.
+constexpr size_t kReadMargin = 1024;
+constexpr size_t kSettingReadLimit = kSettingFileSize + kReadMargin;
+// The magic, 32 names of at most 65535 bytes, four lists of 32 numbers.
+constexpr size_t kScoreFileMaxSize = 6 + 4 + kScoreListSize * (2 + 0xFFFF) + 4 * (4 + 4 * kScoreListSize);
+constexpr size_t kScoreReadLimit = kScoreFileMaxSize + kReadMargin;
+
+bool ReadFile(bool (*getPath)(std::string*), size_t limit, std::vector<uint8_t>* bytes) {
   std::string path;
-  return getPath(&path) && plat::ReadWholeFile(path, *bytes) && !bytes->empty();
+  return getPath(&path) && plat::ReadWholeFile(path, *bytes, limit) && !bytes->empty();
 }
 
 bool WriteFile(bool (*getPath)(std::string*), const std::vector<uint8_t>& bytes) {
-  std::string path;
-  if (!getPath(&path)) return false;
+  std::string path, folder;
+  if (!getPath(&path) || !GetSaveFolderPath(&folder)) return false;
   CreateSaveFolder();
+  // What a save cut short by a kill left behind.
+  plat::RemoveStaleTemporaries(folder);
   return plat::AtomicReplace(path, bytes.data(), bytes.size());
 }
 
 }  // namespace
 
 bool GetMyDocumentsPath(std::string* out) {
+  // Said once when the folder goes missing, not at every lookup.
+  static std::string reported = "-";
   std::string docs = plat::DocumentsFolder();
-  if (docs.empty()) return false;
+  if (docs.empty() || !plat::IsDirectory(docs)) {
+    if (reported != docs) {
+      reported = docs;
+      std::string what = docs.empty() ? std::string("no documents folder (HOME is not set)")
+                                      : plat::Utf8ToCp932(docs) + ": no such folder";
+      DebugPrint("%s: settings and high scores are neither read nor saved", what.c_str());
+    }
+    return false;
+  }
+  reported = "-";
   *out = docs;
   return true;
 }
@@ -90,9 +113,10 @@ bool GetScoreFilePath(std::string* out) {
 }
 
 bool CreateSaveFolder() {
+  // One level: the documents folder exists, or there is no save folder.
   std::string folder;
   if (!GetSaveFolderPath(&folder)) return false;
-  return plat::IsDirectory(folder) || plat::CreateDirectories(folder);
+  return plat::IsDirectory(folder) || plat::MakeDirectory(folder);
 }
 
 void InitSettingData(SettingData* out) {
@@ -205,7 +229,7 @@ bool SaveSettingData(const SettingData& data) {
 
 bool LoadSettingData(SettingData* out) {
   std::vector<uint8_t> bytes;
-  return ReadFile(GetSettingFilePath, &bytes) && DecodeSettingFile(bytes.data(), bytes.size(), out);
+  return ReadFile(GetSettingFilePath, kSettingReadLimit, &bytes) && DecodeSettingFile(bytes.data(), bytes.size(), out);
 }
 
 bool SaveScoreData(const ScoreData& data) {
@@ -215,5 +239,5 @@ bool SaveScoreData(const ScoreData& data) {
 
 bool LoadScoreData(ScoreData* out) {
   std::vector<uint8_t> bytes;
-  return ReadFile(GetScoreFilePath, &bytes) && DecodeScoreFile(bytes.data(), bytes.size(), out);
+  return ReadFile(GetScoreFilePath, kScoreReadLimit, &bytes) && DecodeScoreFile(bytes.data(), bytes.size(), out);
 }

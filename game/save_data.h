@@ -39,13 +39,14 @@ inline constexpr size_t kSettingFileSize = 518;
 // name entry can produce (32-126, 161-223), so a stored name holds no zero.
 inline constexpr uint8_t kScoreNameKey = 0x6B;
 
-// Folder and file paths (UTF-8 file-system paths); false when the documents
-// folder is unknown.
+// Folder and file paths (UTF-8 file-system paths); false, with one
+// diagnostic line, when there is no documents folder (no HOME, or the folder
+// does not exist).
 bool GetMyDocumentsPath(std::string* out);
 bool GetSaveFolderPath(std::string* out);
 bool GetSettingFilePath(std::string* out);
 bool GetScoreFilePath(std::string* out);
-// Creates the save folder (and missing parents) when it is missing.
+// Creates the save folder inside the documents folder when it is missing.
 bool CreateSaveFolder();
 
 void InitSettingData(SettingData* out);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,16 +14,44 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/msgbox.h"
 #include "platform/text.h"
 
 namespace plat {
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+int OpenFileForRead(const std::string& path, std::string* why) {
+  auto fail = [&](const char* what) {
+    if (why) *why = what;
+    return -1;
+  };
+  // Without O_NONBLOCK a FIFO would hold the open until someone writes to it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail(errno == ENOENT || errno == ENOTDIR ? "not found" : std::strerror(errno));
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    return fail("not a regular file");
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxSize) {
+  std::string why;
+  int fd = OpenFileForRead(path, &why);
+  if (fd < 0) {
+    if (why != "not found") DebugOutput(Utf8ToCp932(path) + ": " + why + ", not read");
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (uint64_t(st.st_size) > maxSize) {
+    ::close(fd);
+    DebugOutput(Utf8ToCp932(path) + ": larger than " + std::to_string(maxSize) + " bytes, not read");
     return false;
   }
   std::vector<uint8_t> data;
@@ -108,6 +137,33 @@ bool CreateDirectories(const std::string& path) {
   return IsDirectory(path);
 }
 
+bool MakeDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  return (::mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) && IsDirectory(path);
+}
+
+int RemoveStaleTemporaries(const std::string& folder) {
+  std::vector<DirEntry> entries;
+  if (!ListDirectory(folder, entries)) return 0;
+  int removed = 0;
+  for (const DirEntry& e : entries) {
+    if (e.isDirectory) continue;
+    // "<name>.tmp<pid>_<n>", the digits only.
+    size_t tmp = e.name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp == 0) continue;
+    std::string rest = e.name.substr(tmp + 4);
+    size_t under = rest.find('_');
+    if (under == std::string::npos || under == 0 || under + 1 == rest.size() || under > 9) continue;
+    if (rest.find_first_not_of("0123456789_") != std::string::npos || rest.find('_', under + 1) != std::string::npos)
+      continue;
+    pid_t pid = static_cast<pid_t>(std::stol(rest.substr(0, under)));
+    // A running writer's file stays: ours, or another process's still alive.
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (::unlink((folder + "/" + e.name).c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool ListDirectory(const std::string& path, std::vector<DirEntry>& out) {
@@ -136,12 +192,16 @@ std::string CurrentDirectory() {
 }
 
 std::string DocumentsFolder() {
+  // Without a home there is no documents folder: never one below the
+  // current folder.
   const char* home = std::getenv("HOME");
-  std::string h = home && *home ? home : ".";
+  std::string h = home && home[0] == '/' ? home : "";
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
   const char* xdgConfig = std::getenv("XDG_CONFIG_HOME");
-  std::string cfg = (xdgConfig && *xdgConfig) ? std::string(xdgConfig) : h + "/.config";
+  std::string cfg = xdgConfig && xdgConfig[0] == '/' ? std::string(xdgConfig) : h.empty() ? "" : h + "/.config";
   std::vector<uint8_t> data;
-  if (ReadWholeFile(cfg + "/user-dirs.dirs", data)) {
+  // The file is small; anything larger is not it.
+  if (!cfg.empty() && ReadWholeFile(cfg + "/user-dirs.dirs", data, 1 << 20)) {
     std::string text(data.begin(), data.end());
     size_t pos = 0;
     while (pos < text.size()) {
@@ -154,13 +214,16 @@ std::string DocumentsFolder() {
       if (k == std::string::npos || line.compare(k, key.size(), key) != 0) continue;
       std::string v = line.substr(k + key.size());
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-      if (v.rfind("$HOME", 0) == 0) v = h + v.substr(5);
+      if (v.rfind("$HOME", 0) == 0) {
+        if (h.empty()) continue;
+        v = h + v.substr(5);
+      }
       while (v.size() > 1 && v.back() == '/') v.pop_back();
       // A documents folder equal to $HOME means "not set" for xdg-user-dirs.
       if (!v.empty() && v[0] == '/' && v != h) return v;
     }
   }
-  return h + "/Documents";
+  return h.empty() ? std::string() : h + "/Documents";
 }
 
 std::string AssetNameToRelative(std::string_view cp932Name) {

@@ -2,6 +2,7 @@
 // the mapping of the system's asset names ("ArcFiles\STGData\x.psd", CP932)
 // to real paths. Paths given to these functions are UTF-8 unless named cp932.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,7 +15,14 @@ struct DirEntry {
   bool isDirectory = false;
 };
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// Opens a regular file for reading. A FIFO, a device or a folder in its
+// place is refused without being waited on. -1 on failure, with *why (when
+// given) saying what was wrong: "not found", "not a regular file", or the
+// system's error text.
+int OpenFileForRead(const std::string& path, std::string* why = nullptr);
+// The whole file, when it is a regular file of at most maxSize bytes. A
+// refusal other than a missing file writes one diagnostic line.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxSize = SIZE_MAX);
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 // Writes a temporary file beside path and renames it over path; on failure
 // the old file is untouched and the temporary removed.
@@ -22,6 +30,12 @@ bool AtomicReplace(const std::string& path, const void* data, size_t size);
 bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool CreateDirectories(const std::string& path);
+// One folder inside an existing one; true when it exists afterwards.
+bool MakeDirectory(const std::string& path);
+// Removes the temporaries AtomicReplace leaves behind when its process is
+// killed while it writes ("<name>.tmp<pid>_<n>" in folder) of processes
+// that no longer run. Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& folder);
 bool RemoveFile(const std::string& path);
 // Entries sorted by name (byte order), without "." and ".."; false when the
 // folder cannot be listed.
@@ -29,7 +43,8 @@ bool ListDirectory(const std::string& path, std::vector<DirEntry>& out);
 std::string CurrentDirectory();
 
 // XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config), else
-// $HOME/Documents. No trailing slash.
+// $HOME/Documents. No trailing slash. Empty when neither names an absolute
+// folder (no HOME, or a relative one). Whether it exists is not checked.
 std::string DocumentsFolder();
 
 // The real path of rel below base: each component in its exact spelling,

@@ -11,6 +11,7 @@
 #include "tests/support/game_files.h"
 #include "tests/support/proc.h"
 #include "game/save_data.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -103,13 +104,14 @@ struct GameRun {
     std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", home.path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
-    bool ok = SaveSettingData(d);
+    bool ok = plat::MakeDirectory(home.path() + "/Documents") && SaveSettingData(d);
     setenv("HOME", oldHome.c_str(), 1);
     return ok;
   }
 
   bool Start(int screenW, int screenH, bool demo) {
     if (!x.Start(screenW, screenH)) return false;
+    if (!plat::MakeDirectory(home.path() + "/Documents")) return false;  // where saves go
     std::string error;
     if (demo ? !bwtest::WriteDemoFolder(game.path(), &error)
              : !bwtest::WriteStartupFiles(game.path())) {

@@ -84,6 +84,7 @@ class GameFolder : public ::testing::Test {
     ASSERT_TRUE(bwtest::WriteStartupFiles(root_));
     ASSERT_EQ(chdir(root_.c_str()), 0);
     setenv("HOME", root_.c_str(), 1);
+    ASSERT_TRUE(plat::MakeDirectory(root_ + "/Documents"));  // where saves go
     unsetenv("XDG_CONFIG_HOME");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::SetWindowBackend(plat::WindowBackend::Fake);

@@ -61,6 +61,7 @@ class GameFolder : public ::testing::Test {
     ASSERT_TRUE(bwtest::WriteStartupFiles(root_));
     ASSERT_EQ(chdir(root_.c_str()), 0);
     setenv("HOME", root_.c_str(), 1);
+    ASSERT_TRUE(plat::MakeDirectory(root_ + "/Documents"));  // where saves go
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DOCUMENTS_DIR");
     setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -211,6 +211,7 @@ TEST_F(SaveDataTest, SaveFolderFollowsUserDirsAndAFailedSaveKeepsTheOldFile) {
   ASSERT_TRUE(GetSaveFolderPath(&folder));
   EXPECT_EQ(folder, Folder());
   home_.Write(".config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+  ASSERT_TRUE(plat::MakeDirectory(home_ / "Docs"));
   std::string setting;
   ASSERT_TRUE(GetSettingFilePath(&setting));
   EXPECT_EQ(setting, home_ / ("Docs/" + U8(u8"ブラス・レン") + "/setting.dat"));

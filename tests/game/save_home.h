@@ -17,6 +17,8 @@ class SaveDataTest : public ::testing::Test {
     Keep("XDG_CONFIG_HOME", oldConfig_);
     setenv("HOME", home_.path().c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    // A home as a desktop has it: the save folder goes into its documents.
+    ASSERT_TRUE(plat::MakeDirectory(home_ / "Documents"));
   }
   void TearDown() override {
     Restore("HOME", oldHome_);

@@ -15,6 +15,7 @@
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
@@ -34,6 +35,7 @@ class FakeBackends : public ::testing::Test {
     ASSERT_TRUE(bwtest::WriteStartupFiles(home_));
     ASSERT_EQ(chdir(home_.c_str()), 0);
     setenv("HOME", home_.c_str(), 1);
+    ASSERT_TRUE(plat::MakeDirectory(home_ + "/Documents"));  // where saves go
     unsetenv("XDG_CONFIG_HOME");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::SetWindowBackend(plat::WindowBackend::Fake);

@@ -1,0 +1,215 @@
+// The save folder and its files against what a user's machine may hold: no
+// home or no documents folder, save files far larger than any the game
+// writes, and temporaries left by a save that was killed.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "game/save_data.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "tests/framework/file_test_util.h"
+#include "tests/game/save_home.h"
+
+using filetest::TempDir;
+using filetest::U8;
+
+namespace {
+
+struct Lines final : plat::DebugSink {
+  void Write(std::string_view line) override {
+    std::lock_guard<std::mutex> lock(mu);
+    lines.emplace_back(line);
+  }
+  std::vector<std::string> lines;
+  std::mutex mu;
+};
+
+class SaveFolder : public SaveDataTest {
+ protected:
+  void SetUp() override {
+    SaveDataTest::SetUp();
+    plat::SetDebugSink(&debug_);
+    char cwd[4096];
+    oldCwd_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    ASSERT_EQ(chdir(cwdDir_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    (void)!chdir(oldCwd_.c_str());
+    plat::SetDebugSink(nullptr);
+    SaveDataTest::TearDown();
+  }
+  // What the game does with its files in one run.
+  void ReadAndWriteBoth(bool* loaded, bool* saved) {
+    SettingData d;
+    InitSettingData(&d);
+    ScoreData s;
+    InitScoreData(&s);
+    loaded[0] = LoadSettingData(&d);
+    loaded[1] = LoadScoreData(&s);
+    saved[0] = SaveSettingData(d);
+    saved[1] = SaveScoreData(s);
+  }
+  static std::vector<plat::DirEntry> List(const std::string& dir) {
+    std::vector<plat::DirEntry> list;
+    plat::ListDirectory(dir, list);
+    return list;
+  }
+  TempDir cwdDir_;  // the current folder while a test runs
+  std::string oldCwd_;
+  Lines debug_;
+};
+
+TEST_F(SaveFolder, WithoutAHomeNothingIsReadOrWrittenAndItIsSaidOnce) {
+  const char* homes[] = {nullptr, "", "relative/home"};
+  for (const char* home : homes) {
+    SCOPED_TRACE(home ? std::string("HOME=") + home : std::string("no HOME"));
+    home ? setenv("HOME", home, 1) : unsetenv("HOME");
+    debug_.lines.clear();
+    std::string path;
+    EXPECT_FALSE(GetMyDocumentsPath(&path));
+    EXPECT_FALSE(GetSettingFilePath(&path));
+    bool loaded[2], saved[2];
+    ReadAndWriteBoth(loaded, saved);
+    EXPECT_FALSE(loaded[0] || loaded[1] || saved[0] || saved[1]);
+    // Never a folder below the current one.
+    EXPECT_TRUE(List(cwdDir_.path()).empty());
+    // Said when the folder first goes missing, not at every lookup.
+    if (home == homes[0]) {
+      ASSERT_EQ(debug_.lines.size(), 1u);
+      EXPECT_EQ(debug_.lines[0].rfind("no documents folder (HOME is not set)", 0), 0u) << debug_.lines[0];
+    } else {
+      EXPECT_TRUE(debug_.lines.empty());
+    }
+  }
+}
+
+TEST_F(SaveFolder, OnlyTheGamesFolderIsMadeInsideAnExistingDocumentsFolder) {
+  ASSERT_EQ(rmdir((home_ / "Documents").c_str()), 0);
+  bool loaded[2], saved[2];
+  ReadAndWriteBoth(loaded, saved);
+  EXPECT_FALSE(saved[0] || saved[1]);
+  EXPECT_FALSE(plat::FileExists(home_ / "Documents"));
+  ASSERT_EQ(debug_.lines.size(), 1u);
+  EXPECT_EQ(debug_.lines[0], home_ / "Documents: no such folder: settings and high scores are neither read nor saved");
+
+  // The documents folder made by the desktop: from now on the game's folder
+  // is made in it, and the absence is news again should it go.
+  ASSERT_TRUE(plat::MakeDirectory(home_ / "Documents"));
+  ASSERT_TRUE(SaveSettingData(SettingData{}));
+  EXPECT_TRUE(plat::FileExists(Folder() + "/setting.dat"));
+  std::vector<plat::DirEntry> docs = List(home_ / "Documents");
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].name, U8(u8"ブラス・レン"));
+
+  // A user-dirs entry naming a folder that is not there: nothing made.
+  home_.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers/Mine\"\n");
+  debug_.lines.clear();
+  ReadAndWriteBoth(loaded, saved);
+  EXPECT_FALSE(loaded[0] || saved[0] || saved[1]);
+  EXPECT_FALSE(plat::FileExists(home_ / "Papers"));
+  EXPECT_EQ(debug_.lines.size(), 1u);
+}
+
+TEST_F(SaveFolder, AnAbsoluteUserDirsEntryServesWithoutAHome) {
+  home_.Write("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + (home_ / "Papers") + "\"\n"
+                                       "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+  ASSERT_TRUE(plat::MakeDirectory(home_ / "Papers"));
+  unsetenv("HOME");
+  setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+  ASSERT_TRUE(SaveSettingData(SettingData{}));
+  EXPECT_TRUE(plat::FileExists(home_ / ("Papers/" + U8(u8"ブラス・レン") + "/setting.dat")));
+  // "$HOME/..." cannot be followed without a home.
+  home_.Write("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+  std::string path;
+  EXPECT_FALSE(GetMyDocumentsPath(&path));
+}
+
+TEST_F(SaveFolder, SaveFilesFarLargerThanTheirRecordsAreDamaged) {
+  SettingData mine;
+  InitSettingData(&mine);
+  mine.difficulty = 2;
+  std::vector<uint8_t> setting = EncodeSettingFile(mine);
+  ScoreData scores;
+  InitScoreData(&scores);
+  scores.Name[0] = "ACE";
+  std::vector<uint8_t> score;
+  ASSERT_TRUE(EncodeScoreFile(scores, &score));
+  // Bytes after the record are let be up to a margin; the score file's
+  // limit is its largest form (32 names of 65535 bytes), about 2 MB.
+  const struct {
+    size_t extra;
+    bool settingGood, scoreGood;
+  } cases[] = {{0, true, true}, {100, true, true}, {4096, false, true}, {3u << 20, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra);
+    std::vector<uint8_t> s = setting, t = score;
+    s.resize(s.size() + c.extra, 0xEE);
+    t.resize(t.size() + c.extra, 0xEE);
+    Put("setting.dat", s);
+    Put("score.dat", t);
+    SettingData d;
+    InitSettingData(&d);
+    EXPECT_EQ(LoadSettingData(&d), c.settingGood);
+    EXPECT_EQ(d.difficulty, c.settingGood ? 2 : 1);
+    ScoreData e;
+    InitScoreData(&e);
+    EXPECT_EQ(LoadScoreData(&e), c.scoreGood);
+    EXPECT_EQ(e.Name[0], c.scoreGood ? "ACE" : "");
+  }
+}
+
+TEST_F(SaveFolder, AHugeSparseSaveFileIsNotReadIntoMemory) {
+  ASSERT_TRUE(CreateSaveFolder());
+  for (const char* name : {"setting.dat", "score.dat"}) {
+    std::string path = Folder() + "/" + name;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(4) << 30), 0);  // 4 GiB of nothing
+    ::close(fd);
+  }
+  std::vector<uint8_t> out{7};
+  EXPECT_FALSE(plat::ReadWholeFile(Folder() + "/setting.dat", out, 1 << 20));
+  EXPECT_EQ(out, std::vector<uint8_t>{7});
+  debug_.lines.clear();
+  SettingData d;
+  EXPECT_FALSE(LoadSettingData(&d));
+  ScoreData s;
+  EXPECT_FALSE(LoadScoreData(&s));
+  ASSERT_EQ(debug_.lines.size(), 2u);
+  // Debug lines are the system's CP932 text, converted where they leave.
+  EXPECT_EQ(debug_.lines[0], plat::Utf8ToCp932(Folder()) + "/setting.dat: larger than 1542 bytes, not read");
+}
+
+TEST_F(SaveFolder, TemporariesOfKilledSavesGoWhenTheFolderIsNextWritten) {
+  ASSERT_TRUE(CreateSaveFolder());
+  const std::string mine = std::to_string(getpid()), parent = std::to_string(getppid());
+  const struct {
+    std::string name;
+    bool stays;
+  } files[] = {
+      {"setting.dat.tmp999999999_0", false},  // no such process
+      {"score.dat.tmp999999998_12", false},
+      {"setting.dat.tmp" + parent + "_3", true},  // its writer still runs
+      {"setting.dat.tmp" + mine + "_7", true},    // ours
+      {"notes.txt", true},
+      {"setting.dat.tmp", true},
+      {"setting.dat.tmpx_0", true},
+      {"setting.dat.tmp1_2_3", true},
+      {".tmp5_5", true},
+  };
+  for (const auto& f : files) ASSERT_TRUE(plat::WriteWholeFile(Folder() + "/" + f.name, "x", 1)) << f.name;
+  SettingData d;
+  InitSettingData(&d);
+  ASSERT_TRUE(SaveSettingData(d));
+  for (const auto& f : files) EXPECT_EQ(plat::FileExists(Folder() + "/" + f.name), f.stays) << f.name;
+  EXPECT_EQ(Get("setting.dat"), EncodeSettingFile(d));
+}
+
+}  // namespace
