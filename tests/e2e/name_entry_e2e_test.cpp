@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/save_data.h"
+#include "platform/files.h"
 #include "tests/support/ending_stage.h"
 #include "tests/support/proc.h"
 #include "tools/lib/system_images.h"
@@ -76,6 +77,7 @@ class NameEntryE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bwtest::WriteEndingFolder(game_.path(), 300, 2500, true));
+    ASSERT_TRUE(plat::MakeDirectory(home_.path() + "/Documents"));  // where saves go
     ASSERT_TRUE(InHome(home_.path(), [] { return SaveScoreData(LowTable()); }));
     ASSERT_TRUE(x_.Start(kScreenW, kScreenH));
     ASSERT_TRUE(tools::RenderFontSheet(font_));
