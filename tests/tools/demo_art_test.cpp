@@ -3,6 +3,7 @@
 // says, and every sound through the game's Ogg stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -78,12 +79,13 @@ TEST_F(DemoArt, EveryModelAndMotionLoadsThroughTheCharaManagerAsCatalogued) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
-std::vector<int16_t> DecodeOnce(const std::vector<uint8_t>& ogg, int* channels) {
+std::vector<int16_t> DecodeOnce(const std::vector<uint8_t>& ogg, int* channels, long* rate) {
   OggMemSource src(ogg.data(), uint32_t(ogg.size()));
   OggStream s(&src, 1);
   std::vector<int16_t> pcm;
   if (!s.Open()) return pcm;
   *channels = s.Channels();
+  *rate = s.Rate();
   char buf[8192];
   for (int n; (n = s.Decode(buf, sizeof buf)) > 0;)
     pcm.insert(pcm.end(), reinterpret_cast<int16_t*>(buf), reinterpret_cast<int16_t*>(buf + n));
@@ -94,21 +96,28 @@ TEST(DemoArtSounds, EverySoundDecodesAndMusicLoopsWithoutAClick) {
   for (const Sound* s : Sounds()) {
     SCOPED_TRACE(s->file);
     int channels = 0;
-    const std::vector<int16_t> pcm = DecodeOnce(BuildSound(*s), &channels);
+    long rate = 0;
+    const std::vector<int16_t> pcm = DecodeOnce(BuildSound(*s), &channels, &rate);
     ASSERT_FALSE(pcm.empty());
     const size_t frames = pcm.size() / size_t(channels);
     int peak = 0;
     for (int16_t v : pcm) peak = std::max(peak, std::abs(int(v)));
     EXPECT_GT(peak, 3000) << "too quiet";
     if (s->music) {
-      EXPECT_GT(frames, 44100u * 8) << "a loop of a few seconds only";
-      // Across the loop point the wave goes on as it does inside the track.
+      EXPECT_GT(frames, size_t(rate) * 8) << "a loop of a few seconds only";
+      // Across the loop point the wave goes on as it does inside the track:
+      // the step there is no larger than the steps between neighbours inside.
       for (int c = 0; c < channels; ++c) {
+        std::vector<int> steps;
+        for (size_t i = 1; i < frames; ++i)
+          steps.push_back(std::abs(pcm[i * size_t(channels) + size_t(c)] - pcm[(i - 1) * size_t(channels) + size_t(c)]));
+        std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 999 / 1000), steps.end());
+        const int typical = steps[steps.size() * 999 / 1000];
         const int last = pcm[(frames - 1) * size_t(channels) + size_t(c)], first = pcm[size_t(c)];
-        EXPECT_LT(std::abs(last - first), 2500) << "channel " << c;
+        EXPECT_LE(std::abs(last - first), 2 * typical + 200) << "channel " << c;
       }
     } else {
-      EXPECT_LT(frames, 44100u * 4) << "an effect of more than four seconds";
+      EXPECT_LT(frames, size_t(rate) * 4) << "an effect of more than four seconds";
       // Effects end in silence.
       const int tail = std::abs(int(pcm.back()));
       EXPECT_LT(tail, 600);

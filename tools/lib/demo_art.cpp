@@ -15,7 +15,7 @@ constexpr const Model* kModels[] = {
     &kWren,   &kWrenSimple, &kWrenFunnel, &kBolt,    &kMissile,  &kLaser,      &kWinder,       &kOrb,
     &kNeedle, &kBomb,       &kDart,       &kBeam,    &kCog,      &kArrow,      &kEel,          &kMoth,
     &kSwift,  &kBeetle,     &kLantern,    &kBalloon, &kHornet,   &kCrab,       &kOwl,          &kBoss,
-    &kBossFunnel, &kBossFunnel2, &kExplosion, &kExplosionBig, &kSpark, &kPuff, &kSky, &kStars,
+    &kBossFunnel, &kBossFunnel2, &kExplosion, &kExplosionBig, &kSpark, &kPuff, &kSky, &kSkyDay, &kSkyNight, &kStars,
     &kCloud,  &kGearBig,    &kGearSmall,
 };
 

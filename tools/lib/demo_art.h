@@ -196,8 +196,13 @@ inline constexpr Model kPuff{"puff.qob", "steam puff (an enemy vanishing, the bo
 
 // Backdrop pieces: no hit spheres; place them at z -8 or further back.
 inline constexpr Bone kSkyBones[] = {{"sky_root", 0}};
-inline constexpr Model kSky{"bg_sky.qob", "dusk sky panel 64 x 26 (place at z -40)", kSkyBones, {}, false, 35.0f};
-inline constexpr Bone kStarsBones[] = {{"stars_root", 0}, {"stars_a", 0}, {"stars_b", 0}, {"stars_c", 0}};
+inline constexpr Model kSky{"bg_sky.qob", "dusk sky panel 64 x 26 (stage 1; place at z -40)", kSkyBones, {}, false, 35.0f};
+inline constexpr Model kSkyDay{"bg_sky_day.qob", "amber afternoon sky panel 64 x 26 (stage 2)", kSkyBones, {}, false, 35.0f};
+inline constexpr Model kSkyNight{"bg_sky_night.qob", "night sky panel 64 x 26 (stage 3, the boss)", kSkyBones, {}, false, 35.0f};
+// Twelve bright stars twinkle on their own bones; the rest sit on the root.
+inline constexpr Bone kStarsBones[] = {{"stars_root", 0}, {"star_0", 0}, {"star_1", 0}, {"star_2", 0},  {"star_3", 0},
+                                       {"star_4", 0},     {"star_5", 0}, {"star_6", 0}, {"star_7", 0},  {"star_8", 0},
+                                       {"star_9", 0},     {"star_10", 0}, {"star_11", 0}};
 inline constexpr Model kStars{"bg_stars.qob", "star field 40 x 18 (twinkles)", kStarsBones, {}, true, 22.0f};
 inline constexpr Bone kCloudBones[] = {{"cloud_root", 0}};
 inline constexpr Model kCloud{"bg_cloud.qob", "cloud bank 12 x 3", kCloudBones, {}, false, 6.5f};

@@ -109,11 +109,11 @@ Vec2 ModelKit::Cell(uint32_t colour) {
   return {(cx * kCellPx + kCellPx * 0.5f) / kAtlas, (cy * kCellPx + kCellPx * 0.5f) / kAtlas};
 }
 
-uint32_t ModelKit::Vertex(const Style& s, Vec3 p, Vec3 n, const Matrix& xf, const Matrix& nxf, Vec2) {
+uint32_t ModelKit::Vertex(const Style& s, Vec3 p, Vec3 n, const Matrix& xf, const Matrix& nxf, const Vec2* uv) {
   Vtx v;
   v.p = Xform(p, xf);
   v.n = XformN(n, nxf);
-  v.uv = Cell(s.colour);
+  v.uv = uv ? *uv : Cell(s.colour);
   if (s.weights)
     v.w = s.weights(v.p);
   else
@@ -164,8 +164,9 @@ void ModelKit::Lathe(const Style& s, const std::vector<Vec2>& prof, int seg, con
       Tri(bs, a, c, d);
     }
   }
-  // Caps where the profile ends open.
-  for (int e = 0; e < 2; ++e) {
+  // Caps where the profile ends open (a closed profile needs none).
+  const bool closed = std::fabs(prof.front().x - prof.back().x) < 1e-5f && std::fabs(prof.front().y - prof.back().y) < 1e-5f;
+  for (int e = 0; e < 2 && !closed; ++e) {
     const Vec2 p = e == 0 ? prof.front() : prof.back();
     if (p.y <= 1e-4f) continue;
     Style bs = s;
@@ -391,6 +392,30 @@ void ModelKit::Quad(const Style& s, Vec3 a, Vec3 b, Vec3 c, Vec3 d, const Matrix
       Tri(s, ia, ic, ib);
       Tri(s, ia, id, ic);
     }
+  }
+}
+
+void ModelKit::GradientPanel(const Style& s, float x0, float y0, float x1, float y1,
+                             const std::vector<uint32_t>& colours, float z) {
+  // The colours take one whole atlas row; the panel's texture coordinates
+  // run along it, so filtering blends neighbouring cells smoothly.
+  const size_t n = std::min<size_t>(colours.size(), kCells);
+  if (n < 2) return;
+  while (cells_.size() % kCells) cells_.push_back(colours[0]);
+  if (cells_.size() + kCells > size_t(kCells * kCells)) return;
+  const size_t row = cells_.size() / kCells;
+  for (size_t i = 0; i < size_t(kCells); ++i) cells_.push_back(colours[std::min(i, n - 1)]);
+  const Matrix id;
+  std::vector<uint32_t> left, right;
+  for (size_t i = 0; i < n; ++i) {
+    const float y = y0 + (y1 - y0) * float(i) / float(n - 1);
+    const Vec2 uv{(float(i) * kCellPx + kCellPx * 0.5f) / kAtlas, (float(row) * kCellPx + kCellPx * 0.5f) / kAtlas};
+    left.push_back(Vertex(s, {x0, y, z}, {0, 0, 1}, id, id, &uv));
+    right.push_back(Vertex(s, {x1, y, z}, {0, 0, 1}, id, id, &uv));
+  }
+  for (size_t i = 0; i + 1 < n; ++i) {
+    Tri(s, left[i], right[i], right[i + 1]);
+    Tri(s, left[i], right[i + 1], left[i + 1]);
   }
 }
 

@@ -86,6 +86,10 @@ class ModelKit {
             const Matrix& xf = Matrix());
   // A double-sided quad (corners in order).
   void Quad(const Style& s, Vec3 a, Vec3 b, Vec3 c, Vec3 d, const Matrix& xf = Matrix());
+  // A panel facing +Z from (x0, y0) to (x1, y1), shading smoothly from the
+  // first colour at the bottom to the last at the top.
+  void GradientPanel(const Style& s, float x0, float y0, float x1, float y1, const std::vector<uint32_t>& colours,
+                     float z = 0);
   // A raw triangle list (positions and normals), for odd shapes.
   void Triangles(const Style& s, const std::vector<Vec3>& pos, const std::vector<Vec3>& nrm, const Matrix& xf);
 
@@ -98,7 +102,7 @@ class ModelKit {
     Vec2 uv;
     std::vector<SkinWeight> w;
   };
-  uint32_t Vertex(const Style& s, Vec3 p, Vec3 n, const Matrix& xf, const Matrix& nxf, Vec2 detail = {});
+  uint32_t Vertex(const Style& s, Vec3 p, Vec3 n, const Matrix& xf, const Matrix& nxf, const Vec2* uv = nullptr);
   void Tri(const Style& s, uint32_t a, uint32_t b, uint32_t c);
   Vec2 Cell(uint32_t colour);
 
