@@ -88,4 +88,8 @@ void AddDemoArt(DemoBuilder& b) {
   for (ArcFile& f : DemoArtFiles()) b.File(f.name, std::move(f.data));
 }
 
+void AddDemoArt(std::vector<ArcFile>* files) {
+  for (ArcFile& f : DemoArtFiles()) files->push_back(std::move(f));
+}
+
 }  // namespace tools::art

@@ -183,16 +183,16 @@ inline constexpr Model kBossFunnel2{"funnel_boss2.qob", "boss funnel, second for
 // Effects (ザコ_爆破_00, エフェクト(追従)): each lives one motion.
 inline constexpr Bone kExplosionBones[] = {{"boom_root", 0},  {"boom_core", 0},  {"boom_ring", 0},  {"boom_shard0", 0},
                                            {"boom_shard1", 0}, {"boom_shard2", 0}, {"boom_shard3", 0}, {"boom_shard4", 0}};
-inline constexpr Model kExplosion{"explosion.qob", "explosion with flying cog debris", kExplosionBones, {}, false, 1.5f};
+inline constexpr Model kExplosion{"fx_explosion.qob", "explosion with flying cog debris", kExplosionBones, {}, false, 1.5f};
 inline constexpr Bone kExplosionBigBones[] = {
     {"bigboom_root", 0},   {"bigboom_core", 0},   {"bigboom_ring", 0},   {"bigboom_shard0", 0},
     {"bigboom_shard1", 0}, {"bigboom_shard2", 0}, {"bigboom_shard3", 0}, {"bigboom_shard4", 0},
     {"bigboom_shard5", 0}, {"bigboom_shard6", 0}, {"bigboom_shard7", 0}};
-inline constexpr Model kExplosionBig{"explosion_big.qob", "large explosion (boss, player death)", kExplosionBigBones, {}, false, 5.0f};
+inline constexpr Model kExplosionBig{"fx_explosion_big.qob", "large explosion (boss, player death)", kExplosionBigBones, {}, false, 5.0f};
 inline constexpr Bone kSparkBones[] = {{"spark_root", 0}, {"spark_ray0", 0}, {"spark_ray1", 0}, {"spark_ray2", 0}, {"spark_ray3", 0}};
-inline constexpr Model kSpark{"spark.qob", "muzzle flash / hit spark", kSparkBones, {}, true, 0.6f};
+inline constexpr Model kSpark{"fx_spark.qob", "muzzle flash / hit spark", kSparkBones, {}, true, 0.6f};
 inline constexpr Bone kPuffBones[] = {{"puff_root", 0}, {"puff_ring", 0}};
-inline constexpr Model kPuff{"puff.qob", "steam puff (an enemy vanishing, the boss escaping)", kPuffBones, {}, false, 1.0f};
+inline constexpr Model kPuff{"fx_puff.qob", "steam puff (an enemy vanishing, the boss escaping)", kPuffBones, {}, false, 1.0f};
 
 // Backdrop pieces: no hit spheres; place them at z -8 or further back.
 inline constexpr Bone kSkyBones[] = {{"sky_root", 0}};
@@ -347,7 +347,9 @@ std::span<const Sound* const> Sounds();
 // Every model, motion and sound file above, named as the game requests them
 // ("ArcFiles\STGData\model\wren.qob", ...). Deterministic.
 std::vector<ArcFile> DemoArtFiles();
-// The same files given to the demo builder (tables are the caller's).
+// The same files given to the demo builder (tables are the caller's), or
+// appended to a file list.
 void AddDemoArt(DemoBuilder& b);
+void AddDemoArt(std::vector<ArcFile>* files);
 
 }  // namespace tools::art

@@ -144,7 +144,7 @@ ModelKit MakeSwift() {
 ModelKit MakeBeetle() {
   ModelKit k;
   const Mats m = StdMats(k, 0.035f);
-  const uint32_t copper = 0xC8683A, copperDark = 0x8A4022;
+  const uint32_t copper = 0xC8683A, copperDark = 0x8A4022, patina = 0x4AA088;
   const int root = k.AddBone("beetle_root", -1, {0, 0, 0});
   const int body = k.AddBone("beetle_body", root, {0, 0, 0}, kBeetleBones[1].hitRadius);
   const int shN = k.AddBone("beetle_shell_near", body, {-0.3f, 0.15f, 0.05f});
@@ -156,14 +156,18 @@ ModelKit MakeBeetle() {
   for (int side = 0; side < 2; ++side) {
     const float z = side == 0 ? 1.0f : -1.0f;
     k.Ellipsoid(St(m.metal, copper, side == 0 ? shN : shF), {0.05f, 0.12f, 0.24f * z}, {0.72f, 0.32f, 0.3f}, 14, 8);
+    for (int sp = 0; sp < 3; ++sp)
+      k.Ellipsoid(St(m.metal, patina, side == 0 ? shN : shF), {-0.3f + 0.32f * float(sp), 0.34f, 0.32f * z},
+                  {0.12f, 0.08f, 0.12f}, 8, 4);
     k.Lathe(St(m.metal, kBrassLight, side == 0 ? shN : shF), {{-0.02f, 0.05f}, {0.02f, 0.05f}}, 8,
             Ry(Deg(90)) * T(-0.15f, 0.3f, 0.5f * z));
     for (int l = 0; l < 3; ++l)
-      k.Lathe(St(m.metal, kIron, body), {{0, 0.04f}, {0.45f, 0.03f}}, 5,
-              Ry(Deg(z > 0 ? -70.0f : 70.0f)) * Rz(Deg(-30)) * T(-0.3f + 0.3f * float(l), -0.25f, 0.3f * z));
+      k.Lathe(St(m.metal, kIron, body), {{0, 0.035f}, {0.6f, 0.02f}}, 5,
+              Ry(Deg(z > 0 ? -60.0f : 60.0f) + Deg(25.0f * float(l - 1)) * z) * Rz(Deg(-45)) *
+                  T(-0.3f + 0.3f * float(l), -0.25f, 0.3f * z));
   }
-  k.Lathe(St(m.metal, kBrassLight, horn), {{-0.75f, 0}, {-0.45f, 0.07f}, {0.0f, 0.13f}}, 10, Rz(Deg(-35)) * T(-0.1f, 0.05f, 0));
-  k.Lathe(St(m.metal, kBrass, horn), {{-0.35f, 0}, {-0.2f, 0.05f}, {0.0f, 0.08f}}, 8, Rz(Deg(-70)) * T(-0.25f, 0.2f, 0));
+  k.Lathe(St(m.metal, kBrassLight, horn), {{-0.75f, 0}, {-0.45f, 0.07f}, {0.0f, 0.13f}}, 10, Rz(Deg(-38)) * T(-0.75f, 0.1f, 0));
+  k.Lathe(St(m.metal, kBrass, horn), {{-0.35f, 0}, {-0.2f, 0.05f}, {0.0f, 0.08f}}, 8, Rz(Deg(-75)) * T(-0.8f, 0.3f, 0));
   k.Ellipsoid(St(m.lamp, 0x80FF60, body), {-0.75f, 0.05f, 0.18f}, {0.06f, 0.06f, 0.05f}, 6, 4);
   return k;
 }
@@ -297,16 +301,16 @@ ModelKit MakeCrab() {
 ModelKit MakeOwl() {
   ModelKit k;
   const Mats m = StdMats(k, 0.035f);
-  const uint32_t green = 0x3C8A5A, silver = 0xC8CCD4;
+  const uint32_t green = 0x3C8A5A, silver = 0x8C96AC;
   const int root = k.AddBone("owl_root", -1, {0, 0, 0});
   const int body = k.AddBone("owl_body", root, {0, 0, 0}, kOwlBones[1].hitRadius);
   const int wN = k.AddBone("owl_wing_near", body, {0.05f, 0.25f, 0.35f});
   const int wF = k.AddBone("owl_wing_far", body, {0.05f, 0.25f, -0.35f});
   const int cannon = k.AddBone("owl_cannon", body, {-0.2f, -0.25f, 0});
   const int head = k.AddBone("owl_head", body, {-0.15f, 0.55f, 0});
-  k.SetRootPose(Ry(Deg(-40)) * Rx(Deg(12)));
+  k.SetRootPose(Ry(Deg(50)) * Rx(Deg(10)));
   k.Ellipsoid(St(m.metal, silver, body), {0.05f, 0, 0}, {0.55f, 0.62f, 0.48f}, 16, 10);
-  k.Ellipsoid(St(m.soft, kIvory, body), {-0.2f, -0.05f, 0}, {0.35f, 0.45f, 0.38f}, 12, 8);
+  k.Ellipsoid(St(m.soft, 0xD8CCB0, body), {-0.2f, -0.05f, 0}, {0.35f, 0.45f, 0.38f}, 12, 8);
   k.Ellipsoid(St(m.metal, silver, head), {-0.1f, 0.7f, 0}, {0.4f, 0.32f, 0.38f}, 14, 8);
   for (float z : {0.17f, -0.17f}) {
     k.Lathe(St(m.metal, kBrass, head), {{0, 0.15f}, {0.04f, 0.16f}, {0.08f, 0.0f}}, 12, Ry(Deg(90)) * T(-0.42f, 0.72f, z));

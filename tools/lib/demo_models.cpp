@@ -247,8 +247,8 @@ ModelKit MakeNeedle() {
   ModelKit k;
   const Mats m = StdMats(k, 0.025f);
   const int root = k.AddBone("needle_root", -1, {0, 0, 0}, kNeedleBones[0].hitRadius);
-  k.Lathe(St(m.lamp, 0xC060FF, root), {{-0.34f, 0}, {-0.1f, 0.09f}, {0.16f, 0.07f}, {0.3f, 0}}, 8, Matrix());
-  k.Lathe(St(m.glow, 0xF8E8FF, root), {{-0.2f, 0}, {-0.05f, 0.05f}, {0.1f, 0.04f}, {0.2f, 0}}, 6, T(0, 0, 0.05f));
+  k.Lathe(St(m.lamp, 0xD070FF, root), {{-0.42f, 0}, {-0.12f, 0.12f}, {0.2f, 0.1f}, {0.36f, 0}}, 8, Matrix());
+  k.Lathe(St(m.glow, 0xF8E8FF, root), {{-0.24f, 0}, {-0.06f, 0.06f}, {0.12f, 0.05f}, {0.24f, 0}}, 6, T(0, 0, 0.07f));
   return k;
 }
 
@@ -269,10 +269,10 @@ ModelKit MakeDart() {
   const Mats m = StdMats(k, 0.025f);
   const int root = k.AddBone("dart_root", -1, {0, 0, 0}, kDartBones[0].hitRadius);
   const int fins = k.AddBone("dart_fins", root, {0.12f, 0, 0});
-  k.Lathe(St(m.lamp, 0x70F050, root), {{-0.3f, 0}, {-0.12f, 0.08f}, {0.15f, 0.06f}, {0.2f, 0}}, 8, Matrix());
-  k.Lathe(St(m.glow, 0xFF9030, root), {{0.18f, 0.04f}, {0.36f, 0}}, 6, Matrix());
+  k.Lathe(St(m.lamp, 0x80FF50, root), {{-0.38f, 0}, {-0.14f, 0.11f}, {0.18f, 0.08f}, {0.24f, 0}}, 8, Matrix());
+  k.Lathe(St(m.glow, 0xFF9030, root), {{0.22f, 0.06f}, {0.46f, 0}}, 6, Matrix());
   for (int f = 0; f < 3; ++f)
-    k.Extrude(St(m.lamp, 0x30A030, fins), {{-0.06f, 0.04f}, {0.08f, 0.04f}, {0.1f, 0.16f}}, 0.02f, 0.006f,
+    k.Extrude(St(m.lamp, 0x30A030, fins), {{-0.06f, 0.05f}, {0.1f, 0.05f}, {0.12f, 0.21f}}, 0.025f, 0.006f,
               Rx(Deg(120.0f * float(f))) * T(0.12f, 0, 0));
   return k;
 }

@@ -146,9 +146,10 @@ ModelKit MakeSky(const std::vector<uint32_t>& colours, bool sun) {
   const int flat = k.AddMaterial("sky", {Ramp::Flat, 0.0f, 0.0f, 1, 0});
   k.AddBone("sky_root", -1, {0, 0, 0});
   k.GradientPanel(St(flat, colours[0], 0), -32, -13, 32, 13, colours);
-  if (sun) {
-    k.Ellipsoid(St(flat, 0xFFD890, 0), {9, -3.5f, 0.2f}, {2.2f, 2.2f, 0.05f}, 24, 4);
-    k.Ellipsoid(St(flat, 0xFFF0C8, 0), {9, -3.5f, 0.3f}, {1.6f, 1.6f, 0.05f}, 24, 4);
+  if (sun) {  // a low sun with a soft ring of glow
+    k.Lathe(St(flat, 0xE8A070, 0), {{0, 0}, {0, 2.1f}}, 48, Ry(Deg(-90)) * T(9, -6.2f, 0.1f));
+    k.Lathe(St(flat, 0xF8C888, 0), {{0, 0}, {0, 1.6f}}, 48, Ry(Deg(-90)) * T(9, -6.2f, 0.2f));
+    k.Lathe(St(flat, 0xFFEAC0, 0), {{0, 0}, {0, 1.25f}}, 48, Ry(Deg(-90)) * T(9, -6.2f, 0.3f));
   }
   return k;
 }
@@ -226,19 +227,21 @@ MotionSpec StarsTwinkle(const Skeleton& s) {
 
 ModelKit MakeCloud() {
   ModelKit k;
-  const int soft = k.AddMaterial("cloud", {Ramp::Soft, 0.05f, 0.1f, 6, 0.55f});
+  // Tinted toward the evening sky and drawn with a thin ink, so clouds stay
+  // behind the action.
+  const int soft = k.AddMaterial("cloud", {Ramp::Soft, 0.025f, 0.0f, 6, 0.6f});
   k.AddBone("cloud_root", -1, {0, 0, 0});
   Scatter r{11};
   // Puffs along a bank, larger in the middle; flat underneath.
-  for (int i = 0; i < 14; ++i) {
-    const float u = float(i) / 13.0f;
-    const float x = -5.6f + 11.2f * u + 0.4f * (r.Next() - 0.5f);
-    const float size = 0.8f + 0.9f * std::sin(plat::kPi * u) + 0.3f * r.Next();
-    const float y = -0.6f + size * 0.45f + 0.3f * r.Next();
-    k.Ellipsoid(St(soft, i % 3 == 0 ? 0xF0E4DC : 0xE4DCE0, 0), {x, y, 0.1f * float(i % 3)}, {size, size * 0.8f, size * 0.6f},
+  for (int i = 0; i < 11; ++i) {
+    const float u = float(i) / 10.0f;
+    const float x = -5.0f + 10.0f * u + 0.4f * (r.Next() - 0.5f);
+    const float size = 0.55f + 0.75f * std::sin(plat::kPi * u) + 0.25f * r.Next();
+    const float y = -0.5f + size * 0.4f + 0.25f * r.Next();
+    k.Ellipsoid(St(soft, i % 3 == 0 ? 0xD8C4C8 : 0xC8B8C8, 0), {x, y, 0.1f * float(i % 3)}, {size, size * 0.75f, size * 0.6f},
                 14, 8);
   }
-  k.Ellipsoid(St(soft, 0xB8B0C4, 0), {0, -0.8f, -0.3f}, {6.2f, 0.7f, 1.0f}, 18, 8);
+  k.Ellipsoid(St(soft, 0x9C90AC, 0), {0, -0.65f, -0.3f}, {5.6f, 0.55f, 0.9f}, 18, 8);
   return k;
 }
 
