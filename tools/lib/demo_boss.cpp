@@ -71,14 +71,14 @@ ModelKit MakeBoss() {
   k.Ellipsoid(St(glow, 0xFFF4C0, kCoreBone), {-2.2f, -0.3f, 1.52f}, {0.38f, 0.38f, 0.14f}, 14, 6);
   for (int i = 0; i < 4; ++i)
     k.RoundBox(St(metal, kIron, kCoreBone), {0, 0, 0}, {0.85f, 0.04f, 0.04f}, 0.5f,
-               Rz(Deg(45.0f * float(i))) * T(-2.2f, -0.3f, 1.62f), 2);
+               Rz(Deg(45.0f * float(i))) * T(-2.2f, -0.3f, 1.62f), 1);
   // Armour: crimson plates over the nose, above and below.
   for (int i = 0; i < 3; ++i) {
     const float x = -3.5f + 0.8f * float(i), a = -35.0f + 15.0f * float(i);
     k.RoundBox(St(armour, i % 2 ? kArmourDark : kArmour, kArmourTop), {0, 0, 0}, {0.42f, 0.14f, 1.3f - 0.05f * float(2 - i)},
-               0.4f, Rz(Deg(a)) * T(x, 0.98f + 0.28f * float(i), 0), 3);
+               0.4f, Rz(Deg(a)) * T(x, 0.98f + 0.28f * float(i), 0), 2);
     k.RoundBox(St(armour, i % 2 ? kArmourDark : kArmour, kArmourBottom), {0, 0, 0},
-               {0.42f, 0.14f, 1.2f - 0.05f * float(2 - i)}, 0.4f, Rz(Deg(-a)) * T(x, -0.98f - 0.25f * float(i), 0), 3);
+               {0.42f, 0.14f, 1.2f - 0.05f * float(2 - i)}, 0.4f, Rz(Deg(-a)) * T(x, -0.98f - 0.25f * float(i), 0), 2);
   }
   k.Extrude(St(armour, kArmour, kArmourTop), {{-1.7f, 1.55f}, {-1.0f, 2.45f}, {-0.6f, 1.7f}}, 0.25f, 0.06f);
   // The beam cannon in the nose.
@@ -90,7 +90,7 @@ ModelKit MakeBoss() {
     k.Gear(St(metal, kSteel, kGearBone), 14, 1.25f, 1.05f, 0.45f, 0.18f, T(2.6f, -0.1f, z));
     for (int s = 0; s < 6; ++s)
       k.RoundBox(St(metal, kBronze, kGearBone), {0.75f, 0, 0}, {0.32f, 0.07f, 0.06f}, 0.5f,
-                 Rz(Deg(60.0f * float(s))) * T(2.6f, -0.1f, z), 2);
+                 Rz(Deg(60.0f * float(s))) * T(2.6f, -0.1f, z), 1);
     k.Lathe(St(metal, kBrassDark, kGearBone), {{-0.12f, 0.3f}, {0.12f, 0.3f}}, 12, Ry(Deg(-90)) * T(2.6f, -0.1f, z));
   }
   // Funnel bays: domed hatches on the back.
@@ -109,7 +109,7 @@ ModelKit MakeBoss() {
   }
   k.RoundBox(St(metal, kBrassDark, kHull), {-2.5f, 1.75f, 0}, {0.5f, 0.28f, 0.45f}, 0.4f);
   for (int w = 0; w < 3; ++w)
-    k.RoundBox(St(lamp, 0xFFE08A, kHull), {-2.8f + 0.3f * float(w), 1.82f, 0.45f}, {0.09f, 0.09f, 0.02f}, 0.4f, Matrix(), 2);
+    k.RoundBox(St(lamp, 0xFFE08A, kHull), {-2.8f + 0.3f * float(w), 1.82f, 0.45f}, {0.09f, 0.09f, 0.02f}, 0.4f, Matrix(), 1);
   // Tail fins and the stern screw.
   k.Extrude(St(armour, kArmour, kFinTop), {{2.4f, 1.1f}, {4.0f, 1.0f}, {5.4f, 3.3f}, {4.3f, 3.4f}}, 0.22f, 0.07f);
   k.Extrude(St(armour, kArmourDark, kFinTop), {{3.6f, 1.6f}, {4.1f, 1.6f}, {4.9f, 2.9f}, {4.5f, 2.95f}}, 0.3f, 0.04f);
@@ -120,7 +120,7 @@ ModelKit MakeBoss() {
   k.Lathe(St(metal, kBrassDark, kStern), {{4.5f, 0.3f}, {4.8f, 0.22f}, {4.9f, 0.0f}}, 10, Matrix());
   for (int b = 0; b < 3; ++b)
     k.RoundBox(St(metal, kBrassLight, kStern), {0, 0.55f, 0}, {0.06f, 0.5f, 0.18f}, 0.6f,
-               Ry(Deg(20)) * Rx(Deg(120.0f * float(b))) * T(4.8f, 0, 0), 2);
+               Ry(Deg(20)) * Rx(Deg(120.0f * float(b))) * T(4.8f, 0, 0), 1);
   // The sabre arm: shoulder, forearm, a clawed wrist and the blade.
   const float az = 1.35f;
   k.Ellipsoid(St(metal, kBronze, kShoulder), {0.6f, -1.3f, az}, {0.55f, 0.55f, 0.45f}, 12, 8);

@@ -18,7 +18,7 @@ ModelKit MakeCog() {
   k.SetRootPose(Ry(Deg(-25)) * Rx(Deg(12)));
   k.Gear(St(m.metal, kBrass, wheel), 10, 0.82f, 0.64f, 0.34f, 0.22f);
   for (int s = 0; s < 5; ++s)
-    k.RoundBox(St(m.metal, kBrassDark, wheel), {0.48f, 0, 0}, {0.16f, 0.06f, 0.07f}, 0.5f, Rz(Deg(72.0f * float(s))), 2);
+    k.RoundBox(St(m.metal, kBrassDark, wheel), {0.48f, 0, 0}, {0.16f, 0.06f, 0.07f}, 0.5f, Rz(Deg(72.0f * float(s))), 1);
   k.Lathe(St(m.metal, 0x2A9A9A, root), {{-0.2f, 0}, {-0.17f, 0.3f}, {0.17f, 0.3f}, {0.2f, 0}}, 16, Ry(Deg(-90)),
           {0x1E7070, 0x2A9A9A, 0x1E7070});
   k.Ellipsoid(St(m.lamp, 0xFF3020, root), {0, 0, 0.2f}, {0.15f, 0.15f, 0.1f}, 12, 6);
@@ -187,10 +187,10 @@ ModelKit MakeLantern() {
   k.Lathe(St(m.metal, kBrass, body), {{0.28f, 0.4f}, {0.36f, 0.46f}, {0.52f, 0.3f}, {0.64f, 0.1f}, {0.7f, 0}}, 12, up,
           {kBrassDark, kBrass, kBrass, kBrassDark});
   for (int b = 0; b < 6; ++b)
-    k.RoundBox(St(m.metal, kBrassDark, body), {0.37f, -0.05f, 0}, {0.035f, 0.36f, 0.035f}, 0.5f, Ry(Deg(60.0f * float(b))), 2);
+    k.RoundBox(St(m.metal, kBrassDark, body), {0.37f, -0.05f, 0}, {0.035f, 0.36f, 0.035f}, 0.5f, Ry(Deg(60.0f * float(b))), 1);
   for (int b = 0; b < 2; ++b)
     k.RoundBox(St(m.metal, kSteel, rotor), {0, 0.03f, 0}, {0.62f, 0.02f, 0.08f}, 0.5f,
-               Rx(Deg(6)) * Ry(Deg(90.0f * float(b) + 45.0f)) * T(0, 0.72f, 0), 2);
+               Rx(Deg(6)) * Ry(Deg(90.0f * float(b) + 45.0f)) * T(0, 0.72f, 0), 1);
   k.Lathe(St(m.metal, kSteelDark, rotor), {{-0.06f, 0.07f}, {0.08f, 0.05f}}, 8, up * T(0, 0.72f, 0));
   return k;
 }
@@ -223,7 +223,7 @@ ModelKit MakeBalloon() {
     k.Lathe(St(m.metal, kBrassDark, gond), {{0, 0.015f}, {0.3f, 0.015f}}, 4, Rz(Deg(90)) * T(x, -0.45f, 0));
   for (int b = 0; b < 4; ++b)
     k.RoundBox(St(m.metal, kBrassLight, prop), {0, 0.17f, 0}, {0.02f, 0.15f, 0.05f}, 0.6f,
-               Rx(Deg(90.0f * float(b))) * T(1.12f, 0.15f, 0), 2);
+               Rx(Deg(90.0f * float(b))) * T(1.12f, 0.15f, 0), 1);
   return k;
 }
 

@@ -378,6 +378,28 @@ void ModelKit::Gear(const Style& s, int teeth, float rOut, float rRoot, float rH
   }
 }
 
+void ModelKit::Fan(const Style& s, const std::vector<Vec2>& ol, const Matrix& xf) {
+  if (ol.size() < 3) return;
+  const Matrix nxf = NormalMatrix(xf);
+  Vec2 cen{};
+  for (auto p : ol) cen = {cen.x + p.x / float(ol.size()), cen.y + p.y / float(ol.size())};
+  const uint32_t c = Vertex(s, {cen.x, cen.y, 0}, {0, 0, 1}, xf, nxf);
+  std::vector<uint32_t> r;
+  for (auto p : ol) r.push_back(Vertex(s, {p.x, p.y, 0}, {0, 0, 1}, xf, nxf));
+  float area = 0;
+  for (size_t i = 0; i < ol.size(); ++i) {
+    const Vec2 a = ol[i], b = ol[(i + 1) % ol.size()];
+    area += a.x * b.y - b.x * a.y;
+  }
+  for (size_t i = 0; i < r.size(); ++i) {
+    const size_t j = (i + 1) % r.size();
+    if (area >= 0)
+      Tri(s, c, r[i], r[j]);
+    else
+      Tri(s, c, r[j], r[i]);
+  }
+}
+
 void ModelKit::Quad(const Style& s, Vec3 a, Vec3 b, Vec3 c, Vec3 d, const Matrix& xf) {
   const Matrix nxf = NormalMatrix(xf);
   Vec3 nrm = plat::Vec3Normalize(plat::Vec3Cross(b - a, c - a));

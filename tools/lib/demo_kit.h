@@ -76,7 +76,7 @@ class ModelKit {
              const std::vector<uint32_t>& colours = {});
   void Ellipsoid(const Style& s, Vec3 centre, Vec3 radii, int segments, int rings, const Matrix& xf = Matrix());
   // A box with rounded edges: half sizes, and how round (0.05 sharp, 1 round).
-  void RoundBox(const Style& s, Vec3 centre, Vec3 half, float round, const Matrix& xf = Matrix(), int n = 6);
+  void RoundBox(const Style& s, Vec3 centre, Vec3 half, float round, const Matrix& xf = Matrix(), int n = 1);
   // A flat outline in the XY plane (star-shaped about its centroid),
   // extruded along Z from -depth/2 to +depth/2 with bevelled rims.
   void Extrude(const Style& s, const std::vector<Vec2>& outline, float depth, float bevel,
@@ -84,6 +84,9 @@ class ModelKit {
   // A toothed ring in the XY plane, its axle along Z.
   void Gear(const Style& s, int teeth, float rOuter, float rRoot, float rHole, float depth,
             const Matrix& xf = Matrix());
+  // A flat outline in the XY plane (star-shaped about its centroid) seen
+  // from the front only: cheap for backdrop sprinkles.
+  void Fan(const Style& s, const std::vector<Vec2>& outline, const Matrix& xf = Matrix());
   // A double-sided quad (corners in order).
   void Quad(const Style& s, Vec3 a, Vec3 b, Vec3 c, Vec3 d, const Matrix& xf = Matrix());
   // A panel facing +Z from (x0, y0) to (x1, y1), shading smoothly from the

@@ -85,7 +85,7 @@ void WrenBody(ModelKit& k, int brass, int glass, int lacquer, int lamp, int body
           T(1.06f, 0, 0));
   for (int b = 0; b < 3; ++b)
     k.RoundBox(St(brass, kIvory, prop), {0, 0.3f, 0}, {0.025f, 0.26f, 0.07f}, 0.6f,
-               Ry(Deg(25)) * Rx(Deg(120.0f * float(b))) * T(1.12f, 0, 0), 3);
+               Ry(Deg(25)) * Rx(Deg(120.0f * float(b))) * T(1.12f, 0, 0), 2);
 }
 
 ModelKit MakeWren() {

@@ -38,15 +38,15 @@ ModelKit MakeBurst(const BurstLook& look, const Bone* bones) {
   const int core = k.AddBone(bones[1].name, root, {0, 0, 0});
   const int ring = k.AddBone(bones[2].name, root, {0, 0, 0});
   const float c = look.core;
-  k.Ellipsoid(St(fire, 0xFF7A20, core), {0, 0, 0}, {c, c, c}, 16, 10);
-  k.Ellipsoid(St(fire, 0xFFC040, core), {-0.2f * c, 0.25f * c, 0.55f * c}, {0.6f * c, 0.6f * c, 0.5f * c}, 14, 8);
-  k.Ellipsoid(St(hot, 0xFFF6D0, core), {-0.25f * c, 0.3f * c, 0.95f * c}, {0.3f * c, 0.3f * c, 0.15f * c}, 12, 6);
+  k.Ellipsoid(St(fire, 0xFF7A20, core), {0, 0, 0}, {c, c, c}, 14, 8);
+  k.Ellipsoid(St(fire, 0xFFC040, core), {-0.2f * c, 0.25f * c, 0.55f * c}, {0.6f * c, 0.6f * c, 0.5f * c}, 12, 6);
+  k.Ellipsoid(St(hot, 0xFFF6D0, core), {-0.25f * c, 0.3f * c, 0.95f * c}, {0.3f * c, 0.3f * c, 0.15f * c}, 10, 5);
   for (int i = 0; i < 5; ++i) {
     const float a = kTau * float(i) / 5.0f + 0.4f;
     k.Ellipsoid(St(fire, i % 2 ? 0xE85018 : 0xFF9A30, core), {0.75f * c * std::cos(a), 0.75f * c * std::sin(a), 0.1f * c},
-                {0.45f * c, 0.45f * c, 0.4f * c}, 10, 6);
+                {0.45f * c, 0.45f * c, 0.4f * c}, 8, 5);
   }
-  Ring(k, St(hot, 0xFFE8A0, ring), look.ring, look.ring * 0.06f, 24);
+  Ring(k, St(hot, 0xFFE8A0, ring), look.ring, look.ring * 0.06f, 20);
   for (int i = 0; i < look.shards; ++i) {
     const float a = kTau * (float(i) + 0.3f) / float(look.shards);
     const Vec3 at{0.4f * c * std::cos(a), 0.4f * c * std::sin(a), 0.2f};
@@ -56,7 +56,7 @@ ModelKit MakeBurst(const BurstLook& look, const Bone* bones) {
     if (i % 2 == 0)
       k.Gear(St(m.metal, i % 4 ? kBrass : kBrassLight, b), 7, g, g * 0.75f, g * 0.3f, g * 0.35f, place);
     else
-      k.RoundBox(St(m.metal, i % 3 ? kSteelDark : kIron, b), {0, 0, 0}, {g, g * 0.6f, g * 0.2f}, 0.3f, Rz(a) * place, 2);
+      k.RoundBox(St(m.metal, i % 3 ? kSteelDark : kIron, b), {0, 0, 0}, {g, g * 0.6f, g * 0.2f}, 0.3f, Rz(a) * place, 1);
   }
   return k;
 }
@@ -200,7 +200,7 @@ ModelKit MakeStars() {
   auto star = [&](int bone, float x, float y, float size, uint32_t colour) {
     const std::vector<Vec2> four = {{size, 0}, {size * 0.22f, size * 0.22f}, {0, size}, {-size * 0.22f, size * 0.22f},
                                     {-size, 0}, {-size * 0.22f, -size * 0.22f}, {0, -size}, {size * 0.22f, -size * 0.22f}};
-    k.Extrude(St(flat, colour, bone), four, 0.02f, 0.0f, T(x, y, 0));
+    k.Fan(St(flat, colour, bone), four, T(x, y, 0));
   };
   for (int i = 0; i < 140; ++i) {
     const float x = -20.0f + 40.0f * r.Next(), y = -9.0f + 18.0f * r.Next();
@@ -255,7 +255,7 @@ ModelKit MakeGear(const char* root, const char* wheelName, float radius, int tee
   const int spokes = teeth > 12 ? 6 : 4;
   for (int s = 0; s < spokes; ++s)
     k.RoundBox(St(metal, dark, wheel), {radius * 0.42f, 0, 0}, {radius * 0.34f, radius * 0.07f, radius * 0.04f}, 0.4f,
-               Rz(kTau * float(s) / float(spokes)), 2);
+               Rz(kTau * float(s) / float(spokes)), 1);
   k.Lathe(St(metal, light, wheel), {{-radius * 0.09f, 0}, {-radius * 0.08f, radius * 0.2f}, {radius * 0.08f, radius * 0.2f},
                                     {radius * 0.09f, 0}},
           16, Ry(Deg(90)));

@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kTau = 6.283185307179586;
 constexpr int kFxRate = 44100;
-constexpr int kMusicRate = 24000;  // music: much cheaper to encode, still clear
+constexpr int kMusicRate = 24000;  // music: cheap to encode, still clear
 
 // ---------------------------------------------------------------- oscillators
 
@@ -84,8 +84,9 @@ using Instrument = void (*)(Buffer& b, double start, double dur, float gain, flo
 inline float SnUnit(double phase) {
   const auto& t = SineTable();
   const double x = phase * 4096.0;
-  const size_t i = size_t(x) & 4095;
-  const float frac = float(x - std::floor(x));
+  const size_t i0 = size_t(x);
+  const size_t i = i0 & 4095;
+  const float frac = float(x - double(i0));
   return t[i] + (t[i + 1] - t[i]) * frac;
 }
 
@@ -139,8 +140,8 @@ void MusicBox(Buffer& b, double start, double, float gain, float pan, float hz) 
   float env = 1.0f, idx = 0.036f, e2 = 0.25f;
   const float ke = DecayPerSample(3.2, b.rate), ki = DecayPerSample(9.0, b.rate), k2 = DecayPerSample(6.0, b.rate);
   const size_t click = size_t(b.rate / 800);
-  const size_t n = size_t(1.1 * b.rate), fade = n - n / 8;
-  Render(b, start, 1.1, gain, pan, [&](size_t i) {
+  const size_t n = size_t(0.85 * b.rate), fade = n - n / 6;
+  Render(b, start, 0.85, gain, pan, [&](size_t i) {
     car.ph += mod.Next() * idx + 1.0;  // a little phase modulation: bell-like
     car.ph -= std::floor(car.ph);
     float v = env * (car.Next() + e2 * oct.Next());
@@ -215,11 +216,10 @@ void Bass(Buffer& b, double start, double dur, float gain, float pan, float hz) 
 }
 
 void Pad(Buffer& b, double start, double dur, float gain, float pan, float hz) {
-  Osc o[6] = {{hz, b.rate}, {hz * 3, b.rate}, {hz * 1.004f, b.rate}, {hz * 3.012f, b.rate}, {hz * 0.996f, b.rate},
-              {hz * 2.988f, b.rate}};
+  Osc o[3] = {{hz, b.rate}, {hz * 1.004f, b.rate}, {hz * 2.994f, b.rate}};
   const Adsr env(dur, b.rate, 0.35f, 0.3f, 0.8f, 0.6f);
-  Render(b, start, dur + 0.6, gain * 0.45f, pan, [&](size_t i) {
-    const float v = o[0].Next() + o[1].Next() / 9.0f + o[2].Next() + o[3].Next() / 9.0f + o[4].Next() + o[5].Next() / 9.0f;
+  Render(b, start, dur + 0.6, gain * 0.6f, pan, [&](size_t i) {
+    const float v = o[0].Next() + o[1].Next() + o[2].Next() * 0.3f;
     return v * env.At(i);
   });
 }
@@ -456,7 +456,7 @@ std::vector<MelNote> Melody(const Song& s, uint32_t seed, int eighthsPerBar = 8)
 
 std::vector<uint8_t> MakeSong(const Song& s) {
   const double beat = 60.0 / s.bpm, bar = beat * 4, eighth = beat / 2, sixteenth = beat / 4;
-  Buffer b(kMusicRate, bar * s.bars, true, true);
+  Buffer b(kMusicRate, bar * s.bars, true, false);  // mono: half the encoding time
   const int st = s.style;
   Rng r{s.seed};
   auto chordAt = [&](int barNo) { return s.chords[size_t(barNo) % s.chords.size()]; };
