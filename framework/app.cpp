@@ -14,10 +14,6 @@
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
 
-namespace {
-constexpr uint32_t kFramePeriodMs = 16;
-}
-
 void ShutdownThreads() {
   GetSoundMgr()->StopThreads();
   GetFileManager()->StopThreads();
@@ -85,16 +81,26 @@ bool InitApplication() {
   return true;
 }
 
-void WaitFrame() {
-  static bool started = false;
-  static uint32_t stamp = 0;
-  if (!started) {
-    started = true;
-    stamp = plat::TimeGetTime();
+void FramePacer::Wait() {
+  const uint64_t now = plat::TimeMicros();
+  if (!started_) {
+    started_ = true;
+    base_ = now;
+    count_ = 0;
   }
-  int32_t d = static_cast<int32_t>(stamp + kFramePeriodMs - plat::TimeGetTime());
-  if (d > 0) plat::SleepMs(static_cast<uint32_t>(d));
-  stamp = plat::TimeGetTime();
+  ++count_;
+  const uint64_t deadline = base_ + count_ * 1000000u / kRate;
+  if (now >= deadline + 1000000u / kRate) {
+    base_ = now;
+    count_ = 0;
+    return;
+  }
+  if (now < deadline) plat::SleepUntilMicros(deadline);
+}
+
+void WaitFrame() {
+  static FramePacer pacer;
+  pacer.Wait();
 }
 
 bool MakeVersionStringFrom(const std::string& date, const std::string& time, std::string* out) {

@@ -10,6 +10,13 @@ class Clock {
  public:
   virtual uint32_t Now() = 0;  // ms, wraps at 2^32
   virtual void Sleep(uint32_t ms) = 0;
+  // Microseconds on the same clock; a millisecond clock answers Now() x 1000.
+  virtual uint64_t NowUs() { return uint64_t(Now()) * 1000u; }
+  // Sleeps until NowUs() reaches t (a millisecond clock sleeps whole ms).
+  virtual void SleepUntilUs(uint64_t t) {
+    const uint64_t now = NowUs();
+    if (t > now) Sleep(uint32_t((t - now + 999u) / 1000u));
+  }
 
  protected:
   ~Clock() = default;
@@ -19,6 +26,9 @@ class Clock {
 void SetClock(Clock* clock);
 uint32_t TimeGetTime();
 void SleepMs(uint32_t ms);
+// The installed clock in microseconds, and a sleep to a point of it.
+uint64_t TimeMicros();
+void SleepUntilMicros(uint64_t t);
 // A real sleep whatever clock is installed: for background threads, whose
 // polling must not move a test's fake time on.
 void SleepRealMs(uint32_t ms);

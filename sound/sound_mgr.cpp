@@ -45,6 +45,7 @@ void DS8_CSoundTrack::PostStart(File_Request* request, int32_t loops, int32_t vo
   // Active before the command: the thread may close this sound at once.
   m_Active.store(m_CmdGen, std::memory_order_release);
   m_Command.store(kCmdStart, std::memory_order_release);
+  Wake();
 }
 
 void DS8_CSoundTrack::RequestStop() {
@@ -56,10 +57,52 @@ void DS8_CSoundTrack::RequestStop() {
   m_CmdRequest = nullptr;
   m_CmdGen = m_Active.load(std::memory_order_acquire);
   m_Command.store(kCmdStop, std::memory_order_release);
+  Wake();
 }
 
 void DS8_CSoundTrack::SetVolume(int32_t volume) {
   m_Volume.store(std::clamp(volume, 0, 10000), std::memory_order_relaxed);
+  Wake();
+}
+
+void DS8_CSoundTrack::Wake() {
+  {
+    std::lock_guard<std::mutex> g(m_WakeLock);
+    m_WakeFlag = true;
+  }
+  m_WakeCv.notify_one();
+}
+
+int32_t DS8_CSoundTrack::IdleWaitMs() const {
+  if (m_Opening) return 1;  // the file is on its way: look again shortly
+  if (!m_Buffer) return -1;
+  switch (m_State.load(std::memory_order_relaxed)) {
+    case kPlaying: {
+      // Asleep until the cursor crosses into the other half, which is when
+      // the half it leaves is refilled; at most 100 ms at a time.
+      uint32_t play = 0;
+      m_Buffer->GetCurrentPosition(&play, nullptr);
+      const uint32_t half = m_BufferBytes / 2;
+      const uint32_t left = play < half ? half - play : m_BufferBytes - std::min(play, m_BufferBytes);
+      const uint64_t ms = half ? uint64_t(left) * 1000u / half + 1u : 1u;
+      return int32_t(std::clamp<uint64_t>(ms, 1u, 100u));
+    }
+    case kPaused:
+      return -1;  // until the pause is lifted or a command comes
+    default:
+      return 1;   // start, pausing: the next step follows at once
+  }
+}
+
+void DS8_CSoundTrack::WaitForWork() {
+  const int32_t ms = IdleWaitMs();
+  std::unique_lock<std::mutex> lock(m_WakeLock);
+  auto woken = [this] { return m_WakeFlag || m_Exit.load(std::memory_order_acquire) != 0; };
+  if (ms < 0)
+    m_WakeCv.wait(lock, woken);
+  else
+    m_WakeCv.wait_for(lock, std::chrono::milliseconds(ms), woken);
+  m_WakeFlag = false;
 }
 
 int32_t DS8_CSoundTrack::GetState() const {
@@ -181,7 +224,7 @@ void DS8_CSoundTrack::Pass() {
 void DS8_CSoundTrack::ThreadProc() {
   while (!m_Exit.load(std::memory_order_acquire)) {
     Pass();
-    plat::SleepRealMs(1);
+    WaitForWork();
   }
   Close();
   m_State.store(kIdle, std::memory_order_release);
@@ -189,6 +232,7 @@ void DS8_CSoundTrack::ThreadProc() {
 
 void DS8_CSoundTrack::StopThread() {
   m_Exit.store(1, std::memory_order_release);
+  Wake();
   if (m_Thread.joinable()) m_Thread.join();
 }
 
@@ -304,9 +348,19 @@ namespace {
 float Clamp01(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }  // NaN -> 0
 }  // namespace
 
-void DS8_CSoundMgr::SetMasterVolume(float v) { m_MasterVolume.store(Clamp01(v)); }
-void DS8_CSoundMgr::SetBgmVolume(float v) { m_BgmVolume.store(Clamp01(v)); }
-void DS8_CSoundMgr::SetSeVolume(float v) { m_SeVolume.store(Clamp01(v)); }
+// Every track applies a new volume on its next pass: wake them for it.
+void DS8_CSoundMgr::SetMasterVolume(float v) {
+  m_MasterVolume.store(Clamp01(v));
+  for (int i = 0; i < GetTrackCount(); ++i) m_Tracks[static_cast<size_t>(i)]->Wake();
+}
+void DS8_CSoundMgr::SetBgmVolume(float v) {
+  m_BgmVolume.store(Clamp01(v));
+  for (int i = 0; i < std::min(kBgmTracks, GetTrackCount()); ++i) m_Tracks[static_cast<size_t>(i)]->Wake();
+}
+void DS8_CSoundMgr::SetSeVolume(float v) {
+  m_SeVolume.store(Clamp01(v));
+  for (int i = kBgmTracks; i < GetTrackCount(); ++i) m_Tracks[static_cast<size_t>(i)]->Wake();
+}
 
 void DS8_CSoundMgr::StopThreads() {
   for (int i = 0; i < GetTrackCount(); ++i) m_Tracks[static_cast<size_t>(i)]->StopThread();

@@ -17,6 +17,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,10 +60,23 @@ class DS8_CSoundTrack {
   void RequestStop();
   void SetVolume(int32_t volume);  // clamps to 0..10000
   int32_t GetVolume() const { return m_Volume.load(std::memory_order_relaxed); }
-  void SetPan(int32_t pan) { m_Pan.store(pan, std::memory_order_relaxed); }
-  void SetPauseRequest(bool on) { m_PauseRequest.store(on ? 1 : 0, std::memory_order_release); }
+  void SetPan(int32_t pan) {
+    m_Pan.store(pan, std::memory_order_relaxed);
+    Wake();
+  }
+  void SetPauseRequest(bool on) {
+    m_PauseRequest.store(on ? 1 : 0, std::memory_order_release);
+    Wake();
+  }
   bool GetPauseRequest() const { return m_PauseRequest.load(std::memory_order_acquire) != 0; }
-  void TogglePause() { m_PauseRequest.fetch_xor(1, std::memory_order_acq_rel); }
+  void TogglePause() {
+    m_PauseRequest.fetch_xor(1, std::memory_order_acq_rel);
+    Wake();
+  }
+  // Makes the thread run a pass now (a command, a volume, a pause: anything
+  // it reads). Between passes the thread sleeps until woken, or until its
+  // buffer needs the next refill.
+  void Wake();
   // From an accepted start until the track has closed that sound.
   bool IsActive() const { return m_Active.load(std::memory_order_acquire) != 0; }
   // The state as the main thread sees it: a posted start reads 1 (6 over a
@@ -72,8 +86,10 @@ class DS8_CSoundTrack {
   // The file of the sound the thread has taken (null when none).
   File_Request* GetRequest() const { return m_Request.load(std::memory_order_acquire); }
 
-  // One pass of the thread's loop. The thread calls it every millisecond.
+  // One pass of the thread's loop.
   void Pass();
+  // How long the thread may sleep after a pass, in ms; -1: until woken.
+  int32_t IdleWaitMs() const;
   void StopThread();  // exit flag, join; idempotent
   bool HasThread() const { return m_Thread.joinable(); }
 
@@ -95,6 +111,7 @@ class DS8_CSoundTrack {
   void TryOpen();
   void ApplyVolume();
   int32_t LockCommand();  // main side: claims the command word for writing
+  void WaitForWork();
 
   plat::AudioDevice* m_Device;
   std::unique_ptr<plat::AudioBuffer> m_Buffer;
@@ -125,6 +142,10 @@ class DS8_CSoundTrack {
   uint32_t m_Gen = 0;      // generation of the sound the track works on
   bool m_Opening = false;
   int m_NextHalf = 1;
+
+  std::mutex m_WakeLock;
+  std::condition_variable m_WakeCv;
+  bool m_WakeFlag = false;
 };
 
 struct SoundCacheEntry {

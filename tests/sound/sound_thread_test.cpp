@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "sound_fixtures.h"
@@ -102,4 +104,47 @@ TEST(SoundThreads, RunningThreadsLeaveAFakeClockAlone) {
     EXPECT_EQ(plat::TimeGetTime(), start);
     mgr.StopThreads();
   }
+}
+
+// Between passes a track's thread sleeps until something needs it: a
+// command, a pause, a volume, or its buffer's next half. Here the fake
+// output is mixed by hand; the thread must still refill in time for a
+// 2.5 s sound to be heard to its end, then go idle.
+TEST(SoundThreads, SleepingTrackWakesForPauseVolumeAndEachRefill) {
+  plat::AudioDevice dev(plat::AudioBackend::Fake);
+  ASSERT_TRUE(dev.SetPrimaryFormat(plat::AudioFormat{}));
+  std::atomic<float> one{1.0f};
+  std::unique_ptr<File_Request> req(MakeDoneSoundRequest("tone", ToneOgg(2.5)));
+  DS8_CSoundTrack track(&dev, &one, &one, true);
+  track.PostStart(req.get(), 1, 10000, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return track.GetState() == DS8_CSoundTrack::kPlaying; }));
+
+  track.SetPauseRequest(true);
+  ASSERT_TRUE(WaitFor([&] { return track.GetState() == DS8_CSoundTrack::kPaused; }));
+  track.SetPauseRequest(false);
+  ASSERT_TRUE(WaitFor([&] { return track.GetState() == DS8_CSoundTrack::kPlaying; }));
+  track.SetVolume(5000);
+  ASSERT_TRUE(WaitFor([&] { return track.GetBuffer() && track.GetBuffer()->GetVolume() == -5000; }));
+  track.SetVolume(10000);
+  ASSERT_TRUE(WaitFor([&] { return track.GetBuffer() && track.GetBuffer()->GetVolume() == 0; }));
+
+  // A tenth of a second at a time, each given time for the thread to see it.
+  std::vector<int16_t> heard;
+  std::vector<int16_t> out(4410 * 2);
+  for (int i = 0; i < 60 && track.GetState() != DS8_CSoundTrack::kIdle; ++i) {
+    dev.Mix(out.data(), 4410);
+    heard.insert(heard.end(), out.begin(), out.end());
+    plat::SleepRealMs(120);
+  }
+  EXPECT_EQ(track.GetState(), DS8_CSoundTrack::kIdle);
+  auto loud = [&](double from, double to) {
+    int peak = 0;
+    for (size_t f = size_t(from * 44100); f < size_t(to * 44100) && 2 * f < heard.size(); ++f)
+      peak = std::max(peak, std::abs(int(heard[2 * f])));
+    return peak;
+  };
+  EXPECT_GT(loud(0.1, 0.9), 1000);
+  EXPECT_GT(loud(1.1, 1.9), 1000);
+  EXPECT_GT(loud(2.1, 2.4), 1000);  // the refill of the first half, in time
+  EXPECT_EQ(loud(2.6, 2.9), 0);     // then the silent half, and the end
 }
