@@ -8,6 +8,7 @@
 #include "platform/math.h"
 #include "tools/lib/demo_builder.h"
 #include "tools/lib/demo_canvas.h"
+#include "tools/lib/demo_screens_options.h"
 #include "tools/lib/effect_writer.h"
 #include "tools/lib/model_writer.h"
 #include "tools/lib/ogg_writer.h"
@@ -253,6 +254,7 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
     b->MotionFile(kind + ".qmo", WriteMotion(MakeDemoMotion(kind, 16)));
   }
   AddFrontEnd(*b, ids);
+  AddOptionsScreen(*b);
   return b->Check(error);
 }
 
