@@ -84,11 +84,9 @@ bool Game_Main::SaveSetting() {
   d.bgmVolume = m_SoundMgr->GetBgmVolume();
   if (SaveSettingData(d)) return true;
   // The settings stay in force for this run; the old file is left whole.
+  // Without a documents folder the path lookup has said so already.
   std::string path;
-  if (GetSettingFilePath(&path))
-    DebugPrint("setting.dat: cannot write %s", plat::Utf8ToCp932(path).c_str());
-  else
-    DebugPrint("setting.dat: no documents folder to save it in");
+  if (GetSettingFilePath(&path)) DebugPrint("setting.dat: cannot write %s", plat::Utf8ToCp932(path).c_str());
   return false;
 }
 

@@ -22,6 +22,7 @@
 #include "game/setting_table.h"
 #include "launcher/wnd_dialog_setting.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "tests/support/proc.h"
 #include "tools/lib/demo_data.h"
 
@@ -117,6 +118,7 @@ class OptionsE2e : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(tools::WriteDemo(game_.path(), &error)) << error;
+    ASSERT_TRUE(plat::MakeDirectory(home_.path() + "/Documents"));  // where saves go
     ASSERT_TRUE(x_.Start(kScreenW, kScreenH));
     log_ = game_.path() + "/game.log";
   }
