@@ -31,8 +31,8 @@ ModelKit MakeBoss() {
   bone(B[kRoot], -1, {0, 0, 0});
   bone(B[kHull], kRoot, {0, 0, 0});
   bone(B[kCoreBone], kHull, {-2.2f, -0.3f, 0});
-  bone(B[kArmourTop], kHull, {-1.6f, 1.3f, 0});
-  bone(B[kArmourBottom], kHull, {-1.6f, -1.3f, 0});
+  bone(B[kArmourTop], kHull, {-1.3f, 1.6f, 0});
+  bone(B[kArmourBottom], kHull, {-1.3f, -1.6f, 0});
   bone(B[kCannon], kHull, {-4.2f, 0, 0});
   bone(B[kGearBone], kHull, {2.6f, -0.1f, 0});
   bone(B[kBayFront], kHull, {-0.9f, 1.55f, 0});
@@ -72,15 +72,21 @@ ModelKit MakeBoss() {
   for (int i = 0; i < 4; ++i)
     k.RoundBox(St(metal, kIron, kCoreBone), {0, 0, 0}, {0.85f, 0.04f, 0.04f}, 0.5f,
                Rz(Deg(45.0f * float(i))) * T(-2.2f, -0.3f, 1.62f), 1);
-  // Armour: crimson plates over the nose, above and below.
-  for (int i = 0; i < 3; ++i) {
-    const float x = -3.5f + 0.8f * float(i), a = -35.0f + 15.0f * float(i);
-    k.RoundBox(St(armour, i % 2 ? kArmourDark : kArmour, kArmourTop), {0, 0, 0}, {0.42f, 0.14f, 1.3f - 0.05f * float(2 - i)},
-               0.4f, Rz(Deg(a)) * T(x, 0.98f + 0.28f * float(i), 0), 2);
-    k.RoundBox(St(armour, i % 2 ? kArmourDark : kArmour, kArmourBottom), {0, 0, 0},
-               {0.42f, 0.14f, 1.2f - 0.05f * float(2 - i)}, 0.4f, Rz(Deg(-a)) * T(x, -0.98f - 0.25f * float(i), 0), 2);
+  // Armour: a crimson visor over the nose and a jaw below it, with a slit
+  // between them where the core glows through; the second form throws them
+  // open.
+  const std::vector<Vec2> cowl = {{-4.35f, 0.7f}, {-3.9f, 1.22f}, {-3.1f, 1.62f}, {-2.2f, 1.88f}, {-1.3f, 1.96f}};
+  const Matrix flat = S(1, 0.9f, 0.96f);
+  k.Lathe(St(armour, kArmour, kArmourTop), cowl, 16, flat, {kArmourDark, kArmour, kArmour, kArmour}, Deg(-80), Deg(72));
+  k.Lathe(St(armour, kArmour, kArmourBottom), cowl, 16, flat, {kArmourDark, kArmour, kArmour, kArmour}, Deg(112), Deg(260));
+  k.Lathe(St(metal, kBrassLight, kArmourTop), {{-1.42f, 2.0f}, {-1.22f, 2.0f}}, 16, flat, {}, Deg(-80), Deg(72));
+  k.Lathe(St(metal, kBrassLight, kArmourBottom), {{-1.42f, 2.0f}, {-1.22f, 2.0f}}, 16, flat, {}, Deg(112), Deg(260));
+  for (int i = 0; i < 5; ++i) {
+    const float a = Deg(-60.0f + 30.0f * float(i));
+    k.Ellipsoid(St(metal, kBrassLight, kArmourTop), {-2.5f, 1.93f * 0.9f * std::cos(a), 1.93f * 0.96f * std::sin(a)},
+                {0.08f, 0.08f, 0.08f}, 6, 3);
   }
-  k.Extrude(St(armour, kArmour, kArmourTop), {{-1.7f, 1.55f}, {-1.0f, 2.45f}, {-0.6f, 1.7f}}, 0.25f, 0.06f);
+  k.Extrude(St(armour, kArmourDark, kArmourTop), {{-2.3f, 1.6f}, {-1.6f, 2.55f}, {-1.2f, 1.75f}}, 0.25f, 0.06f);
   // The beam cannon in the nose.
   k.Lathe(St(metal, kSteelDark, kCannon), {{-5.0f, 0.38f}, {-4.85f, 0.45f}, {-4.7f, 0.32f}, {-3.6f, 0.36f}, {-3.4f, 0.5f}},
           16, Matrix(), {kBrassDark, kSteelDark, kSteel, kBrassDark});
@@ -159,10 +165,10 @@ void BossPose(Frame& p, const BossDials& d) {
   p[kHull].move = {d.surge, d.bob, 0};
   const float c = d.core;
   p[kCoreBone].scale = {c, c, c};
-  p[kArmourTop].rot.z = Deg(-55.0f * d.armour);
-  p[kArmourTop].move = {0.5f * d.armour, 0.55f * d.armour, 0};
-  p[kArmourBottom].rot.z = Deg(45.0f * d.armour);
-  p[kArmourBottom].move = {0.4f * d.armour, -0.5f * d.armour, 0};
+  p[kArmourTop].rot.z = Deg(-42.0f * d.armour);
+  p[kArmourTop].move = {0.3f * d.armour, 0.35f * d.armour, 0};
+  p[kArmourBottom].rot.z = Deg(36.0f * d.armour);
+  p[kArmourBottom].move = {0.25f * d.armour, -0.3f * d.armour, 0};
   p[kCannon].move.x = -1.1f * d.cannon;
   p[kGearBone].rot.z = d.wheel;
   p[kBayFront].rot.z = Deg(-70.0f * d.bays);

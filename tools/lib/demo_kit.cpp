@@ -125,8 +125,12 @@ uint32_t ModelKit::Vertex(const Style& s, Vec3 p, Vec3 n, const Matrix& xf, cons
 void ModelKit::Tri(const Style& s, uint32_t a, uint32_t b, uint32_t c) { faces_.push_back({s.material, {a, b, c}}); }
 
 void ModelKit::Lathe(const Style& s, const std::vector<Vec2>& prof, int seg, const Matrix& xf,
-                     const std::vector<uint32_t>& colours) {
+                     const std::vector<uint32_t>& colours, float a0, float a1) {
   if (prof.size() < 2 || seg < 3) return;
+  const bool shell = a1 != a0;
+  auto angle = [&](int j) {
+    return shell ? a0 + (a1 - a0) * float(j) / float(seg) : 2.0f * kPi * float(j % seg) / float(seg);
+  };
   const Matrix nxf = NormalMatrix(xf);
   const size_t n = prof.size();
   // Smooth normals per profile point; a sharp turn (over 50 degrees) keeps
@@ -152,7 +156,7 @@ void ModelKit::Lathe(const Style& s, const std::vector<Vec2>& prof, int seg, con
     for (int e = 0; e < 2; ++e) {
       const Vec2 p = prof[i + size_t(e)];
       for (int j = 0; j <= seg; ++j) {
-        const float a = 2.0f * kPi * float(j % seg) / float(seg);
+        const float a = angle(j);
         const float c = std::cos(a), sn = std::sin(a);
         ring[e].push_back(Vertex(bs, {p.x, p.y * c, p.y * sn}, {ends[e].x, ends[e].y * c, ends[e].y * sn}, xf, nxf));
       }
@@ -166,7 +170,7 @@ void ModelKit::Lathe(const Style& s, const std::vector<Vec2>& prof, int seg, con
   }
   // Caps where the profile ends open (a closed profile needs none).
   const bool closed = std::fabs(prof.front().x - prof.back().x) < 1e-5f && std::fabs(prof.front().y - prof.back().y) < 1e-5f;
-  for (int e = 0; e < 2 && !closed; ++e) {
+  for (int e = 0; e < 2 && !closed && !shell; ++e) {
     const Vec2 p = e == 0 ? prof.front() : prof.back();
     if (p.y <= 1e-4f) continue;
     Style bs = s;

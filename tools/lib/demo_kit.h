@@ -72,8 +72,9 @@ class ModelKit {
 
   // Surface of revolution about the local X axis: profile points (x, radius).
   // colours, when given, colour the band after each profile point.
+  // Only the angles a0..a1 (radians from +Y toward +Z) when given: a shell.
   void Lathe(const Style& s, const std::vector<Vec2>& profile, int segments, const Matrix& xf,
-             const std::vector<uint32_t>& colours = {});
+             const std::vector<uint32_t>& colours = {}, float a0 = 0.0f, float a1 = 0.0f);
   void Ellipsoid(const Style& s, Vec3 centre, Vec3 radii, int segments, int rings, const Matrix& xf = Matrix());
   // A box with rounded edges: half sizes, and how round (0.05 sharp, 1 round).
   void RoundBox(const Style& s, Vec3 centre, Vec3 half, float round, const Matrix& xf = Matrix(), int n = 1);
