@@ -318,11 +318,11 @@ ModelKit MakeBossFunnel() {
   const int root = k.AddBone("bfunnel_root", -1, {0, 0, 0});
   const int body = k.AddBone("bfunnel_body", root, {0, 0, 0}, kBossFunnelBones[1].hitRadius);
   const int ring = k.AddBone("bfunnel_ring", body, {0, 0, 0});
-  k.SetRootPose(Present(20));
+  k.SetRootPose(Present(38));
   k.Ellipsoid(St(m.metal, kBrass, body), {0, 0, 0}, {0.42f, 0.42f, 0.42f}, 14, 8);
   k.Ellipsoid(St(m.lamp, 0xFF4030, body), {-0.3f, 0, 0}, {0.16f, 0.2f, 0.2f}, 10, 6);
   k.Lathe(St(m.metal, kSteelDark, body), {{-0.75f, 0.07f}, {-0.35f, 0.09f}}, 8, T(0, -0.18f, 0));
-  k.Gear(St(m.metal, kArmour, ring), 10, 0.7f, 0.58f, 0.47f, 0.1f, Ry(Deg(90)));
+  k.Gear(St(m.metal, kArmour, ring), 10, 0.72f, 0.6f, 0.5f, 0.1f, Rx(Deg(90)));
   return k;
 }
 
@@ -352,7 +352,7 @@ void AddBossMakers(std::map<const Model*, ModelFn>* models, std::map<const Motio
   models->insert({{&kBoss, MakeBoss}, {&kBossFunnel, MakeBossFunnel}, {&kBossFunnel2, MakeBossFunnel2}});
   for (const Motion* mo : Motions())
     if (mo->model == &kBoss) motions->insert({mo, [mo](const Skeleton& s) { return BossFn(s, *mo); }});
-  motions->insert({&kBossFunnelSpin, [](const Skeleton& s) { return Spin(s, kBossFunnelSpin.frames, 2, 0.2f); }});
+  motions->insert({&kBossFunnelSpin, [](const Skeleton& s) { return Spin(s, kBossFunnelSpin.frames, 2, 0.2f, 1); }});
   motions->insert({&kBossFunnel2Spin, [](const Skeleton& s) { return Spin(s, kBossFunnel2Spin.frames, 2, 0.2f, 2); }});
 }
 

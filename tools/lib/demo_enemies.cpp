@@ -156,9 +156,8 @@ ModelKit MakeBeetle() {
   for (int side = 0; side < 2; ++side) {
     const float z = side == 0 ? 1.0f : -1.0f;
     k.Ellipsoid(St(m.metal, copper, side == 0 ? shN : shF), {0.05f, 0.12f, 0.24f * z}, {0.72f, 0.32f, 0.3f}, 14, 8);
-    for (int sp = 0; sp < 3; ++sp)
-      k.Ellipsoid(St(m.metal, patina, side == 0 ? shN : shF), {-0.3f + 0.32f * float(sp), 0.34f, 0.32f * z},
-                  {0.12f, 0.08f, 0.12f}, 8, 4);
+    // A patina stripe along each wing case.
+    k.Ellipsoid(St(m.metal, patina, side == 0 ? shN : shF), {0.05f, 0.22f, 0.42f * z}, {0.6f, 0.1f, 0.1f}, 10, 4);
     k.Lathe(St(m.metal, kBrassLight, side == 0 ? shN : shF), {{-0.02f, 0.05f}, {0.02f, 0.05f}}, 8,
             Ry(Deg(90)) * T(-0.15f, 0.3f, 0.5f * z));
     for (int l = 0; l < 3; ++l)
