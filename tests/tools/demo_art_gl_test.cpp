@@ -121,6 +121,8 @@ class DemoArtGl : public charatest::CharaTest, public ::testing::WithParamInterf
     *height = n ? float(y1 - y0 + 1) / float(s.h) : 0;
   }
 
+  void DumpSheets();
+
   Size size{};
   gpu::Effect* effect = nullptr;
   EffectHandles handles;
@@ -157,12 +159,12 @@ TEST_P(DemoArtGl, ShipAndBossCoverASensiblePartOfThePicture) {
     EXPECT_GT(height, 0.3f);
     EXPECT_GT(area, 0.08f);
   }
+  if (std::getenv("BW_ART_DUMP")) DumpSheets();
 }
 
-// Contact sheets for looking at the art: six cells per picture, the model
-// at rest and at the middle of its motions.
-TEST_P(DemoArtGl, ContactSheets) {
-  if (!std::getenv("BW_ART_DUMP")) GTEST_SKIP() << "BW_ART_DUMP not set";
+// Contact sheets for looking at the art (with BW_ART_DUMP): six cells per
+// picture, the model at rest and at the middle of its motions.
+void DemoArtGl::DumpSheets() {
   for (const Model* m : Models()) {
     std::vector<const Motion*> motions{nullptr};
     for (const Motion* mo : Motions())
