@@ -101,10 +101,17 @@ TEST(DemoArtSounds, EverySoundDecodesAndMusicLoopsWithoutAClick) {
     ASSERT_FALSE(pcm.empty());
     const size_t frames = pcm.size() / size_t(channels);
     int peak = 0;
-    for (int16_t v : pcm) peak = std::max(peak, std::abs(int(v)));
+    double power = 0;
+    for (int16_t v : pcm) {
+      peak = std::max(peak, std::abs(int(v)));
+      power += double(v) * double(v);
+    }
+    const double rms = std::sqrt(power / double(pcm.size()));
     EXPECT_GT(peak, 3000) << "too quiet";
     if (s->music) {
       EXPECT_GT(frames, size_t(rate) * 8) << "a loop of a few seconds only";
+      // Music keeps its level: no lone spike that the rest is scaled under.
+      EXPECT_GT(rms, peak / 8.0) << "peak " << peak << " rms " << rms;
       // Across the loop point the wave goes on as it does inside the track:
       // the step there is no larger than the steps between neighbours inside.
       for (int c = 0; c < channels; ++c) {

@@ -80,10 +80,12 @@ struct Buffer {
 // their phase, envelopes decay by a factor per sample.
 using Instrument = void (*)(Buffer& b, double start, double dur, float gain, float pan, float hz);
 
-// sin(2 pi phase) for a phase already in [0, 1).
+// sin(2 pi phase) for a phase near [0, 1) (modulation may push it a
+// little either side: the offset keeps the index positive).
 inline float SnUnit(double phase) {
   const auto& t = SineTable();
-  const double x = phase * 4096.0;
+  const double x = phase * 4096.0 + 16384.0;
+  if (!(x >= 0.0 && x < 1e9)) return 0.0f;
   const size_t i0 = size_t(x);
   const size_t i = i0 & 4095;
   const float frac = float(x - double(i0));
@@ -237,6 +239,7 @@ void Lead(Buffer& b, double start, double dur, float gain, float pan, float hz) 
     for (int j = 0; j < 5; ++j) {
       v += o[j].Next() * amp[j];
       o[j].ph += o[j].inc * w;
+      o[j].ph -= std::floor(o[j].ph);
     }
     return v * env.At(i);
   });
