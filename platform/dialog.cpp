@@ -9,7 +9,9 @@
 #include "platform/text.h"
 
 #ifdef BW_HAVE_GTK
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #endif
 
 namespace plat {
@@ -263,8 +265,25 @@ DialogPixels LayOutDialog(const DialogLayout& layout, const DialogMeasures& meas
 #ifdef BW_HAVE_GTK
 namespace {
 
+// A termination request (SIGTERM, SIGINT, SIGHUP) reaches the dialog as
+// its close box, and ends a message box that is open. The handlers are
+// GLib's, so they run in the loop, not in the signal; being in place before
+// SDL starts, they also keep SDL from taking these signals.
+bool g_terminate = false;
+GtkWidget* g_runningBox = nullptr;
+
+gboolean OnTerminate(gpointer) {
+  g_terminate = true;
+  if (g_runningBox) gtk_dialog_response(GTK_DIALOG(g_runningBox), GTK_RESPONSE_DELETE_EVENT);
+  return G_SOURCE_CONTINUE;
+}
+
 bool InitGtk() {
-  static bool ok = gtk_init_check(nullptr, nullptr);
+  static bool ok = [] {
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, OnTerminate, nullptr);
+    return true;
+  }();
   return ok;
 }
 
@@ -413,6 +432,10 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
   bool Destroyed() override { return window_ == nullptr; }
   bool PollEvent(DialogEvent* out) override {
     Pump();
+    if (g_terminate && !terminateSent_) {
+      terminateSent_ = true;
+      events_.push_back({DialogEvent::Close, 0, 0});
+    }
     if (events_.empty()) return false;
     *out = events_.front();
     events_.pop_front();
@@ -663,12 +686,15 @@ class GtkDialogImpl final : public GtkDialogHandle, public DialogControls {
   std::deque<DialogEvent> events_;
   bool quiet_ = false;
   bool relayingOut_ = false;
+  bool terminateSent_ = false;
   guint relayoutSource_ = 0;
 };
 
 class GtkMsgBoxSink final : public MsgBoxSink {
  public:
   MsgBoxResult Show(std::string_view text, std::string_view caption, MsgBoxKind kind) override {
+    // Ending: no new question holds the end up; the answer is the safe one.
+    if (g_terminate) return kind == MsgBoxKind::YesNo ? MsgBoxResult::No : MsgBoxResult::Ok;
     GtkMessageType type = kind == MsgBoxKind::OkError ? GTK_MESSAGE_ERROR
                           : kind == MsgBoxKind::YesNo ? GTK_MESSAGE_QUESTION
                                                       : GTK_MESSAGE_INFO;
@@ -676,7 +702,9 @@ class GtkMsgBoxSink final : public MsgBoxSink {
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s",
                                             Cp932ToUtf8(text).c_str());
     gtk_window_set_title(GTK_WINDOW(box), Cp932ToUtf8(caption).c_str());
+    g_runningBox = box;
     int r = gtk_dialog_run(GTK_DIALOG(box));
+    g_runningBox = nullptr;
     gtk_widget_destroy(box);
     Pump();
     if (kind == MsgBoxKind::YesNo) return r == GTK_RESPONSE_YES ? MsgBoxResult::Yes : MsgBoxResult::No;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
 
 extern char** environ;
 
@@ -58,12 +59,36 @@ class RealProcessService final : public ProcessService {
   }
 
   bool OpenFolder(const std::string& path) override {
+    ReapOpeners();
     if (path.empty()) return false;
     pid_t pid = -1;
     // "--" is not understood by xdg-open; a leading '-' is made harmless.
     std::string arg = path[0] == '-' ? "./" + path : path;
-    return Spawn("xdg-open", {"xdg-open", arg}, true, &pid);
+    if (!Spawn("xdg-open", {"xdg-open", arg}, true, &pid)) return false;
+    std::lock_guard<std::mutex> lock(mu_);
+    openers_.push_back(pid);
+    return true;
   }
+
+  int ReapOpeners() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    int reaped = 0;
+    for (size_t i = 0; i < openers_.size();) {
+      int status = 0;
+      pid_t r = waitpid(openers_[i], &status, WNOHANG);
+      if (r == 0) {
+        ++i;
+        continue;
+      }
+      if (r > 0) ++reaped;
+      openers_.erase(openers_.begin() + long(i));  // ended, or not ours to wait for
+    }
+    return reaped;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<pid_t> openers_;
 };
 
 RealProcessService g_real;
@@ -77,6 +102,7 @@ ProcessService* GetProcessService() { return g_service.load(); }
 bool StartProgramBeside(const std::string& name, int* id) { return GetProcessService()->StartBeside(name, id); }
 bool PollProcessEnded(int id, int* exitCode) { return GetProcessService()->PollEnded(id, exitCode); }
 bool OpenFolderInShell(const std::string& path) { return GetProcessService()->OpenFolder(path); }
+int ReapFolderOpeners() { return GetProcessService()->ReapOpeners(); }
 
 std::string ExecutableFolder() {
   char buf[PATH_MAX];

@@ -19,6 +19,9 @@ class ProcessService {
   // Opens the folder in the file manager (xdg-open); false when it could not
   // be started.
   virtual bool OpenFolder(const std::string& path) = 0;
+  // Collects the file-manager openers that have ended, so none is left a
+  // zombie; returns how many. Never waits.
+  virtual int ReapOpeners() = 0;
 
  protected:
   ~ProcessService() = default;
@@ -31,6 +34,7 @@ ProcessService* GetProcessService();
 bool StartProgramBeside(const std::string& name, int* id = nullptr);
 bool PollProcessEnded(int id, int* exitCode);
 bool OpenFolderInShell(const std::string& path);
+int ReapFolderOpeners();
 
 // The folder of the running executable, without a trailing slash.
 std::string ExecutableFolder();
@@ -43,6 +47,7 @@ class FakeProcessService final : public ProcessService {
   bool StartBeside(const std::string& name, int* id) override;
   bool PollEnded(int id, int* exitCode) override;
   bool OpenFolder(const std::string& path) override;
+  int ReapOpeners() override { return 0; }
 
   std::vector<std::string> started;  // names
   std::vector<std::string> opened;   // folders

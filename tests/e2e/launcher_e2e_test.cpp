@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -23,6 +24,7 @@
 #include "game/save_data.h"
 #include "launcher/wnd_dialog_setting.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "tests/support/proc.h"
 
@@ -148,6 +150,25 @@ bool MeasureDialog(const std::vector<std::string>& env, plat::DialogGeometry* ou
   return Parse(text.substr(0, cut), out);
 }
 
+// Children of pid that have ended and were never collected.
+int Zombies(pid_t pid) {
+  int n = 0;
+  std::vector<plat::DirEntry> procs;
+  plat::ListDirectory("/proc", procs);
+  for (const auto& e : procs) {
+    if (e.name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = ReadText("/proc/" + e.name + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream in(stat.substr(close + 1));
+    char state = 0;
+    long ppid = 0;
+    in >> state >> ppid;
+    if (ppid == pid && state == 'Z') ++n;
+  }
+  return n;
+}
+
 bool Overlap(const plat::DialogRect& a, const plat::DialogRect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -262,6 +283,14 @@ class LauncherE2e : public ::testing::Test {
   bool StartLauncher(const std::string& extraEnv) {
     return proc_.Start({launcher_}, Env(extraEnv), folder_.path(), log_);
   }
+  bool WaitForWindow(const std::string& title) {
+    long long deadline = bwtest::NowMs() + kWaitMs;
+    while (bwtest::NowMs() < deadline && proc_.Running()) {
+      if (!X("xdotool search --onlyvisible --name '^" + title + "$'").empty()) return true;
+      bwtest::SleepMs(100);
+    }
+    return false;
+  }
 
   std::string X(const std::string& command) { return bwtest::RunCapture(x_.display(), command); }
 
@@ -307,9 +336,8 @@ class LauncherE2e : public ::testing::Test {
     X("import -window root '" BW_BINARY_DIR "/" + shot + "'");
   }
 
-  std::string SettingFile() const {
-    return home_.path() + "/Documents/" + U8(u8"ブラス・レン") + "/setting.dat";
-  }
+  std::string SaveFolder() const { return home_.path() + "/Documents/" + U8(u8"ブラス・レン"); }
+  std::string SettingFile() const { return SaveFolder() + "/setting.dat"; }
 
   bwtest::TempFolder folder_, home_;
   bwtest::XServer x_;
@@ -371,6 +399,61 @@ TEST_F(LauncherE2e, LargerDesktopFontGrowsTheDialogAndItsControlsStayWhole) {
   Click(id, ById(large, IDC_CANCEL));
   EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
   EXPECT_TRUE(ReadText(SettingFile()).empty());
+}
+
+// A termination signal ends the launcher as its close box does: nothing
+// saved, status 0. A pipe where the settings file should be does not hold
+// the window up.
+TEST_F(LauncherE2e, TerminationSignalsEndItCleanly) {
+  ASSERT_TRUE(plat::MakeDirectory(SaveFolder()));
+  ASSERT_EQ(mkfifo(SettingFile().c_str(), 0644), 0);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    ASSERT_TRUE(StartLauncher(""));
+    ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
+    kill(proc_.pid(), sig);
+    EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+    struct stat st;
+    ASSERT_EQ(stat(SettingFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // still the pipe: nothing was saved
+  }
+}
+
+// The save folder opened a few times: every opener is collected as it ends.
+// The high-score question open when the end is asked for: the box goes, the
+// scores stay as they were.
+TEST_F(LauncherE2e, FolderOpenersAreCollectedAndAnOpenQuestionDoesNotHoldTheEnd) {
+  std::string bin = folder_.path() + "/bin";
+  ASSERT_TRUE(plat::MakeDirectory(bin));
+  {
+    std::ofstream s(bin + "/xdg-open");
+    s << "#!/bin/sh\necho \"$1\" >> \"" << folder_.path() << "/opened\"\n";
+  }
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  plat::DialogGeometry g;
+  ASSERT_TRUE(MeasureDialog(Env(""), &g));
+  ASSERT_TRUE(StartLauncher("PATH=" + bin + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")));
+  std::string id;
+  ExpectWindowOfSize(g, "launcher-e2e-opener.png", &id);
+  for (int i = 0; i < 3; ++i) {
+    Click(id, ById(g, IDC_OPEN_FOLDER));
+    bwtest::SleepMs(300);
+  }
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  std::string opened;
+  while ((opened = ReadText(folder_.path() + "/opened"), std::count(opened.begin(), opened.end(), '\n') < 3) &&
+         bwtest::NowMs() < deadline)
+    bwtest::SleepMs(100);
+  EXPECT_EQ(opened, SaveFolder() + "\n" + SaveFolder() + "\n" + SaveFolder() + "\n");
+  bwtest::SleepMs(300);
+  EXPECT_EQ(Zombies(proc_.pid()), 0);
+
+  Click(id, ById(g, IDC_RESET_SCORE));
+  ASSERT_TRUE(WaitForWindow(U8(u8"確認"))) << ReadText(log_);
+  kill(proc_.pid(), SIGTERM);
+  EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  EXPECT_FALSE(plat::FileExists(SaveFolder() + "/score.dat"));
+  EXPECT_FALSE(plat::FileExists(SettingFile()));
 }
 
 }  // namespace
