@@ -11,6 +11,7 @@
 #include "game/play_record.h"
 #include "game/setting_table.h"
 #include "platform/clock.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
 
@@ -65,6 +66,12 @@ bool InitApplication() {
   settings->GetScreenSize(record->ScreenSize, &w, &h);
   const DisplayMode* mode = modes->FindAtLeast(w, h);
   if (!mode) {
+    // Without a display the video start says why; otherwise the list did.
+    std::string cause = plat::TakeFailureCause();
+    if (cause.empty())
+      cause = "no 32-bit display mode of at least " + std::to_string(w) + "x" + std::to_string(h) + " (" +
+              std::to_string(modes->m_Modes.size()) + " modes)";
+    plat::SetFailureCause(cause);
     ErrorBox("グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません");
     return false;
   }

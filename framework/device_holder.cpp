@@ -2,6 +2,7 @@
 
 #include "framework/error_box.h"
 #include "platform/gpu.h"
+#include "platform/msgbox.h"
 
 DeviceHolder::DeviceHolder() = default;
 
@@ -29,6 +30,7 @@ gpu::Device* DX9_CreateDevice(DeviceHolder* holder, gpu::PresentParams* pp) {
     ErrorBox("Direct3Dデバイスの作成に失敗しました");
     return nullptr;
   }
+  plat::TakeFailureCause();  // an attempt that failed before one that did not
   if (holder->m_Device) gpu::DestroyDevice(holder->m_Device);
   holder->m_Device = device;
   return device;

@@ -42,6 +42,9 @@ void ErrorBox(const char* format, ...) {
   va_start(args, format);
   std::string text = Format(format, args);
   va_end(args);
+  // The box keeps its own text on the first line; the cause goes under it.
+  std::string cause = plat::TakeFailureCause();
+  if (!cause.empty()) text += (!text.empty() && text.back() == '\n' ? "" : "\n") + cause;
   plat::ShowMessageBox(text, "Error!!", plat::MsgBoxKind::Ok);
 }
 

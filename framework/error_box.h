@@ -1,6 +1,8 @@
 // The error box the user must see (caption "Error!!", OK button; waits
 // until it is closed) and the debugger print. Both format printf-style into
 // 1024 bytes: longer text is cut at 1023 bytes, never inside a character.
+// An error box shows the pending failure cause (plat::SetFailureCause) as
+// its second line.
 #pragma once
 
 #if defined(__GNUC__)

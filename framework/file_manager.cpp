@@ -76,6 +76,12 @@ File_Handle& File_Handle::OpenWrite(const std::string& p) {
   return *this;
 }
 
+void File_Handle::Adopt(int fd, const std::string& p) {
+  Close();
+  fd_ = fd;
+  path = p;
+}
+
 void File_Handle::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -212,22 +218,37 @@ void File_Loader::Serve(File_Request* req) {
 }
 
 bool File_Loader::LoadFile(File_Request* req) {
+  auto fail = [&](const std::string& why) {
+    req->error = why;
+    return false;
+  };
   std::string real = plat::ResolveAssetPath(req->path, servingBase_);
   if (real.empty()) {
     File_Diag("Error Not Open " + req->path + "\n");
-    return false;
+    // A damaged archive entry says more than the missing loose file.
+    if (!req->error.empty()) return false;
+    return fail("not found (neither in an archive nor as a file)");
+  }
+  std::string name = plat::Utf8ToCp932(real);
+  std::string why;
+  int fd = plat::OpenFileForRead(real, &why);
+  if (fd < 0) {
+    File_Diag("Error Not Open " + name + " (" + why + ")\n");
+    return fail(name + ": " + why);
   }
   File_Handle h;
-  h.OpenRead(real);
-  if (!h.IsOpen()) return false;
+  h.Adopt(fd, real);
   uint64_t size = 0;
-  if (!h.GetSize(&size) || size == 0 || size > 0xFFFFFFFFull) return false;
+  if (!h.GetSize(&size)) return fail(name + ": size unknown");
+  if (size == 0) return fail(name + ": empty");
+  if (size > 0xFFFFFFFFull) return fail(name + ": larger than 4 GB");
   std::unique_ptr<uint8_t[]> buf = File_TryAlloc(static_cast<size_t>(size));
-  if (!buf) return false;
+  if (!buf) return fail(name + ": no memory for " + std::to_string(size) + " bytes");
   // A short read is a failed load, not a shorter file.
-  if (!h.ReadAt(0, buf.get(), static_cast<size_t>(size))) return false;
+  if (!h.ReadAt(0, buf.get(), static_cast<size_t>(size))) return fail(name + ": read error");
   req->data = std::move(buf);
   req->size = static_cast<uint32_t>(size);
+  req->error.clear();
   return true;
 }
 
@@ -245,12 +266,20 @@ bool File_Loader::LoadFromArchive(File_Request* req) {
   if (!index_) return false;
   const File_ArcEntry* entry = index_->Find(req->path);
   if (!entry) return false;
+  // An entry that is there but cannot be read: which archive, and why.
+  std::string in = "in " + plat::Utf8ToCp932(entry->archivePath) + ": ";
+  auto fail = [&](const std::string& why) {
+    req->error = in + why;
+    return false;
+  };
   File_Handle* h = OpenArchiveFile(entry->archivePath);
-  if (!h) return false;
-  if (entry->method != kArcMethodStored && entry->method != kArcMethodRle) return false;
+  if (!h) return fail("the archive cannot be opened");
+  if (entry->method != kArcMethodStored && entry->method != kArcMethodRle)
+    return fail("unknown packing method " + std::to_string(entry->method));
   std::unique_ptr<uint8_t[]> stored = File_TryAlloc(entry->size);
-  if (!stored) return false;
-  if (!h->ReadAt(entry->offset, stored.get(), entry->size)) return false;
+  if (!stored) return fail("no memory for " + std::to_string(entry->size) + " bytes");
+  if (!h->ReadAt(entry->offset, stored.get(), entry->size)) return fail("read error");
+  req->error.clear();
   if (entry->method == kArcMethodStored) {
     req->data = std::move(stored);
     req->size = entry->size;
@@ -258,7 +287,8 @@ bool File_Loader::LoadFromArchive(File_Request* req) {
   }
   std::unique_ptr<uint8_t[]> out;
   uint32_t outSize = 0;
-  if (!File_DecodeRle(stored.get(), entry->size, &out, &outSize)) return false;
+  if (!File_DecodeRle(stored.get(), entry->size, &out, &outSize)) return fail("damaged run-length data");
+  req->error.clear();
   req->data = std::move(out);
   req->size = outSize;
   return true;

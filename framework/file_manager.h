@@ -47,6 +47,7 @@ struct File_Request {
   std::string path;  // as requested; the archive key
   uint32_t size = 0;
   std::unique_ptr<uint8_t[]> data;  // the whole file, or null
+  std::string error;  // without data: what was wrong (CP932), for the user
 
   bool IsDone() const { return done.load(std::memory_order_acquire) != 0; }
   void MarkDone() { done.store(1, std::memory_order_release); }
@@ -69,6 +70,8 @@ class File_Handle {
   File_Handle& OpenRead(const std::string& path);
   // Creates or truncates.
   File_Handle& OpenWrite(const std::string& path);
+  // Takes over an open descriptor.
+  void Adopt(int fd, const std::string& path);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   bool GetSize(uint64_t* size) const;
@@ -92,8 +95,9 @@ bool File_ReadString(BoundedReader& cursor, std::string* out);
 // string of 65536 bytes or more.
 bool File_AppendString(std::vector<uint8_t>& out, std::string_view s);
 
-// Diagnostics a user never sees go to the standard output; tests may collect
-// them while a capture is alive.
+// Diagnostics a user never sees go to the standard output (CP932 text, UTF-8
+// on the way out: a file-system path goes in as plat::Utf8ToCp932(path));
+// tests may collect them while a capture is alive.
 void File_Diag(std::string_view text);
 // Fuzz targets and benchmarks turn the standard-output copy off.
 void File_SetDiagToStdout(bool on);

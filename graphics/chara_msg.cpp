@@ -15,7 +15,11 @@ std::string CharaFormat(const char* fmt, ...) {
 }
 
 void CharaErrorBox(const std::string& text) {
-  plat::ShowMessageBox(text, "Error!!", plat::MsgBoxKind::Ok);
+  // The cause of the failure, if one is known, goes under the text.
+  std::string cause = plat::TakeFailureCause();
+  std::string shown = text;
+  if (!cause.empty()) shown += (!text.empty() && text.back() == '\n' ? "" : "\n") + cause;
+  plat::ShowMessageBox(shown, "Error!!", plat::MsgBoxKind::Ok);
 }
 
 void CharaDebugPrint(const std::string& text) { plat::DebugOutput(text); }

@@ -5,6 +5,8 @@
 #include "framework/file_manager.h"
 #include "graphics/chara_msg.h"
 #include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
 
 const char* const kEffectHandleNames[kFxHandleCount] = {
     "TechChara",  "World",        "WView",     "WVProj",         "InkSize",        "InkColor",
@@ -60,15 +62,19 @@ gpu::Effect* EffectHolder::LoadEffect(const char* path) {
   File_Request* req = FileMgr->Request(0, path);
   while (!req->IsDone()) plat::SleepMs(1);
   if (!req->data) {
+    plat::SetFailureCause(std::string(path) + ": " + req->error);
     CharaErrorBox("シェーダファイルの読込に失敗しました");
     req->Delete();
     return nullptr;
   }
-  std::string errors;  // the compiler's text is not shown
+  std::string errors;  // the compiler's text goes to the diagnostics
   gpu::Effect* effect = gpu::CreateEffect(Device, req->data.get(), req->size, &errors);
   req->Delete();
   if (!effect) {
-    CharaDebugPrint("effect: " + errors);
+    // The driver's words (UTF-8) among the system's text.
+    std::string text = plat::Utf8ToCp932(errors);
+    CharaDebugPrint("effect: " + text);
+    plat::SetFailureCause(text.substr(0, text.find('\n')));
     CharaErrorBox(CharaFormat("Error!! : Shader Compile Error( %s )\n", path));
     return nullptr;
   }

@@ -10,6 +10,7 @@
 #include "graphics/image_set.h"
 #include "platform/clock.h"
 #include "platform/gpu_sprite.h"
+#include "platform/msgbox.h"
 #include "platform/gpu_texture.h"
 
 Font_Debug::Font_Debug() = default;
@@ -29,6 +30,7 @@ std::unique_ptr<DX9_CImageSet> Font_Debug::LoadImage(const std::string& path) {
   File_Request* req = m_FileMgr->Request(0, path);
   while (!req->IsDone()) plat::SleepMs(1);
   if (!req->data) {
+    plat::SetFailureCause(path + ": " + req->error);
     req->Delete();
     ErrorBox("フォントデータ読込失敗!!");
     return nullptr;
@@ -36,7 +38,10 @@ std::unique_ptr<DX9_CImageSet> Font_Debug::LoadImage(const std::string& path) {
   auto set = std::make_unique<DX9_CImageSet>();
   bool ok = set->Create(m_Device, req->data.get(), req->size);
   req->Delete();
-  if (!ok) return nullptr;
+  if (!ok) {
+    plat::SetFailureCause(path + ": not a Photoshop document the game can read");
+    return nullptr;
+  }
   return set;
 }
 

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include "platform/msgbox.h"
+#include "platform/text.h"
 
 namespace plat {
 
@@ -167,7 +171,10 @@ bool AudioDevice::SetPrimaryFormat(const AudioFormat& format) {
     return true;
   }
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      SetFailureCause("audio: " + Utf8ToCp932(SDL_GetError()));
+      return false;
+    }
     sdl_inited_ = true;
   }
   SDL_AudioSpec want{};
@@ -181,6 +188,7 @@ bool AudioDevice::SetPrimaryFormat(const AudioFormat& format) {
   // No changes allowed: SDL converts to whatever the hardware wants.
   sdl_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (sdl_device_ == 0) {
+    SetFailureCause("audio: " + Utf8ToCp932(SDL_GetError()));
     if (sdl_inited_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl_inited_ = false;
     return false;

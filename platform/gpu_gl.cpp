@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/msgbox.h"
+#include "platform/text.h"
 #include "platform/window.h"
 
 namespace gpu {
@@ -18,10 +19,11 @@ namespace {
 std::mutex g_statesMu;
 std::vector<GlState*> g_states;
 
+// A step of the device's creation that failed, with SDL's reason.
 void Log(const char* what) {
-  char line[512];
-  std::snprintf(line, sizeof line, "gpu: %s: %s", what, SDL_GetError());
+  std::string line = std::string("gpu: ") + what + ": " + plat::Utf8ToCp932(SDL_GetError());
   plat::DebugOutput(line);
+  plat::SetFailureCause(line);
 }
 
 void FreeObjects(GlState* s) {
@@ -106,8 +108,16 @@ Device* CreateDevice(const PresentParams& pp, int attempt) {
     Release(s);
     return nullptr;
   }
-  if (SDL_GL_MakeCurrent(s->window, s->context) != 0 || epoxy_gl_version() < 33) {
+  if (SDL_GL_MakeCurrent(s->window, s->context) != 0) {
     Log("GL 3.3 core context");
+    Release(s);
+    return nullptr;
+  }
+  if (epoxy_gl_version() < 33) {
+    std::string line = "gpu: OpenGL 3.3 is needed; the driver gives " + std::to_string(epoxy_gl_version() / 10) +
+                       "." + std::to_string(epoxy_gl_version() % 10);
+    plat::DebugOutput(line);
+    plat::SetFailureCause(line);
     Release(s);
     return nullptr;
   }
@@ -144,6 +154,7 @@ Device* CreateDevice(const PresentParams& pp, int attempt) {
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE ||
       glGetError() != GL_NO_ERROR) {
     plat::DebugOutput("gpu: back buffer framebuffer incomplete");
+    plat::SetFailureCause("gpu: back buffer framebuffer incomplete");
     Release(s);
     return nullptr;
   }

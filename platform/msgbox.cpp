@@ -82,4 +82,21 @@ void RecordingMsgBoxSink::Clear() {
 void SetDebugSink(DebugSink* sink) { g_debug.store(sink ? sink : &g_defaultDebug); }
 void DebugOutput(std::string_view line) { g_debug.load()->Write(line); }
 
+namespace {
+std::mutex g_causeMu;
+std::string g_cause;
+}  // namespace
+
+void SetFailureCause(std::string_view cause) {
+  std::lock_guard<std::mutex> lock(g_causeMu);
+  g_cause.assign(cause);
+}
+
+std::string TakeFailureCause() {
+  std::lock_guard<std::mutex> lock(g_causeMu);
+  std::string c;
+  c.swap(g_cause);
+  return c;
+}
+
 }  // namespace plat

@@ -53,4 +53,10 @@ class DebugSink {
 void SetDebugSink(DebugSink* sink);
 void DebugOutput(std::string_view line);
 
+// Why the step that failed failed, in words a user can act on (CP932: SDL's
+// error, a file and what was wrong with it). The error box that reports the
+// failure takes it and shows it as its second line.
+void SetFailureCause(std::string_view cause);
+std::string TakeFailureCause();
+
 }  // namespace plat

@@ -100,7 +100,9 @@ bool EnsureSdlVideo() {
       g_videoState = 1;
     } else {
       g_videoState = -1;
-      DebugOutput(std::string("video: ") + SDL_GetError());
+      std::string why = "video: " + Utf8ToCp932(SDL_GetError());
+      DebugOutput(why);
+      SetFailureCause(why);
     }
   }
   return g_videoState == 1;
@@ -131,7 +133,9 @@ Window* CreateWindow(const WindowDesc& desc) {
     }
     w->sdl = SDL_CreateWindow(w->titleUtf8.c_str(), x, y, w->width, w->height, flags);
     if (!w->sdl) {
-      DebugOutput(std::string("window: ") + SDL_GetError());
+      std::string why = "window: " + Utf8ToCp932(SDL_GetError());
+      DebugOutput(why);
+      SetFailureCause(why);
       delete w;
       return nullptr;
     }

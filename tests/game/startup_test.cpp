@@ -179,7 +179,9 @@ TEST_F(FakeBackends, NoModeCoversTheScreenSize) {
   EXPECT_EQ(WinMain(), 1);
   auto e = box_.Entries();
   ASSERT_EQ(e.size(), 2u);
-  EXPECT_EQ(e[0].text, "グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません");
+  // The message, and why under it.
+  EXPECT_EQ(e[0].text, "グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません\n"
+                       "no 32-bit display mode of at least 1280x720 (1 modes)");
   EXPECT_EQ(e[1].text, "初期化失敗!!");
   EXPECT_EQ(e[0].caption, "Error!!");
   EXPECT_EQ(e[1].caption, "Error!!");

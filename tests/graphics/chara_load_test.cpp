@@ -211,14 +211,18 @@ TEST_F(EffectLoadTest, MissingBrokenAndGoodEffectFiles) {
   holder.FileMgr = files.get();
   holder.Device = device.get();
   EXPECT_EQ(holder.LoadEffect(path), nullptr);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"シェーダファイルの読込に失敗しました"});
+  // Each message says why on its second line.
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"シェーダファイルの読込に失敗しました\n"
+                                                 "ArcFiles\\STGData\\system\\FxModel.fx: not found "
+                                                 "(neither in an archive nor as a file)"});
 
   boxes.Clear();
   const std::string broken = "bwfx 1\nparam World matrix\ntechnique TechChara\npass 0\nvertex\n";
   ASSERT_TRUE(folder.Write("ArcFiles/STGData/system/FxModel.fx", {broken.begin(), broken.end()}));
   EXPECT_EQ(holder.LoadEffect(path), nullptr);
   EXPECT_EQ(BoxTexts(),
-            std::vector<std::string>{"Error!! : Shader Compile Error( ArcFiles\\STGData\\system\\FxModel.fx )\n"});
+            std::vector<std::string>{"Error!! : Shader Compile Error( ArcFiles\\STGData\\system\\FxModel.fx )\n"
+                                     "line 5: code without end"});
 
   boxes.Clear();
   const std::string good = charatest::SourceAsset("FxModel.fx");

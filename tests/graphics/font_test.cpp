@@ -110,7 +110,7 @@ TEST(FontDebug, BoundsAndMissingDocument) {
   EXPECT_FALSE(other.Init(&w.dev, w.batch(), "tex\\nofont.psd"));
   plat::SetMsgBoxSink(nullptr);
   ASSERT_EQ(sink.Entries().size(), 1u);
-  EXPECT_EQ(sink.Entries()[0].text, "フォントデータ読込失敗!!");
+  EXPECT_EQ(sink.Entries()[0].text, "フォントデータ読込失敗!!\ntex\\nofont.psd: not found (neither in an archive nor as a file)");
 }
 
 TEST(FontGdi, ResolvesAJapaneseMonospaceFontAndBoundsItsList) {

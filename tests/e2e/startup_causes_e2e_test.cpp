@@ -1,0 +1,108 @@
+// The real game when it cannot start: each failure keeps its own message
+// and says why on the next line, in UTF-8 on the standard error stream
+// (and under the message in its box): no display, no sound device, a
+// damaged archive.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "tests/support/game_files.h"
+#include "tests/support/proc.h"
+#include "tools/lib/archive_writer.h"
+
+namespace {
+
+const char* const kGame = BW_BINARY_DIR "/BrassWren";
+constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+enum class Fault { NoDisplay, NoSoundDevice, DamagedArchive };
+
+struct Case {
+  const char* label;
+  Fault fault;
+  std::string message;  // the box's own text (UTF-8)
+  std::string cause;    // the start of the line under it
+};
+
+class StartupCauseE2e : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StartupCauseE2e, TheMessageStaysAndTheCauseFollowsIt) {
+  const Case& c = GetParam();
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  std::string arc = game.path() + "/ArcFiles/BrassWren.arc";
+  std::string cause = c.cause;
+  if (c.fault == Fault::DamagedArchive) {
+    // The font only in the archive, its packed bytes one short.
+    std::string font = game.path() + "/ArcFiles/STGData/texture/font.psd";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(font, bytes));
+    ASSERT_TRUE(plat::RemoveFile(font));
+    ASSERT_TRUE(tools::WriteArchiveFile(arc, {{"ArcFiles\\STGData\\texture\\font.psd", bytes, 'R', false, +1}}));
+    cause += "./ArcFiles/BrassWren.arc: damaged run-length data";  // as the game found it
+  }
+  bwtest::XServer x;
+  std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/.config",
+                                  "SDL_AUDIODRIVER=dummy"};
+  if (c.fault == Fault::NoDisplay) {
+    env.push_back("DISPLAY=:59999");  // no server there
+    env.push_back("SDL_VIDEODRIVER=x11");
+  } else {
+    ASSERT_TRUE(x.Start(1280, 720));
+    env.push_back("DISPLAY=" + x.display());
+  }
+  if (c.fault == Fault::NoSoundDevice) env.push_back("SDL_AUDIODRIVER=no-such-driver");
+  std::string log = game.path() + "/game.log";
+  bwtest::Process proc;
+  ASSERT_TRUE(proc.Start({kGame}, env, game.path(), log));
+  // Every box that comes up is answered, until the game ends.
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  while (proc.Running() && bwtest::NowMs() < deadline) {
+    if (c.fault != Fault::NoDisplay) {
+      // The box is a window of its own X client, which xdotool's search
+      // does not see; the window tree does.
+      std::string tree = bwtest::RunCapture(x.display(), "xwininfo -root -children");
+      std::istringstream in(tree);
+      for (std::string line; std::getline(in, line);) {
+        if (line.find("\"Error!!\"") == std::string::npos) continue;
+        std::string id = line.substr(line.find_first_not_of(' '));
+        id = id.substr(0, id.find(' '));
+        bwtest::RunCapture(x.display(), "xdotool key --window " + id + " Return");
+      }
+    }
+    bwtest::SleepMs(200);
+  }
+  EXPECT_EQ(proc.Wait(kWaitMs), 1);
+  std::string text = ReadText(log);
+  // "[Error!!] message", then the cause on a line of its own.
+  size_t at = text.find("[Error!!] " + c.message + "\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::string next = text.substr(at + 10 + c.message.size() + 1);
+  EXPECT_EQ(next.substr(0, cause.size()), cause) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, StartupCauseE2e,
+    ::testing::Values(
+        Case{"NoDisplay", Fault::NoDisplay,
+             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"), "video: "},
+        Case{"NoSoundDevice", Fault::NoSoundDevice, U8(u8"初期化失敗!!"), "audio: "},
+        Case{"DamagedArchive", Fault::DamagedArchive, U8(u8"フォントデータ読込失敗!!"),
+             "ArcFiles\\STGData\\texture\\font.psd: in "}),
+    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.label); });
+
+}  // namespace
