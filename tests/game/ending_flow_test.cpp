@@ -22,6 +22,9 @@
 #include "platform/msgbox.h"
 #include "tests/game/game_folder.h"
 #include "tests/support/ending_stage.h"
+#include "tools/lib/demo_screens_ending.h"
+#include "tools/lib/system_images.h"
+#include "graphics/psd.h"
 
 namespace {
 
@@ -465,5 +468,63 @@ std::string SizeName(const ::testing::TestParamInfo<int>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CapturedFrame, ::testing::Values(0, 1, 2, 3), SizeName);
+
+// The demo's name-entry picture: every grid cell shows, inside the frame of
+// the game's grid cursor, the debug font's glyph of the very character a
+// decide there enters; the screens are opaque, the ending cards cropped.
+TEST(DemoEndingScreens, GridCellsShowTheCharactersTheyEnter) {
+  std::vector<uint8_t> psd = tools::MakeNameEntryPsd();
+  std::unique_ptr<PsdLayer> pic = ReadPsdLayer(psd.data(), psd.size(), 0);
+  ASSERT_NE(pic, nullptr);
+  ASSERT_EQ(pic->width, 1280);
+  ASSERT_EQ(pic->height, 720);
+  std::vector<uint32_t> sheet;
+  ASSERT_TRUE(tools::RenderFontSheet(sheet));
+  const int sheetW = tools::kFontCols * tools::kFontCell;
+  int inked = 0;
+  auto luma = [&](int x, int y) { return int(pic->pixels[size_t(y) * 1280 + size_t(x)] & 0xFF); };
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 16; ++col) {
+      SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
+      plat::Vec3 cursor;
+      // The cursor's place as the game computes it.
+      GetGameMain()->DrawNameEntry(0, 0, true, col, row, &cursor);
+      EXPECT_FLOAT_EQ(cursor.x, tools::NameEntryCellX(col));
+      EXPECT_FLOAT_EQ(cursor.y, tools::NameEntryCellY(row));
+      const uint8_t ch = GetNameEntryChar(col, row);
+      const int cell = ch - 32, sx = (cell % 16) * 20, sy = (cell / 16) * 20;
+      const int x0 = int(std::lround(cursor.x)) + 6, y0 = int(std::lround(cursor.y)) + 6;
+      int ink = 0, wrong = 0;
+      // Every pixel the frame encloses: glyph ink where the sheet has it, plate elsewhere.
+      for (int j = -3; j < 23; ++j)
+        for (int i = -3; i < 23; ++i) {
+          const bool inCell = i >= 0 && j >= 0 && i < 20 && j < 20;
+          const uint32_t a = inCell ? sheet[size_t(sy + j) * size_t(sheetW) + size_t(sx + i)] >> 24 : 0;
+          const int l = luma(x0 + i, y0 + j);
+          if (a > 0) ++ink;
+          if (a > 200 && l < 150) ++wrong;
+          if (a == 0 && l > 120) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0);
+      if (ink > 0) ++inked;
+    }
+  EXPECT_GE(inked, 150);  // all but the blanks (and a glyph the sheet's font may lack)
+
+  for (auto make : {tools::MakeGameOverPsd, tools::MakeRankingPsd}) {
+    std::vector<uint8_t> bytes = make();
+    std::unique_ptr<PsdLayer> l = ReadPsdLayer(bytes.data(), bytes.size(), 0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->width, 1280);
+    EXPECT_EQ(l->height, 720);
+    for (uint32_t p : l->pixels) ASSERT_EQ(p >> 24, 0xFFu);
+  }
+  for (auto make : {tools::MakeEndingPsd, tools::MakeAltEndingPsd}) {
+    std::vector<uint8_t> bytes = make();
+    std::unique_ptr<PsdLayer> l = ReadPsdLayer(bytes.data(), bytes.size(), 0);
+    ASSERT_NE(l, nullptr);
+    EXPECT_LT(l->width * l->height, 1280 * 720 / 4);  // the words only
+    EXPECT_GT(l->top, 360);                           // below the scene's middle
+  }
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/math.h"
 #include "tools/lib/demo_builder.h"
 #include "tools/lib/demo_canvas.h"
+#include "tools/lib/demo_screens_ending.h"
 #include "tools/lib/demo_screens_options.h"
 #include "tools/lib/effect_writer.h"
 #include "tools/lib/model_writer.h"
@@ -255,6 +256,7 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
   }
   AddFrontEnd(*b, ids);
   AddOptionsScreen(*b);
+  AddEndingScreens(*b);
   return b->Check(error);
 }
 
