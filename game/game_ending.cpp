@@ -19,7 +19,6 @@ namespace {
 // Game-flow table entries used here.
 constexpr int32_t kEndingScene = 15;
 constexpr int32_t kAltEndingScene = 16;
-constexpr int32_t kPausePicture = 27;
 constexpr int32_t kCursorSound = 21;
 constexpr int32_t kEndEntrySound = 28;
 constexpr int32_t kNameEntryPicture = 29;
@@ -65,7 +64,7 @@ int32_t Game_Main::UpdateEndingState() {
       SceneId = FlowInt(rec->AltEnding != 0 ? kAltEndingScene : kEndingScene);
       SelectScene(SceneId);
       LoadSceneData(rec->CurScene);
-      m_SpriteMgr->ReleaseSprite(FlowInt(kPausePicture));  // no stage follows
+      m_SpriteMgr->ReleaseSprite(PauseSprite);  // no stage follows
       return 39;
 
     case 39:

@@ -23,7 +23,7 @@ namespace {
 
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
 constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
-constexpr int kScreenW = 1920, kScreenH = 1080;
+constexpr int kScreenW = 1280, kScreenH = 720;  // the window fills it: small screenshots
 
 std::string ReadText(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -130,27 +130,89 @@ class NameEntryE2e : public ::testing::Test {
     }
     return false;
   }
-  // One press: down for a few frames (less than the 300 ms of the key
-  // repeat), then up long enough to count as released.
+  // One press in one xdotool run: down for 200 ms, less than the 300 ms
+  // after which a held key repeats (a press a slow machine drops is pressed
+  // again by Step), then up long enough to count as released.
   void Key(const std::string& key, int times = 1) {
     for (int i = 0; i < times; ++i)
-      X("sh -c 'xdotool keydown " + key + "; sleep 0.15; xdotool keyup " + key + "; sleep 0.1'");
+      X("xdotool keydown " + key + " sleep 0.2 keyup " + key + " sleep 0.1");  // one process: a steady hold
   }
-  // Presses key until the screen shows what it should (at most three
-  // presses, each given two seconds to show): for steps the next press of
-  // which cannot overshoot while the screen is slow to show the first.
-  bool Step(const std::string& key, const std::function<bool(const Shot&)>& shows) {
+  // Presses key until the screen shows what it should: pressed again only
+  // while the screen still shows what it showed before (the press was lost
+  // on a loaded machine), never when it shows something else.
+  bool Step(const std::string& key, const std::function<bool(const Shot&)>& shows,
+            const std::function<bool(const Shot&)>& before) {
     Shot s;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Key(key);
-      if (WaitFor(shows, &s, 2000)) return true;
+    int presses = 1;
+    Key(key);
+    long long pressed = bwtest::NowMs(), deadline = pressed + kWaitMs;
+    while (bwtest::NowMs() < deadline && proc_.Running()) {
+      s = Take();
+      if (s.ok() && shows(s)) return true;
+      if (s.ok() && before(s) && bwtest::NowMs() - pressed > 4000) {
+        if (++presses > 3) return false;
+        Key(key);
+        pressed = bwtest::NowMs();
+      }
+      bwtest::SleepMs(100);
     }
     return false;
+  }
+  // Esc on the title: the exit status, -1 when the game would not end.
+  int Quit() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Key("Escape");
+      int rc = proc_.Wait(8000);
+      if (rc != -1) return rc;
+    }
+    return -1;
   }
   // The grid cursor's frame (its top edge) on a cell; after a move it shows
   // at once and blinks every 500 ms.
   static bool GridCursorAt(const Shot& s, int col, int row) {
     return s.Near(int(693.0f + 31.7f * float(col)) + 12, int(155.0f + 31.7f * float(row)) + 1, 0xE0B040);
+  }
+  // The grid cell the cursor frames, or -1, -1 when it is not seen (it
+  // blinks every 500 ms) within ms.
+  std::pair<int, int> FindGridCursor(int ms = 5000) {
+    long long deadline = bwtest::NowMs() + ms;
+    do {
+      Shot t = Take();
+      for (int r = 0; r <= 10; ++r)
+        for (int c = r == 10 ? 14 : 0; c < 16; ++c)
+          if (t.ok() && GridCursorAt(t, c, r)) return {c, r};
+      bwtest::SleepMs(50);
+    } while (bwtest::NowMs() < deadline && proc_.Running());
+    return {-1, -1};
+  }
+  std::string CursorWhere() {
+    X("import -window root " BW_BINARY_DIR "/name_entry_e2e_fail.png");
+    std::pair<int, int> at = FindGridCursor();
+    return "cursor at " + std::to_string(at.first) + "," + std::to_string(at.second);
+  }
+  // Arrow presses until the grid cursor stands on the cell: the column
+  // first (on the shorter way round), then the row.
+  bool SteerTo(int col, int row) {
+    for (int presses = 0; presses < 60; ++presses) {
+      std::pair<int, int> at = FindGridCursor();
+      for (int look = 0; look < 3 && at.first < 0; ++look) at = FindGridCursor();
+      if (at.first < 0) return false;
+      if (at == std::make_pair(col, row)) return true;
+      std::string key;
+      if (at.first != col && at.second != 10) {
+        key = (col - at.first + 16) % 16 <= 8 ? "Right" : "Left";
+      } else if (at.first != col) {
+        key = "Left";  // on row 10 Left and Right alternate the two cells
+      } else {
+        const int rows = (col == 14 || col == 15) ? 11 : 10;
+        key = (row - at.second + rows) % rows <= rows / 2 ? "Down" : "Up";
+      }
+      Key(key);
+      // Wait until it shows the move (or, after four seconds, take the press as lost).
+      long long deadline = bwtest::NowMs() + 4000;
+      while (bwtest::NowMs() < deadline && FindGridCursor(1500) == at) bwtest::SleepMs(50);
+    }
+    return false;
   }
   // The title's menu cursor (a brass square) on item `item`.
   static bool CursorOn(const Shot& s, int item) {
@@ -203,7 +265,9 @@ TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
   ASSERT_TRUE(StartGame());
   ASSERT_TRUE(FindWindow()) << ReadText(log_);
   ASSERT_TRUE(ReachTitle()) << ReadText(log_);
-  Key("z");  // START
+  // START: the cursor blinks, the title goes.
+  ASSERT_TRUE(Step(
+      "z", [](const Shot& t) { return !CursorOn(t, 0); }, [](const Shot& t) { return CursorOn(t, 0); }));
 
   // Six stages and the ending go by themselves; then the name-entry screen
   // with its grid.
@@ -219,33 +283,32 @@ TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
   EXPECT_FALSE(Shows(s, 96, 176 + 48 * 5, " 6 -------- 00000000 ST E", 0xC6, 0x28));
 
   // "BW": B is column 2 of row 2, W column 7 of row 3; then the end cell,
-  // column 15 of row 10, reached from row 0 with Up. Every step is checked
-  // on the screen before the next (a loaded machine may drop a short press).
-  const struct {
-    const char* key;
-    int col, row;
-  } moves[] = {{"Down", 0, 1}, {"Down", 0, 2}, {"Right", 1, 2}, {"Right", 2, 2}, {"z", 2, 2},
-               {"Down", 2, 3}, {"Right", 3, 3}, {"Right", 4, 3}, {"Right", 5, 3}, {"Right", 6, 3},
-               {"Right", 7, 3}, {"z", 7, 3}};
+  // column 15 of row 10. The cursor is steered by what the screen shows
+  // (a loaded machine may drop a press, or stretch one into a repeat).
+  auto rowText = [](const std::string& name) {
+    return " 6 " + name + std::string(8 - name.size(), ' ') + " 00000000 ST E";
+  };
   std::string typed;
-  for (const auto& m : moves) {
-    SCOPED_TRACE(std::string(m.key) + " to " + std::to_string(m.col) + "," + std::to_string(m.row));
-    if (std::string(m.key) == "z") {
-      typed += char((m.row + 2) * 16 + m.col);
-      std::string row = " 6 " + typed + std::string(8 - typed.size(), ' ') + " 00000000 ST E";
-      ASSERT_TRUE(Step("z", [&](const Shot& t) { return Shows(t, 96, 176 + 48 * 5, row, 0xC6, 0x28); }));
-    } else {
-      ASSERT_TRUE(Step(m.key, [&](const Shot& t) { return GridCursorAt(t, m.col, m.row); }));
-    }
+  for (const auto& cell : {std::make_pair(2, 2), std::make_pair(7, 3)}) {
+    ASSERT_TRUE(SteerTo(cell.first, cell.second)) << CursorWhere();
+    const std::string before = rowText(typed);
+    typed += char((cell.second + 2) * 16 + cell.first);
+    const std::string after = rowText(typed);
+    ASSERT_TRUE(Step(
+        "z", [&](const Shot& t) { return Shows(t, 96, 176 + 48 * 5, after, 0xC6, 0x28); },
+        [&](const Shot& t) { return Shows(t, 96, 176 + 48 * 5, before, 0xC6, 0x28); }))
+        << typed;
   }
-  for (int col = 8; col <= 15; ++col) ASSERT_TRUE(Step("Right", [&](const Shot& t) { return GridCursorAt(t, col, 3); }));
-  for (int row : {2, 1, 0, 10}) ASSERT_TRUE(Step("Up", [&](const Shot& t) { return GridCursorAt(t, 15, row); }));
+  ASSERT_TRUE(SteerTo(15, 10)) << CursorWhere();
   X("import -window root " BW_BINARY_DIR "/name_entry_e2e.png");  // to look at
-  Key("z");
 
   // On through the game-over screen to the title.
   auto gameOver = [](const Shot& t) { return t.Near(40, 40, 0x401010); };
-  ASSERT_TRUE(WaitFor([&](const Shot& t) { return gameOver(t) || CursorOn(t, 0); }, &s)) << ReadText(log_);
+  ASSERT_TRUE(Step(
+      "z", [&](const Shot& t) { return gameOver(t) || CursorOn(t, 0); },
+      [&](const Shot& t) { return GridCursorAt(t, 15, 10); }))
+      << ReadText(log_);
+  s = Take();
   if (gameOver(s)) Key("z");  // it would also leave by itself after ten seconds
   ASSERT_TRUE(WaitFor([](const Shot& t) { return CursorOn(t, 0); }, &s)) << ReadText(log_);
 
@@ -257,27 +320,24 @@ TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
   EXPECT_EQ(d.Name[4], "ROW4");
   EXPECT_EQ(d.Name[6], "ROW5");
   EXPECT_EQ(d.Name[9], "ROW8");
-  Key("Escape");
-  ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  ASSERT_EQ(Quit(), 0) << ReadText(log_);
 
   // A second run reads it back: the ranking's sixth row.
   ASSERT_TRUE(StartGame());
   ASSERT_TRUE(FindWindow()) << ReadText(log_);
   ASSERT_TRUE(ReachTitle()) << ReadText(log_);
-  ASSERT_TRUE(Step("Right", [](const Shot& t) { return CursorOn(t, 1); }));
-  ASSERT_TRUE(Step("Right", [](const Shot& t) { return CursorOn(t, 2); }));
-  Key("z");
-  ASSERT_TRUE(WaitFor([&](const Shot& t) { return Shows(t, 96, 164, " 1 ROW0 00005000 ST 3"); }, &s))
-      << ReadText(log_);
+  for (int item : {1, 2})
+    ASSERT_TRUE(Step(
+        "Right", [&](const Shot& t) { return CursorOn(t, item); }, [&](const Shot& t) { return CursorOn(t, item - 1); }));
+  auto ranking = [&](const Shot& t) { return Shows(t, 96, 164, " 1 ROW0 00005000 ST 3"); };
+  ASSERT_TRUE(Step("z", ranking, [](const Shot& t) { return CursorOn(t, 2); })) << ReadText(log_);
   bwtest::SleepMs(1000);  // the fade-in
   s = Take();
   EXPECT_TRUE(Shows(s, 96, 164 + 48 * 5, " 6 BW       00000000 ST E"))
       << TextMismatch(s, 96, 164 + 48 * 5, " 6 BW       00000000 ST E", 255, 0);
   EXPECT_TRUE(Shows(s, 96, 164 + 48 * 6, " 7 ROW5 00000000 ST 3"));
-  Key("z");
-  ASSERT_TRUE(WaitFor([](const Shot& t) { return CursorOn(t, 2); }, &s));
-  Key("Escape");
-  EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  ASSERT_TRUE(Step("z", [](const Shot& t) { return CursorOn(t, 2); }, ranking));
+  EXPECT_EQ(Quit(), 0) << ReadText(log_);
 }
 
 }  // namespace
