@@ -1,8 +1,11 @@
-// One scene step with 2000 chips in view, and hit detection of 4096 spheres
-// spread out and stacked on one point. "budget" is the share of a 16.7 ms
-// frame one step takes.
+// One scene step with 500 to 8000 chips in view, and the hit check's sort
+// and sweep of 1k to 16k spheres spread out, clustered and stacked on one
+// point, next to the form they replaced (tests/stage/hit_check_reference.h).
+// "budget" is the share of a 16.7 ms frame one step takes; "s_per" is the
+// cost per chip or sphere, whose trend over the sizes shows the growth.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "stage/hit_check.h"
 #include "stage/scene.h"
 #include "stage/scene_update.h"
+#include "tests/stage/hit_check_reference.h"
 
 namespace {
 
@@ -52,7 +56,7 @@ int32_t MakeChara(DX9_CCharaMgr* mgr, int32_t attr) {
 }
 
 struct SceneBench {
-  SceneBench() {
+  explicit SceneBench(int chips) {
     mgr = std::make_unique<DX9_CCharaMgr>();
     record = std::make_unique<PlayRecord>();
     hits = std::make_unique<HitCheckWork>();
@@ -73,13 +77,13 @@ struct SceneBench {
       seed = seed * 1664525u + 1013904223u;
       return float(seed >> 8) / float(1u << 24);
     };
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < chips / 2; ++i) {
       plat::Matrix m;
       plat::MatrixTranslation(&m, next() * 24 - 12, next() * 14 - 7, 0);
       scene->Layers[0]->AddChip(Chip::Create(mgr.get(), charas[i % charas.size()], m));
     }
     Scene_Start(rt, nullptr);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < chips - chips / 2; ++i) {
       plat::Matrix m;
       plat::MatrixTranslation(&m, next() * 24 - 12, next() * 14 - 7, 0);
       act->CreateChip(charas[(i * 7) % charas.size()], nullptr, m);
@@ -98,22 +102,107 @@ struct SceneBench {
   SceneRuntime rt;
 };
 
-void BM_SceneStep2000Chips(benchmark::State& state) {
-  SceneBench b;
+void BM_SceneStep(benchmark::State& state) {
+  const int chips = int(state.range(0));
+  SceneBench b(chips);
   Scene_Update(b.rt);
-  if (b.record->DrawChipList.size() != 2000) state.SkipWithError("chips out of view");
+  if (b.record->DrawChipList.size() != size_t(chips)) state.SkipWithError("chips out of view");
   for (auto _ : state) {
     b.mgr->ClearReqChara();
     benchmark::DoNotOptimize(Scene_Update(b.rt));
   }
   state.counters["spheres"] = double(b.hits->SphereCount);
+  state.counters["s_per"] = benchmark::Counter(double(state.iterations()) * chips,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   SetBudget(state);
 }
-BENCHMARK(BM_SceneStep2000Chips)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneStep)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
-// 4096 one-bone chips of 64 charas: spread over the field, or all on one
-// point (every key equal, every pair of different charas touching).
-void HitBench(benchmark::State& state, bool stacked) {
+// One-bone chips of 64 charas over a field that grows with their number
+// (the same density at every size), crowded into clusters of 64, or all on
+// one point (every key equal, every pair of different charas touching).
+enum class Layout { Spread, Clustered, Stacked };
+
+struct SphereSet {
+  std::vector<Chip> chips;
+  std::vector<DX9_CChara*> slots = std::vector<DX9_CChara*>(64);
+  std::vector<HitRecord> records;
+  std::vector<HitSphere> spheres;
+  std::vector<HitKey> keys;
+
+  SphereSet(int n, Layout layout) : chips(size_t(n)), records(size_t(n)), spheres(size_t(n)) {
+    uint32_t seed = 99;
+    auto next = [&] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(seed >> 8) / float(1u << 24);
+    };
+    const float side = std::sqrt(float(n) / 4096.0f);  // the field grows with n: same density
+    for (int i = 0; i < n; ++i) {
+      HitSphere& s = spheres[size_t(i)];
+      s.Chip_ = &chips[size_t(i)];
+      s.Slot = &slots[size_t(i % 64)];
+      s.Record = &records[size_t(i)];
+      s.R = 0.1f;
+      if (layout == Layout::Spread) {
+        s.X = (next() * 24 - 12) * side;
+        s.Y = (next() * 14 - 7) * side;
+      } else if (layout == Layout::Clustered) {
+        // Clusters of 64 (a volley, a swarm): within 0.6 of their centre.
+        const int c = i / 64;
+        uint32_t h = uint32_t(c) * 2654435761u;
+        s.X = (float(h >> 8 & 0xFFFF) / 65536.0f * 24 - 12) * side + next() * 0.6f;
+        s.Y = (float(h >> 20 & 0xFFF) / 4096.0f * 14 - 7) * side + next() * 0.6f;
+        s.Slot = &slots[size_t(next() * 63.99f)];
+      }
+    }
+  }
+  void Reset() {
+    keys.clear();
+    for (HitSphere& s : spheres) {
+      s.Count = 0;
+      keys.push_back({s.X - s.R, &s, 1});
+      keys.push_back({s.X + s.R, &s, 0});
+    }
+  }
+};
+
+void HitBench(benchmark::State& state, Layout layout, bool reference) {
+  const int n = int(state.range(0));
+  SphereSet set(n, layout);
+  int64_t hits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    set.Reset();
+    state.ResumeTiming();
+    if (reference)
+      hitref::RefSweep(set.keys.data(), int32_t(set.keys.size()));
+    else
+      HitCheck_Sweep(set.spheres.data(), n, set.keys.data(), int32_t(set.keys.size()));
+  }
+  for (const HitSphere& s : set.spheres) hits += s.Count;
+  state.counters["hits"] = double(hits);
+  state.counters["s_per"] = benchmark::Counter(double(state.iterations()) * n,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  SetBudget(state);
+}
+
+void BM_HitSpread(benchmark::State& s) { HitBench(s, Layout::Spread, false); }
+void BM_HitClustered(benchmark::State& s) { HitBench(s, Layout::Clustered, false); }
+void BM_HitStacked(benchmark::State& s) { HitBench(s, Layout::Stacked, false); }
+void BM_HitSpreadReference(benchmark::State& s) { HitBench(s, Layout::Spread, true); }
+void BM_HitClusteredReference(benchmark::State& s) { HitBench(s, Layout::Clustered, true); }
+void BM_HitStackedReference(benchmark::State& s) { HitBench(s, Layout::Stacked, true); }
+#define BW_HIT_SIZES ->Arg(1024)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(16384)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_HitSpread) BW_HIT_SIZES;
+BENCHMARK(BM_HitClustered) BW_HIT_SIZES;
+BENCHMARK(BM_HitStacked) BW_HIT_SIZES;
+BENCHMARK(BM_HitSpreadReference) BW_HIT_SIZES;
+BENCHMARK(BM_HitClusteredReference) BW_HIT_SIZES;
+BENCHMARK(BM_HitStackedReference) BW_HIT_SIZES;
+
+// The whole hit step as the scene runs it: gathering from the chips,
+// sorting, sweeping, at the sphere limit.
+void BM_HitCheckUpdate4096(benchmark::State& state) {
   auto mgr = std::make_unique<DX9_CCharaMgr>();
   auto hits = std::make_unique<HitCheckWork>();
   std::vector<int32_t> charas;
@@ -127,6 +216,7 @@ void HitBench(benchmark::State& state, bool stacked) {
   }
   std::vector<std::unique_ptr<Chip>> owned;
   std::vector<Chip*> list;
+  const bool stacked = state.range(0) != 0;
   for (int i = 0; i < HitCheckWork::kMaxSpheres; ++i) {
     plat::Matrix m;
     if (!stacked) plat::MatrixTranslation(&m, float(i % 64) * 0.37f - 12, float(i / 64) * 0.21f - 7, 0);
@@ -137,11 +227,7 @@ void HitBench(benchmark::State& state, bool stacked) {
   state.counters["spheres"] = double(hits->SphereCount);
   SetBudget(state);
 }
-
-void BM_HitCheck4096Spread(benchmark::State& state) { HitBench(state, false); }
-void BM_HitCheck4096Stacked(benchmark::State& state) { HitBench(state, true); }
-BENCHMARK(BM_HitCheck4096Spread)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HitCheck4096Stacked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HitCheckUpdate4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,7 +37,14 @@ bool Chip::Reset(Chip* chip) {
   chip->MotionRequest = -1;
   ResetHitRecords(chip);
   if (DX9_CChara* chara = chip->GetChara()) {
-    CharaResetPoseInto(chara, chip->BoneMatrices, kBoneCapacity);
+    const int32_t bones = std::clamp(CharaBoneCount(chara), 0, kBoneCapacity);
+    if (bones > chip->BoneCapacity) {
+      CharaForgetBoneOutput(chara, chip->BoneMatrices.get());
+      chip->RetiredBones = std::move(chip->BoneMatrices);
+      chip->BoneMatrices = std::make_unique<plat::Matrix[]>(static_cast<size_t>(bones));
+      chip->BoneCapacity = bones;
+    }
+    CharaResetPoseInto(chara, chip->BoneMatrices.get(), chip->BoneCapacity);
   }
   SetChipRadius(chip);
   return true;
@@ -83,7 +90,10 @@ bool SetChipRadius(Chip* chip) {
 
 void DeleteChip(Chip* chip) {
   if (!chip) return;
-  if (DX9_CChara* chara = chip->GetChara()) CharaForgetBoneOutput(chara, chip->BoneMatrices);
+  if (DX9_CChara* chara = chip->GetChara()) {
+    CharaForgetBoneOutput(chara, chip->BoneMatrices.get());
+    CharaForgetBoneOutput(chara, chip->RetiredBones.get());
+  }
   delete chip;
   InvalidateHitRecords();
 }

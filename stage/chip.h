@@ -1,6 +1,7 @@
 // One actor instance (a chip) and the hit state of its bones.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -93,7 +94,13 @@ class Chip {
   // The large areas last, so the fields every frame reads share a few
   // cache lines.
   alignas(16) unsigned char Work[kWorkBytes] = {};
-  plat::Matrix BoneMatrices[kBoneCapacity];
+  // The bone matrices, as many as the chara's skeleton had at the latest
+  // reset (at most kBoneCapacity); draws write no more than BoneCapacity.
+  std::unique_ptr<plat::Matrix[]> BoneMatrices;
+  int32_t BoneCapacity = 0;
+  // The storage a reset outgrew: a draw request queued before that reset
+  // may still point at it, so it lives until the next growth or the chip's end.
+  std::unique_ptr<plat::Matrix[]> RetiredBones;
 };
 
 // Row lengths of the first three rows (each over its first three elements).

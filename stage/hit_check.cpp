@@ -29,7 +29,7 @@ void Gather(HitCheckWork* work, Chip* chip) {
   chip->HitGeneration = g_HitGeneration;
   if (!RecordsMatch(chip, chara)) return;
   const int32_t bones = std::min<int32_t>(static_cast<int32_t>(chip->HitRecords.size()),
-                                          Chip::kBoneCapacity);
+                                          chip->BoneCapacity);
   for (int32_t b = 0; b < bones; ++b) {
     if (work->SphereCount >= HitCheckWork::kMaxSpheres) continue;
     const float radius = CharaHitRadius(chara, b);
@@ -54,13 +54,105 @@ void Gather(HitCheckWork* work, Chip* chip) {
 // Each sphere is the only one of its record, so the count lives in the
 // sphere while the sweep runs. A full record's spare last slot, which
 // nothing reads, is not written: the sweep then stays off the records.
-void Record(HitSphere* s, HitSphere* a) {
+inline void Record(HitSphere* s, HitSphere* a) {
   if (s->Count < HitRecord::kMaxCount) s->Record->Hits[s->Count++] = a->Record;
   if (a->Count < HitRecord::kMaxCount) a->Record->Hits[a->Count++] = s->Record;
 }
+
+// The smallest value of keys[first..last] that is a number, and how many
+// keys hold it; false when every value is NaN.
+bool LowestOf(const HitKey* keys, int32_t first, int32_t last, float* low, int32_t* count) {
+  bool any = false;
+  for (int32_t i = first; i <= last; ++i) {
+    const float v = keys[i].Value;
+    if (v != v) continue;
+    if (!any || v < *low) {
+      *low = v;
+      *count = 1;
+      any = true;
+    } else if (v == *low) {
+      ++*count;
+    }
+  }
+  return any;
+}
+
+// The quicksort. A pivot with nothing strictly below it (the lowest value,
+// or NaN) partitions nothing: the step is the pivot's swap to the front
+// alone. After the first such step of a range the lowest value of the rest
+// and how many keys hold it are noted, so the steps that follow need no
+// scan while that value lasts: runs of equal keys cost linear time instead
+// of quadratic, and ranges of distinct keys pay nothing for it.
+void SortRange(HitKey* keys, int32_t first, int32_t last) {
+  enum { kUnknown, kAllNaN, kLow } info = kUnknown;
+  float low = 0;
+  int32_t lowCount = 0;
+  while (first < last) {
+    std::swap(keys[first], keys[first + (last - first) / 2]);
+    const float pivot = keys[first].Value;
+    if (info == kAllNaN || (info == kLow && (pivot != pivot || pivot == low))) {
+      if (info == kLow && pivot == pivot && --lowCount == 0) info = kUnknown;
+      ++first;
+      continue;
+    }
+    const int32_t start = first;
+    int32_t lastLess = first;
+    for (int32_t i = first + 1; i <= last; ++i) {
+      if (keys[i].Value < pivot) {
+        ++lastLess;
+        std::swap(keys[lastLess], keys[i]);
+      }
+    }
+    std::swap(keys[first], keys[lastLess]);
+    SortRange(keys, first, lastLess - 1);
+    first = lastLess + 1;
+    info = kUnknown;
+    if (lastLess == start && first < last)  // nothing was below the pivot
+      info = LowestOf(keys, first, last, &low, &lowCount) ? kLow : kAllNaN;
+  }
+}
+
+// A list of sphere indices in the order the spheres opened. Removal marks
+// the sphere (its flag in the sphere) and the list drops marked entries
+// once they are a quarter of it, keeping the order: constant time per
+// removal on average, and walks over few marked entries.
+struct OrderedList {
+  std::vector<int32_t>* items;
+  uint8_t HitSphere::*flag;
+  size_t dead = 0;
+
+  void Push(HitSphere* s, int32_t i) {
+    s[i].*flag = 1;
+    items->push_back(i);
+  }
+  void Remove(HitSphere* s, int32_t i) {
+    if (!(s[i].*flag)) return;
+    s[i].*flag = 0;
+    if (++dead > 8 && dead * 4 > items->size()) {
+      size_t out = 0;
+      for (int32_t k : *items)
+        if (s[k].*flag) (*items)[out++] = k;
+      items->resize(out);
+      dead = 0;
+    }
+  }
+};
+
+// The pair test of the sweep (IsSphereHit's arithmetic, inlined): true
+// when it recorded a hit.
+[[gnu::always_inline]] inline bool TestPair(HitSphere* s, HitSphere* a) {
+  if (a->Chip_ == s->Chip_ || a->Slot == s->Slot) return false;
+  const float dx = s->X - a->X, dy = s->Y - a->Y, dz = s->Z - a->Z;
+  if (!(std::sqrt(dx * dx + dy * dy + dz * dz) < s->R + a->R)) return false;
+  Record(s, a);
+  return true;
+}
 }  // namespace
 
-HitCheckWork::HitCheckWork() { Active.reserve(kMaxSpheres); }
+HitCheckWork::HitCheckWork() {
+  Open.reserve(kMaxSpheres);
+  Room.reserve(kMaxSpheres);
+}
 
 HitCheckWork* GetHitCheckWork() {
   static HitCheckWork instance;
@@ -79,22 +171,57 @@ bool IsSphereHit(const float c1[3], const float c2[3], float r1, float r2) {
   return std::sqrt(dx * dx + dy * dy + dz * dz) < r1 + r2;
 }
 
-void HitCheck_SortKeys(HitKey* keys, int32_t first, int32_t last) {
-  // The second recursion runs as a loop: same order of swaps, bounded depth
-  // for runs of equal values.
-  while (first < last) {
-    std::swap(keys[first], keys[first + (last - first) / 2]);
-    const float pivot = keys[first].Value;
-    int32_t lastLess = first;
-    for (int32_t i = first + 1; i <= last; ++i) {
-      if (keys[i].Value < pivot) {
-        ++lastLess;
-        std::swap(keys[lastLess], keys[i]);
+void HitCheck_SortKeys(HitKey* keys, int32_t first, int32_t last) { SortRange(keys, first, last); }
+
+void HitCheck_Sweep(HitSphere* spheres, int32_t sphereCount, HitKey* keys, int32_t keyCount,
+                    HitCheckWork* work) {
+  if (keyCount > 0) HitCheck_SortKeys(keys, 0, keyCount - 1);
+  for (int32_t i = 0; i < sphereCount; ++i) spheres[i].InActive = spheres[i].InOpen = 0;
+  std::vector<int32_t> ownOpen, ownRoom;
+  std::vector<int32_t>& openItems = work ? work->Open : ownOpen;
+  std::vector<int32_t>& roomItems = work ? work->Room : ownRoom;
+  openItems.clear();
+  roomItems.clear();
+  // Every open sphere, and the open ones whose record still has room.
+  OrderedList open{&openItems, &HitSphere::InActive}, room{&roomItems, &HitSphere::InOpen};
+  int32_t seq = 0;
+  for (int32_t k = 0; k < keyCount; ++k) {
+    HitSphere* s = keys[k].Sphere;
+    const int32_t si = static_cast<int32_t>(s - spheres);
+    if (!keys[k].IsStart) {
+      open.Remove(spheres, si);
+      room.Remove(spheres, si);
+      continue;
+    }
+    // Every open sphere in turn, as long as s has room.
+    int32_t lastSeq = -1;
+    const size_t n = openItems.size();
+    for (size_t j = 0; j < n && s->Count < HitRecord::kMaxCount; ++j) {
+      const int32_t a = openItems[j];
+      HitSphere* as = &spheres[a];
+      if (!as->InActive) continue;
+      lastSeq = as->Seq;
+      if (TestPair(s, as) && as->Count >= HitRecord::kMaxCount) room.Remove(spheres, a);
+    }
+    // Once s is full, a pair hits only the other sphere's record: only the
+    // spheres with room are left to test, from the next in order on.
+    if (s->Count >= HitRecord::kMaxCount) {
+      auto from = std::upper_bound(roomItems.begin(), roomItems.end(), lastSeq,
+                                   [&](int32_t q, int32_t i) { return q < spheres[i].Seq; });
+      for (size_t j = size_t(from - roomItems.begin()); j < roomItems.size(); ++j) {
+        const int32_t b = roomItems[j];
+        HitSphere* bs = &spheres[b];
+        if (!bs->InOpen) continue;
+        if (TestPair(s, bs) && bs->Count >= HitRecord::kMaxCount) {
+          // Marked only: the list must not move under this loop.
+          bs->InOpen = 0;
+          ++room.dead;
+        }
       }
     }
-    std::swap(keys[first], keys[lastLess]);
-    HitCheck_SortKeys(keys, first, lastLess - 1);
-    first = lastLess + 1;
+    s->Seq = seq++;
+    open.Push(spheres, si);
+    if (s->Count < HitRecord::kMaxCount) room.Push(spheres, si);
   }
 }
 
@@ -102,30 +229,7 @@ void HitCheck_Update(HitCheckWork* work, const std::vector<Chip*>& chips) {
   work->SphereCount = 0;
   work->KeyCount = 0;
   for (Chip* chip : chips) Gather(work, chip);
-  if (work->KeyCount > 0) HitCheck_SortKeys(work->Keys, 0, work->KeyCount - 1);
-
-  std::vector<HitSphere*>& active = work->Active;
-  active.clear();
-  for (int32_t k = 0; k < work->KeyCount; ++k) {
-    HitSphere* s = work->Keys[k].Sphere;
-    if (!work->Keys[k].IsStart) {
-      for (size_t i = 0; i < active.size(); ++i) {
-        if (active[i] == s) {
-          active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
-          break;
-        }
-      }
-      continue;
-    }
-    const float sc[3] = {s->X, s->Y, s->Z};
-    for (HitSphere* a : active) {
-      if (a->Chip_ == s->Chip_ || a->Slot == s->Slot) continue;
-      const float ac[3] = {a->X, a->Y, a->Z};
-      if (!IsSphereHit(sc, ac, s->R, a->R)) continue;
-      Record(s, a);
-    }
-    active.push_back(s);
-  }
+  HitCheck_Sweep(work->Spheres, work->SphereCount, work->Keys, work->KeyCount, work);
   for (int32_t i = 0; i < work->SphereCount; ++i) {
     work->Spheres[i].Record->HitCount = work->Spheres[i].Count;
   }

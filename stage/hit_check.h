@@ -18,6 +18,10 @@ struct HitSphere {
   HitRecord* Record = nullptr;
   DX9_CChara* const* Slot = nullptr;
   int32_t Count = 0;  // the record's HitCount during the sweep
+  // Sweep state: the order the sphere opened in, and whether it is open, and
+  // open with room in its record.
+  int32_t Seq = 0;
+  uint8_t InActive = 0, InOpen = 0;
 };
 
 struct HitKey {
@@ -37,7 +41,10 @@ class HitCheckWork {
   HitSphere Spheres[kMaxSpheres];
   int32_t KeyCount = 0;
   HitKey Keys[kMaxKeys];
-  std::vector<HitSphere*> Active;  // insertion order; capacity reserved once
+  // The sweep's open spheres (std::vector reserved once): removal marks an
+  // entry and the list is compacted when a quarter of it is marked, so removal
+  // takes constant time on average and keeps the order.
+  std::vector<int32_t> Open, Room;
 };
 
 HitCheckWork* GetHitCheckWork();
@@ -45,7 +52,14 @@ HitCheckWork* GetHitCheckWork();
 // Rebuilds the hit records of the listed chips for this frame.
 void HitCheck_Update(HitCheckWork* work, const std::vector<Chip*>& chips);
 // Sorts keys[first..last] by Value, ascending (quicksort, middle pivot).
+// Equal values end in the order that quicksort leaves them, but a step whose
+// pivot has nothing below it costs no scan, so runs of equal values sort in
+// linear time instead of quadratic.
 void HitCheck_SortKeys(HitKey* keys, int32_t first, int32_t last);
+// Sorts the keys of the spheres and sweeps them, leaving each sphere's hits
+// in its record and the count in its Count (the caller stores it).
+void HitCheck_Sweep(HitSphere* spheres, int32_t sphereCount, HitKey* keys, int32_t keyCount,
+                    HitCheckWork* work = nullptr);
 // Distance strictly below r1 + r2.
 bool IsSphereHit(const float c1[3], const float c2[3], float r1, float r2);
 

@@ -1,6 +1,7 @@
 // What the chip runtime needs from the 3D, 2D and timing services, in one
 // place, with the bone-capacity rule: a chip holds at most
-// Chip::kBoneCapacity bone matrices, so nothing writes or reads past them.
+// Chip::kBoneCapacity bone matrices (its BoneCapacity), so nothing writes or
+// reads past them.
 #pragma once
 #include <cstdint>
 

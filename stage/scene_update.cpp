@@ -134,8 +134,8 @@ void DrawChips(const SceneRuntime& rt) {
     }
     if (!CharaGameFlag(chara, 1)) {
       QueueCharaDraw(rt.Charas, chip->CharaIndex, chip->World, chip->MotionRequest,
-                     static_cast<int32_t>(std::trunc(chip->MotionFrame)), chip->BoneMatrices,
-                     Chip::kBoneCapacity, chip->Colour);
+                     static_cast<int32_t>(std::trunc(chip->MotionFrame)), chip->BoneMatrices.get(),
+                     chip->BoneCapacity, chip->Colour);
     }
   }
 }

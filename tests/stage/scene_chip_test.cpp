@@ -67,6 +67,37 @@ TEST_F(ChipResetTest, ResetRestoresPlayStateAndKeepsClassFields) {
   EXPECT_EQ(chip->BoneMatrices[1].m[3][1], 2.0f);
 }
 
+// A chip holds as many bone matrices as its chara's skeleton, up to 512; a
+// reset after the skeleton grew makes room, and hits then see every bone.
+TEST_F(ChipResetTest, BoneStorageFollowsTheSkeletonUpToItsLimit) {
+  CharaShape three;
+  three.hitRadii = {0.5f, 0.5f, 0.5f};
+  Chip* small = MakeChip(MakeChara(three), 0, 0);
+  ASSERT_NE(small, nullptr);
+  EXPECT_EQ(small->BoneCapacity, 3);
+
+  CharaShape huge;
+  huge.hitRadii.assign(600, 0.0f);
+  const int32_t hc = MakeChara(huge);
+  Chip* big = MakeChip(hc, 0, 0);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->BoneCapacity, Chip::kBoneCapacity);
+  // A pose of all 600 bones writes the first 512 only (the sanitizers see
+  // anything past them).
+  mgr->GetChara(hc)->BoneOutput = BoneOutputRef(big->BoneMatrices.get(), big->BoneCapacity);
+  mgr->GetChara(hc)->UpdateBones();
+
+  // The chara gains bones: the chip keeps its old storage until its reset.
+  DX9_CChara* chara = mgr->GetChara(small->CharaIndex);
+  chara->Bones.resize(5);
+  chara->Bones[4].HitRadius = 0.5f;
+  EXPECT_EQ(small->BoneCapacity, 3);
+  ASSERT_TRUE(Chip::Reset(small));
+  EXPECT_EQ(small->BoneCapacity, 5);
+  EXPECT_EQ(small->HitRecords.size(), 5u);
+  EXPECT_EQ(chara->BoneOutput.data, small->BoneMatrices.get());
+}
+
 TEST_F(ChipResetTest, RadiusFollowsTheLargestAxisScale) {
   CharaShape shape;
   shape.boundRadius = 1.5f;

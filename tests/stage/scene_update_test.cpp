@@ -69,7 +69,8 @@ TEST_F(SceneUpdateTest, ScrollMovesCameraAndUnflaggedChipsOnly) {
   EXPECT_EQ(mgr->Reqs[0].MotionSlot, 2);
   EXPECT_EQ(mgr->Reqs[0].Frame, 3);
   EXPECT_FLOAT_EQ(mgr->Reqs[0].World.m[3][0], -4.0f);
-  EXPECT_EQ(mgr->Reqs[0].BoneOutput.data, ca->BoneMatrices);
+  EXPECT_EQ(mgr->Reqs[0].BoneOutput.data, ca->BoneMatrices.get());
+  EXPECT_EQ(mgr->Reqs[0].BoneOutput.capacity, ca->BoneCapacity);
 
 }
 
