@@ -106,51 +106,63 @@ int Lane(int16_t id) {
 
 }  // namespace
 
+namespace {
+
+// The compression word and, for PackBits, the row byte-count table.
+bool ChannelStart(BoundedReader& ch, int32_t rows, uint16_t* comp) {
+  if (!ch.ReadU16BE(*comp)) return false;
+  if (*comp == 0) return true;
+  if (*comp != 1) return false;  // ZIP and anything else
+  return ch.Skip(size_t(rows) * 2);
+}
+
+// One row of width bytes into out (null: read past it).
+bool DecodeRow(BoundedReader& ch, uint16_t comp, int32_t width, uint8_t* out) {
+  if (comp == 0) {
+    const uint8_t* src = ch.Peek(size_t(width));
+    if (!src) return false;
+    if (out) std::memcpy(out, src, size_t(width));
+    return ch.Skip(size_t(width));
+  }
+  int32_t x = 0;
+  while (x < width) {
+    uint8_t h = 0;
+    if (!ch.ReadU8(h)) return false;
+    if (h == 128) continue;
+    if (h < 128) {
+      const int32_t n = h + 1;
+      const uint8_t* src = ch.Peek(size_t(n));
+      if (!src || n > width - x) return false;
+      if (out) std::memcpy(out + x, src, size_t(n));
+      ch.Skip(size_t(n));
+      x += n;
+    } else {
+      const int32_t n = 257 - h;
+      uint8_t v = 0;
+      if (!ch.ReadU8(v) || n > width - x) return false;
+      if (out) std::memset(out + x, v, size_t(n));
+      x += n;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool DecodePsdChannel(BoundedReader& ch, int32_t rows, int32_t width, int16_t id, uint32_t* pixels) {
-  uint16_t comp = 0;
-  if (!ch.ReadU16BE(comp)) return false;
   if (rows < 0 || width < 0) return false;
+  uint16_t comp = 0;
+  if (!ChannelStart(ch, rows, &comp)) return false;
   const int lane = Lane(id);
   // The lane's byte of each pixel: A8R8G8B8 little-endian in memory.
   // An empty layer has no pixel storage at all (pixels may be null).
   uint8_t* bytes = lane >= 0 && pixels ? reinterpret_cast<uint8_t*>(pixels) + lane / 8 : nullptr;
-  if (comp == 0) {
-    for (int32_t y = 0; y < rows; ++y) {
-      const uint8_t* src = ch.Peek(size_t(width));
-      if (!src) return false;
-      if (bytes) {
-        uint8_t* row = bytes + size_t(y) * size_t(width) * 4;
-        for (int32_t x = 0; x < width; ++x) row[size_t(x) * 4] = src[x];
-      }
-      ch.Skip(size_t(width));
-    }
-    return true;
-  }
-  if (comp != 1) return false;  // ZIP and anything else
-  if (!ch.Skip(size_t(rows) * 2)) return false;  // row byte counts
+  std::vector<uint8_t> line(static_cast<size_t>(width));
   for (int32_t y = 0; y < rows; ++y) {
-    uint8_t* row = bytes ? bytes + size_t(y) * size_t(width) * 4 : nullptr;
-    int32_t x = 0;
-    while (x < width) {
-      uint8_t h = 0;
-      if (!ch.ReadU8(h)) return false;
-      if (h == 128) continue;
-      if (h < 128) {
-        int32_t n = h + 1;
-        const uint8_t* src = ch.Peek(size_t(n));
-        if (!src || n > width - x) return false;
-        if (row)
-          for (int32_t i = 0; i < n; ++i) row[size_t(x + i) * 4] = src[i];
-        ch.Skip(size_t(n));
-        x += n;
-      } else {
-        int32_t n = 257 - h;
-        uint8_t v = 0;
-        if (!ch.ReadU8(v) || n > width - x) return false;
-        if (row)
-          for (int32_t i = 0; i < n; ++i) row[size_t(x + i) * 4] = v;
-        x += n;
-      }
+    if (!DecodeRow(ch, comp, width, bytes ? line.data() : nullptr)) return false;
+    if (bytes) {
+      uint8_t* row = bytes + size_t(y) * size_t(width) * 4;
+      for (int32_t x = 0; x < width; ++x) row[size_t(x) * 4] = line[size_t(x)];
     }
   }
   return true;
@@ -174,17 +186,43 @@ bool DecodePsdLayer(const PsdLayerRecord& rec, BoundedReader& at, std::vector<ui
     const uint64_t need = std::min<uint64_t>(uint64_t(w) * h, uint64_t(h) * perRowPacked);
     if (body < need) return false;
   }
-  pixels.assign(size_t(w) * size_t(h), 0xFFFFFFFFu);
+  // The decoded channels side by side, each a row at a time into its plane
+  // row (in list order, so a later channel of one lane wins), then the row's
+  // pixels made from the four planes in one pass.
+  struct Source {
+    BoundedReader reader;
+    uint16_t comp;
+    int plane;  // 0 blue, 1 green, 2 red, 3 alpha
+  };
+  std::vector<Source> sources;
+  size_t offset = 0;
   for (size_t i = 0; i < rec.channels.size(); ++i) {
     const auto& c = rec.channels[i];
     if (i < decoded && Lane(c.id) >= 0) {
-      BoundedReader ch(at.Data() + at.Pos(), c.length);
-      if (!DecodePsdChannel(ch, h, w, c.id, pixels.data())) return false;
+      Source src{BoundedReader(at.Data() + at.Pos() + offset, c.length), 0, Lane(c.id) / 8};
+      if (!ChannelStart(src.reader, h, &src.comp)) return false;
+      sources.push_back(src);
     }
-    if (!at.Skip(c.length)) return false;
+    offset += c.length;
   }
-  for (uint32_t& p : pixels)
-    if ((p >> 24) == 0) p = 0;
+  pixels.assign(size_t(w) * size_t(h), 0);
+  std::vector<uint8_t> planes(static_cast<size_t>(w) * 4);
+  uint8_t* base = w > 0 ? planes.data() : nullptr;  // a zero-width layer reads past its rows
+  for (int32_t y = 0; y < h; ++y) {
+    // A channel the layer lacks reads 255 (an opaque layer without alpha).
+    if (base) std::memset(base, 0xFF, planes.size());
+    for (Source& src : sources)
+      if (!DecodeRow(src.reader, src.comp, w, base ? base + size_t(src.plane) * size_t(w) : nullptr)) return false;
+    if (!base) continue;
+    const uint8_t *b = planes.data(), *g = b + w, *r = g + w, *a = r + w;
+    uint32_t* out = pixels.data() + size_t(y) * size_t(w);
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t p = uint32_t(b[x]) | uint32_t(g[x]) << 8 | uint32_t(r[x]) << 16 | uint32_t(a[x]) << 24;
+      out[x] = a[x] ? p : 0u;  // fully transparent pixels are transparent black
+    }
+  }
+  for (size_t i = 0; i < rec.channels.size(); ++i)
+    if (!at.Skip(rec.channels[i].length)) return false;
   return true;
 }
 
