@@ -31,7 +31,8 @@ bool File_ParseArcTable(const uint8_t* table, size_t tableSize, uint64_t fileSiz
                         std::vector<File_ArcRecord>* out) {
   BoundedReader r(table, tableSize);
   int32_t count = 0;
-  if (!r.ReadI32(count) || count < 0) return false;
+  if (!r.ReadI32(count)) return false;
+  if (count < 0) count = 0;  // no entries, whatever follows
   if (!r.CheckCount(static_cast<uint64_t>(count), kMinRecordSize)) return false;
   std::vector<File_ArcRecord> records;
   records.reserve(static_cast<size_t>(count));
@@ -143,16 +144,21 @@ bool File_ArcIndex::ScanDirectory(std::string_view folder, std::vector<std::stri
 bool File_ArcIndex::MountDirectory(std::string_view folder, const std::string& base) {
   std::vector<std::string> paths;
   if (!ScanDirectory(folder, &paths, base)) return false;
+  // One damaged archive does not hide the ones after it.
+  bool all = true;
   for (const std::string& p : paths)
-    if (!MountArchive(p)) return false;
-  return true;
+    if (!MountArchive(p)) all = false;
+  return all;
 }
 
 bool File_ArcIndex::MountArchive(const std::string& path) {
   File_Diag("//-------------------------\n// " + path + "\n//-------------------------\n");
   File_Handle h;
   h.OpenRead(path);
-  if (!h.IsOpen()) return false;
+  if (!h.IsOpen()) {
+    File_Diag("archive refused (cannot be opened): " + path + "\n");
+    return false;
+  }
   uint64_t fileSize = 0, tableOffset = 0, tableSize = 0;
   uint8_t trailer[8];
   if (!h.GetSize(&fileSize) || fileSize < kMinArchiveSize || !h.ReadAt(fileSize - 8, trailer, 8)) {
@@ -173,6 +179,7 @@ bool File_ArcIndex::MountArchive(const std::string& path) {
   }
   int32_t count = 0;
   BoundedReader(table.get(), static_cast<size_t>(tableSize)).ReadI32(count);
+  if (count < 0) count = 0;
   char line[64];
   std::snprintf(line, sizeof line, "ファイル数[%d]\n", count);
   File_Diag(line);

@@ -37,7 +37,7 @@ struct File_ArcRecord {
 };
 
 // Reads the table of an archive whose bytes from the table offset T up to
-// the 8-byte trailer are in table. Refuses (false, out untouched) a table
+// the 8-byte trailer are in table. A negative count is no entries. Refuses (false, out untouched) a table
 // whose count or records pass its end, or an entry whose bytes pass the end
 // of the file.
 bool File_ParseArcTable(const uint8_t* table, size_t tableSize, uint64_t fileSize,
@@ -69,8 +69,8 @@ class File_ArcIndex {
   // file-system paths. false when the folder cannot be listed.
   static bool ScanDirectory(std::string_view folder, std::vector<std::string>* paths,
                             const std::string& base = ".");
-  // Mounts every archive of the folder in order; stops at the first that
-  // cannot be mounted (those before it stay mounted).
+  // Mounts every archive of the folder in order; false when one of them
+  // could not be mounted (the others are mounted all the same).
   bool MountDirectory(std::string_view folder, const std::string& base = ".");
   // Adds the archive's entries; names already in the index keep their first
   // archive. false, and nothing added, when the archive cannot be read or its

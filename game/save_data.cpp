@@ -44,9 +44,15 @@ bool ReadI32s(BoundedReader& r, int32_t* v, int n) {
   return true;
 }
 
+// A counted list of at most the record's entries; entries past the count
+// keep what the record held.
+bool ReadCount(BoundedReader& r, uint32_t* count) {
+  return r.ReadU32(*count) && *count <= uint32_t(kScoreListSize);
+}
+
 bool ReadList(BoundedReader& r, int32_t* v) {
   uint32_t count = 0;
-  return r.ReadU32(count) && count == kScoreListSize && ReadI32s(r, v, kScoreListSize);
+  return ReadCount(r, &count) && ReadI32s(r, v, int(count));
 }
 
 // Both files have a largest size; a file much larger is damaged and is not
@@ -208,13 +214,13 @@ bool DecodeScoreFile(const uint8_t* bytes, size_t size, ScoreData* out) {
   BoundedReader r(bytes, size);
   if (!ReadMagic(r)) return false;
   // A temporary record: a bad file leaves the caller's untouched.
-  ScoreData d;
+  ScoreData d = *out;
   uint32_t count = 0;
-  if (!r.ReadU32(count) || count != kScoreListSize) return false;
-  for (std::string& name : d.Name) {
+  if (!ReadCount(r, &count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
     // Raw bytes: the whole stored name, zero bytes included.
-    if (!r.ReadString16(name)) return false;
-    DecodeScoreName(name);
+    if (!r.ReadString16(d.Name[i])) return false;
+    DecodeScoreName(d.Name[i]);
   }
   if (!ReadList(r, d.Score) || !ReadList(r, d.Stage) || !ReadList(r, d.Extra) ||
       !ReadList(r, d.Spare))

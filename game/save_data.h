@@ -27,10 +27,10 @@ inline constexpr int kScoreRows = 10;  // rows the game uses
 
 struct ScoreData {
   std::string Name[kScoreListSize];
-  int32_t Score[kScoreListSize];
-  int32_t Stage[kScoreListSize];
-  int32_t Extra[kScoreListSize];
-  int32_t Spare[kScoreListSize];
+  int32_t Score[kScoreListSize]{};
+  int32_t Stage[kScoreListSize]{};
+  int32_t Extra[kScoreListSize]{};
+  int32_t Spare[kScoreListSize]{};
 };
 
 inline constexpr char kSaveMagic[] = "BWI5";
@@ -57,6 +57,7 @@ std::vector<uint8_t> EncodeSettingFile(const SettingData& data);
 bool DecodeSettingFile(const uint8_t* bytes, size_t size, SettingData* out);
 // false for a name of 65536 bytes or more.
 bool EncodeScoreFile(const ScoreData& data, std::vector<uint8_t>* bytes);
+// Lists shorter than 32 fill their first entries; the rest of out stays.
 bool DecodeScoreFile(const uint8_t* bytes, size_t size, ScoreData* out);
 void EncodeScoreName(std::string& name);
 void DecodeScoreName(std::string& name);

@@ -36,7 +36,7 @@ bool ReadHead(BoundedReader& r, int32_t& count) {
   int16_t n = 0;
   if (!r.ReadI16BE(n)) return false;
   count = n < 0 ? -int32_t(n) : int32_t(n);
-  return count > 0;
+  return true;  // a count of 0 is a document without layers
 }
 
 bool ReadRecord(BoundedReader& r, PsdLayerRecord& rec) {

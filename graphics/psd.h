@@ -30,7 +30,8 @@ struct PsdLayerRecord {
   char name[32] = {};
 };
 
-// Layer count, or -1 when the document is refused or has no layers.
+// Layer count (0 for a layer section that holds none), or -1 when the
+// document is refused or has no layer section.
 int32_t GetPsdLayerNum(const uint8_t* data, size_t size);
 // Layer `index` in record order, or null (refused, no layers, bad index,
 // damaged channel data).

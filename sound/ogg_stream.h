@@ -21,8 +21,8 @@ class OggStream {
   OggStream(const OggStream&) = delete;
   OggStream& operator=(const OggStream&) = delete;
 
-  // False for data that is not Ogg Vorbis, not seekable, or of a format
-  // outside 1-2 channels and 8000-192000 Hz.
+  // False for data that is not Ogg Vorbis, not seekable, or of a rate
+  // outside 8000-192000 Hz. More than two channels are mixed down to stereo.
   bool Open();
   // Decodes up to bytes of signed 16-bit little-endian PCM; rewinds at the
   // end while plays remain. Returns what it wrote, 0 once the sound has ended.
@@ -30,7 +30,8 @@ class OggStream {
   void Clear();
 
   bool IsOpen() const { return m_Opened; }
-  int Channels() const { return m_Info ? m_Info->channels : 0; }
+  // Channels delivered: the file's, at most 2.
+  int Channels() const { return m_Info ? (m_Info->channels > 2 ? 2 : m_Info->channels) : 0; }
   long Rate() const { return m_Info ? m_Info->rate : 0; }
   int32_t LoopsLeft() const { return m_LoopsLeft; }
   OggMemSource* Source() const { return m_Source; }
@@ -38,7 +39,12 @@ class OggStream {
  private:
   OggMemSource* m_Source;
   int32_t m_LoopsLeft;
+  // One read like ov_read: bytes written, 0 at the end, below 0 on an error.
+  long ReadSome(char* out, int bytes);
+  long ReadMixed(char* out, int bytes);
+
   bool m_Opened = false;
+  bool m_Mix = false;  // more than two channels, delivered as stereo
   bool m_JustRewound = false;  // no bytes since the last rewind
   OggVorbis_File m_File{};
   vorbis_info* m_Info = nullptr;

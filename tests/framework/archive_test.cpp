@@ -145,9 +145,8 @@ TEST(Archive, ProbeMountsAnyTwoDigitVersionAndSkipsOtherFiles) {
 TEST(Archive, MalformedTablesAreRefusedWhole) {
   const ArcFault faults[] = {ArcFault::ShortFile,          ArcFault::TableOffsetPastEnd,
                              ArcFault::TableOverTrailer,   ArcFault::CountPastTable,
-                             ArcFault::NegativeCount,      ArcFault::HugeCount,
-                             ArcFault::NameLengthPastTable, ArcFault::DataPastEnd,
-                             ArcFault::OffsetOverflow};
+                             ArcFault::HugeCount,          ArcFault::NameLengthPastTable,
+                             ArcFault::DataPastEnd,        ArcFault::OffsetOverflow};
   std::vector<ArcFile> files = {{"first", Bytes("1")}, {"second", Bytes("22"), 'R'}};
   for (ArcFault f : faults) {
     SCOPED_TRACE(int(f));
@@ -160,11 +159,12 @@ TEST(Archive, MalformedTablesAreRefusedWhole) {
     EXPECT_FALSE(File_ParseArchiveBytes(bytes.data(), bytes.size(), &records));
     EXPECT_TRUE(records.empty());
     t.dir.Write("ArcFiles/a.arc", bytes);
-    t.Arc("b.arc", files);  // after the bad one: not mounted
+    t.Arc("b.arc", {{"from-b", Bytes("b")}});  // after the bad one: mounted all the same
     File_DiagCapture diag;
     EXPECT_FALSE(t.Mount());
     EXPECT_NE(diag.Text().find("refused"), std::string::npos);
-    EXPECT_EQ(t.index.Count(), 0u);
+    EXPECT_EQ(t.index.Count(), 1u);
+    EXPECT_EQ(t.Load("from-b"), "b");
   }
   // The same files without a fault mount.
   std::vector<uint8_t> good = tools::WriteArchive(files);
@@ -173,6 +173,26 @@ TEST(Archive, MalformedTablesAreRefusedWhole) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].name, "second");
   EXPECT_EQ(records[1].method, kArcMethodRle);
+}
+
+// A negative entry count is a table of no entries: the archive mounts empty
+// and the records after the count are not read.
+TEST(Archive, ANegativeCountIsNoEntries) {
+  std::vector<ArcFile> files = {{"first", Bytes("1")}};
+  tools::ArcOptions o;
+  o.fault = ArcFault::NegativeCount;
+  std::vector<uint8_t> bytes = tools::WriteArchive(files, o);
+  std::vector<File_ArcRecord> records{File_ArcRecord{}};
+  ASSERT_TRUE(File_ParseArchiveBytes(bytes.data(), bytes.size(), &records));
+  EXPECT_TRUE(records.empty());
+  Fixture t;
+  t.dir.Write("ArcFiles/a.arc", bytes);
+  t.Arc("b.arc", {{"from-b", Bytes("b")}});
+  File_DiagCapture diag;
+  EXPECT_TRUE(t.Mount());
+  EXPECT_NE(diag.Text().find("ファイル数[0]\n"), std::string::npos);
+  EXPECT_EQ(t.Load("first"), "<none>");
+  EXPECT_EQ(t.Load("from-b"), "b");
 }
 
 TEST(Archive, MountWritesItsBannerAndCountsAndAnEmptyTableIsFine) {
@@ -186,6 +206,7 @@ TEST(Archive, MountWritesItsBannerAndCountsAndAnEmptyTableIsFine) {
   EXPECT_NE(text.find("ファイル数[0]\n"), std::string::npos);
   EXPECT_EQ(t.index.Count(), 0u);
   EXPECT_FALSE(t.index.MountArchive(t.dir / "ArcFiles/none.arc"));
+  EXPECT_NE(diag.Text().find("cannot be opened"), std::string::npos);
 }
 
 TEST(Archive, APackedFolderServesTheSameNamesAsItsLooseFiles) {

@@ -179,7 +179,7 @@ TEST_F(SaveDataTest, DamagedScoreFilesAreRefusedAndLeaveTheRecord) {
   const size_t goodSize = tools::WriteScoreFileBytes(d).size();
   std::vector<tools::SaveFileOptions> cases;
   for (int list = 0; list < 5; ++list)
-    for (uint32_t count : {0u, 31u, 33u, 1000u}) {
+    for (uint32_t count : {33u, 1000u}) {
       tools::SaveFileOptions o;
       o.listCount[list] = count;
       cases.push_back(o);
@@ -204,6 +204,50 @@ TEST_F(SaveDataTest, DamagedScoreFilesAreRefusedAndLeaveTheRecord) {
     EXPECT_EQ(out.Name[0], "keep") << k;
     EXPECT_EQ(out.Score[1], 900000) << k;
   }
+}
+
+// A list of fewer than 32 entries fills that many; the entries after it
+// keep what the record held (the game reads into an empty record).
+TEST_F(SaveDataTest, ShortScoreListsFillTheirFirstEntries) {
+  ScoreData d;
+  InitScoreData(&d);
+  for (int i = 0; i < kScoreListSize; ++i) {
+    d.Name[i] = "N" + std::to_string(i);
+    d.Score[i] = 1000 + i;
+    d.Stage[i] = 2000 + i;
+    d.Extra[i] = 3000 + i;
+    d.Spare[i] = 4000 + i;
+  }
+  struct Case {
+    uint32_t counts[5];
+  } cases[] = {
+      {{0, 0, 0, 0, 0}},       {{1, 1, 1, 1, 1}},     {{10, 10, 10, 10, 10}},
+      {{31, 31, 31, 31, 31}},  {{5, 32, 0, 31, 7}},   {{32, 3, 32, 32, 32}},
+  };
+  for (const Case& c : cases) {
+    tools::SaveFileOptions o;
+    for (int l = 0; l < 5; ++l) o.listCount[l] = c.counts[l];
+    Put("score.dat", tools::WriteScoreFileBytes(d, o));
+    ScoreData out;
+    for (int i = 0; i < kScoreListSize; ++i) out.Name[i] = "keep";
+    ASSERT_TRUE(LoadScoreData(&out)) << c.counts[0] << " " << c.counts[1];
+    for (int i = 0; i < kScoreListSize; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(out.Name[i], uint32_t(i) < c.counts[0] ? d.Name[i] : "keep");
+      EXPECT_EQ(out.Score[i], uint32_t(i) < c.counts[1] ? d.Score[i] : 0);
+      EXPECT_EQ(out.Stage[i], uint32_t(i) < c.counts[2] ? d.Stage[i] : 0);
+      EXPECT_EQ(out.Extra[i], uint32_t(i) < c.counts[3] ? d.Extra[i] : 0);
+      EXPECT_EQ(out.Spare[i], uint32_t(i) < c.counts[4] ? d.Spare[i] : 0);
+    }
+  }
+  // A short list still has to hold the entries it counts.
+  tools::SaveFileOptions o;
+  o.listCount[4] = 4;
+  std::vector<uint8_t> bytes = tools::WriteScoreFileBytes(d, o);
+  bytes.resize(bytes.size() - 1);
+  Put("score.dat", bytes);
+  ScoreData out;
+  EXPECT_FALSE(LoadScoreData(&out));
 }
 
 TEST_F(SaveDataTest, SaveFolderFollowsUserDirsAndAFailedSaveKeepsTheOldFile) {

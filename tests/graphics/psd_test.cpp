@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "graphics/image_set.h"
+#include "platform/gpu.h"
 #include "tools/lib/psd_writer.h"
 
 namespace {
@@ -149,7 +151,6 @@ TEST(Psd, RefusedDocumentsAndLayers) {
       {"version 2", [](PsdDocSpec& d) { d.version = 2; }, false},
       {"layer and mask length 0", [](PsdDocSpec& d) { d.layerAndMaskLength = 0; }, false},
       {"layer info length 0", [](PsdDocSpec& d) { d.layerInfoLength = 0; }, false},
-      {"no layers", [](PsdDocSpec& d) { d.layers.clear(); }, false},
       {"extra data past the end", [](PsdDocSpec& d) { d.layers[0].extraLength = 0x7FFFFFFF; }, false},
       {"ZIP channel", [](PsdDocSpec& d) { d.layers[0].channels[1].compression = 2; }, true},
       {"channel length past the end", [](PsdDocSpec& d) { d.layers[0].channels[3].length = 0xFFFFFFF0u; }, true},
@@ -171,6 +172,21 @@ TEST(Psd, RefusedDocumentsAndLayers) {
   auto ok = tools::WritePsd(good());
   EXPECT_NE(ReadPsdLayer(ok.data(), ok.size(), 0), nullptr);
   EXPECT_EQ(GetPsdLayerNum(nullptr, 0), -1);
+}
+
+// A layer section that exists and counts no layers is a document without
+// layers, not a refused one.
+TEST(Psd, ALayerSectionCountingNoLayersHasNone) {
+  PsdDocSpec d;
+  d.width = d.height = 4;
+  auto file = tools::WritePsd(d);
+  EXPECT_EQ(GetPsdLayerNum(file.data(), file.size()), 0);
+  EXPECT_EQ(ReadPsdLayer(file.data(), file.size(), 0), nullptr);
+  gpu::Device dev(gpu::Backend::Recorder);
+  DX9_CImageSet set;
+  ASSERT_TRUE(set.Create(&dev, file.data(), file.size()));
+  EXPECT_EQ(set.Count(), 0);
+  EXPECT_EQ(set.GetTexture(0), nullptr);
 }
 
 TEST(Psd, EveryTruncationIsRefused) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -117,7 +119,8 @@ TEST(OggStream, OpenRefusesWhatATrackCannotPlay) {
   std::vector<Case> cases = {
       {"mono 22050", good, true},
       {"stereo 48000", with([](auto& s) { s.channels = 2; s.rate = 48000; }), true},
-      {"three channels", with([](auto& s) { s.channels = 3; }), false},
+      {"three channels", with([](auto& s) { s.channels = 3; }), true},
+      {"eight channels", with([](auto& s) { s.channels = 8; }), true},
       {"rate 4000", with([](auto& s) { s.header_rate = 4000; }), false},
       {"rate 8000", with([](auto& s) { s.header_rate = 8000; }), true},
       {"rate 200000", with([](auto& s) { s.header_rate = 200000; }), false},
@@ -138,4 +141,57 @@ TEST(OggStream, OpenRefusesWhatATrackCannotPlay) {
   }
   OggStream none(nullptr, 1);
   EXPECT_FALSE(none.Open());
+}
+
+namespace {
+
+// Root mean square of one side of interleaved stereo 16-bit PCM.
+double Rms(const std::vector<char>& pcm, int side) {
+  const size_t frames = pcm.size() / 4;
+  double sum = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    int16_t v;
+    std::memcpy(&v, pcm.data() + i * 4 + size_t(side) * 2, 2);
+    sum += double(v) * v;
+  }
+  return frames ? std::sqrt(sum / double(frames)) / 32768.0 : 0.0;
+}
+
+}  // namespace
+
+// Files of more than two channels play as stereo: each channel goes to its
+// side of the Vorbis layout, the centre to both, the LFE nowhere.
+TEST(OggStream, MoreThanTwoChannelsMixDownToStereo) {
+  struct Case {
+    int channels;
+    int loud;       // the one channel that carries a tone
+    bool left, right;
+  } cases[] = {
+      {3, 0, true, false}, {3, 1, true, true},  {3, 2, false, true},
+      {4, 3, false, true}, {5, 3, true, false}, {6, 5, false, false},
+      {8, 6, false, true}, {10, 9, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, tone on " + std::to_string(c.loud));
+    tools::OggSpec spec;
+    spec.channels = c.channels;
+    spec.rate = 44100;
+    spec.frames = 8000;
+    spec.quality = 0.5f;
+    std::vector<uint8_t> ogg = tools::EncodeOgg(spec, [&](uint32_t f, int ch) {
+      return ch == c.loud ? 0.8f * std::sin(float(f) * 0.0627f) : 0.0f;
+    });
+    ASSERT_FALSE(ogg.empty());
+    OggMemSource src(ogg.data(), uint32_t(ogg.size()));
+    OggStream s(&src, 1);
+    ASSERT_TRUE(s.Open());
+    EXPECT_EQ(s.Channels(), 2);
+    EXPECT_EQ(s.Rate(), 44100);
+    // Odd-sized calls: only whole stereo frames come out.
+    std::vector<char> pcm = DecodeAll(s, 4094);
+    EXPECT_EQ(pcm.size(), 8000u * 4);
+    EXPECT_EQ(c.left, Rms(pcm, 0) > 0.05) << Rms(pcm, 0);
+    EXPECT_EQ(c.right, Rms(pcm, 1) > 0.05) << Rms(pcm, 1);
+    EXPECT_LT(Rms(pcm, 0), 0.6);
+  }
 }
