@@ -181,7 +181,8 @@ bool ActCom_Create_00::Action(Chip* chip) {
   if (interval == 0) {
     // Burst. Once a creation makes nothing (chara -1, no such slot) the rest
     // would make nothing either.
-    for (int32_t i = 0; i < count; ++i) {
+    const int32_t n = CreationCount(chip, chara, count);
+    for (int32_t i = 0; i < n; ++i) {
       if (!CreateChip(chara, nullptr, chip->World)) break;
     }
     chip->Alive = 0;

@@ -1,6 +1,7 @@
 #include "actors/hud.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "actors/commands.h"
 #include "game/play_record.h"
@@ -19,6 +20,21 @@ void Draw(DX9_CSpriteMgr* mgr, int32_t id, uint32_t colour = 0xFFFFFFFFu, float 
 
 uint32_t AlphaWhite(int32_t alpha) {
   return (static_cast<uint32_t>(std::clamp(alpha, 0, 255)) << 24) | 0xFFFFFFu;
+}
+
+// trunc(rate x s) as the banner's fade step, saturated to the int range (a
+// rate from data times the speed factor may not fit).
+int32_t FadeStep(int32_t rate, float s) {
+  const float v = static_cast<float>(rate) * s;
+  if (v != v) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t AddSaturated(int32_t a, int32_t b) {
+  const int64_t v = int64_t(a) + b;
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
 }
 
 // Share of a full gauge; an empty one when the full amount is none.
@@ -249,7 +265,7 @@ bool ActSTG_SpriteDraw_Warning_01::Action(Chip* chip) {
     w.ShownCount = 0;
     chip->State = 1;
   } else {
-    const int32_t fade = static_cast<int32_t>(static_cast<float>(def->ParamIOr(8, 15)) * s);
+    const int32_t fade = FadeStep(def->ParamIOr(8, 15), s);
     switch (chip->State) {
       case 1:
         if (w.ShownCount >= def->ParamIOr(9, 4)) {
@@ -260,7 +276,7 @@ bool ActSTG_SpriteDraw_Warning_01::Action(Chip* chip) {
         }
         break;
       case 2:
-        w.BannerAlpha += fade;
+        w.BannerAlpha = AddSaturated(w.BannerAlpha, fade);
         if (w.BannerAlpha > 255) {
           w.BannerAlpha = 255;
           w.HoldTimer = 0.0f;
@@ -275,7 +291,7 @@ bool ActSTG_SpriteDraw_Warning_01::Action(Chip* chip) {
         }
         break;
       case 4:
-        w.BannerAlpha -= fade;
+        w.BannerAlpha = AddSaturated(w.BannerAlpha, fade == INT32_MIN ? INT32_MAX : -fade);
         if (w.BannerAlpha <= 0) {
           w.BannerAlpha = 0;
           chip->State = 1;

@@ -494,6 +494,7 @@ void ActSTG_Player_00::CreateFunnels(Chip* owner, int32_t c, int32_t n) {
   if (!owner) return;
   plat::Matrix m = At(owner->X(), owner->Y(), owner->Z());
   ZeroMatrix3x4(&m);  // invisible until it takes its ring place
+  n = CreationCount(owner, c, n);
   for (int32_t i = 0; i < n; ++i) {
     Chip* f = CreateChip(c, owner, m);
     // Nothing made now means nothing made on the later turns either.

@@ -197,7 +197,7 @@ void ActSTG_Shot_02::MakeParamList() {
 bool ActSTG_Shot_02::Action(Chip* chip) {
   const CharaGameDef* def = DefOf(chip);
   if (!def) return false;
-  const int32_t n = def->ParamIOr(2);
+  const int32_t n = CreationCount(chip, def->ParamIOr(1, -1), def->ParamIOr(2));
   const float width = def->ParamFOr(0);
   float aim = 0.0f;
   AimAt(this, chip, def->ParamIOr(0, -1), &aim);
@@ -496,7 +496,7 @@ bool ActSTG_Shot_08::Action(Chip* chip) {
   const CharaGameDef* def = DefOf(chip);
   if (!def) return false;
   const int32_t chara = def->ParamIOr(1, -1);
-  const int32_t n = def->ParamIOr(2);
+  const int32_t n = CreationCount(chip, chara, def->ParamIOr(2));
   const float width = def->ParamFOr(0);
   const float half = width * 0.5f * kDegToRad;
   const float step = FanStep(width, n);

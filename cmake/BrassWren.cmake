@@ -16,9 +16,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_definitions(bw_cp932 INTERFACE BW_CP932_LITERALS=1)
 endif()
 if(BW_SANITIZE)
-  target_compile_options(bw_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                         -fno-sanitize-recover=undefined)
-  target_link_options(bw_options INTERFACE -fsanitize=address,undefined)
+  # GCC's "undefined" leaves out float-cast-overflow: floats from stage data
+  # converted to integers are the actors' most likely fault.
+  target_compile_options(bw_options INTERFACE -fsanitize=address,undefined,float-cast-overflow
+                         -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(bw_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(BW_FUZZ)
   target_compile_options(bw_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined

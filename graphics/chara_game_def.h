@@ -25,6 +25,9 @@ struct CharaGameDef {
   std::vector<float> ParamF;
   std::vector<std::string> ParamS;
   std::array<std::vector<int32_t>, kParamLists> ParamA{};
+  // A creation of or by this chara was cut at the play-chip limits once
+  // (said once per chara).
+  bool ChipLimitReported = false;
 
   // Checked reads for code that may meet a chara of another class.
   int32_t ParamIOr(size_t n, int32_t fallback = 0) const {

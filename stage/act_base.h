@@ -61,8 +61,13 @@ class GameAct_Base {
   const ActParamDesc* Desc() const { return m_Desc; }
 
   // Runtime services for the classes (stage/act_services.cpp).
-  // A new play chip, acting from the next frame; null for chara index -1.
+  // A new play chip, acting from the next frame; null for chara index -1,
+  // and null while kMaxPlayChips play chips exist.
   Chip* CreateChip(int32_t charaIndex, Chip* parent, const plat::Matrix& m);
+  // How many chips of a chara one creation by the creator (a burst, a fan,
+  // a funnel set) may make of the n its data asks for: at most
+  // kMaxChipsPerCreation, and none of a chara that does not exist.
+  int32_t CreationCount(Chip* creator, int32_t charaIndex, int32_t n) const;
   Chip* FindNearestChip(int32_t attr, const Chip* from) const;
   Chip* FindChipByClassName(const std::string& name) const;
   int32_t CountChipByClassName(const std::string& name) const;
@@ -139,6 +144,12 @@ class ActRegistry {
 };
 
 ActRegistry* GetActRegistry();
+
+// Limits on chips made during play, far above what a stage needs: a count
+// from data (a burst of 100000) must not freeze a frame or take gigabytes.
+// Past them creations are refused, with one diagnostic per chara.
+constexpr int32_t kMaxPlayChips = 4096;
+constexpr int32_t kMaxChipsPerCreation = kMaxPlayChips;
 
 // Number of actor classes the game is built with.
 constexpr int kActClassCount = 46;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <string>
 
+#include "framework/error_box.h"
 #include "game/play_record.h"
+#include "graphics/chara.h"
 #include "sound/sound_table.h"
 #include "stage/act_base.h"
 #include "stage/chip.h"
@@ -18,9 +20,28 @@ bool SameName(const DX9_CChara* chara, const std::string& name) {
   const CharaGameDef* def = CharaDef(chara);
   return def && def->ClassName == name;
 }
+
+// True the first time for a chara; never for no chara.
+bool FirstReport(DX9_CChara* chara) {
+  if (!chara) return false;
+  if (chara->ChipLimitReported) return false;
+  chara->ChipLimitReported = true;
+  return true;
+}
+
+const char* NameOf(const DX9_CChara* chara) { return chara ? chara->Name.c_str() : ""; }
 }  // namespace
 
 Chip* GameAct_Base::CreateChip(int32_t charaIndex, Chip* parent, const plat::Matrix& m) {
+  if (charaIndex < 0) return nullptr;
+  if (m_PlayRecord->ActChipList.size() >= size_t(kMaxPlayChips)) {
+    if (!CharaSlotOf(m_CharaMgr, charaIndex)) return nullptr;
+    DX9_CChara* chara = CharaAt(m_CharaMgr, charaIndex);
+    if (FirstReport(chara))
+      DebugPrint("chara %d \"%s\" not created: %d play chips already exist\n", charaIndex,
+                 NameOf(chara), kMaxPlayChips);
+    return nullptr;
+  }
   Chip* chip = Chip::Create(m_CharaMgr, charaIndex, m);
   if (!chip) return nullptr;
   PlayRecord* rec = m_PlayRecord;
@@ -32,6 +53,16 @@ Chip* GameAct_Base::CreateChip(int32_t charaIndex, Chip* parent, const plat::Mat
   chip->ParentSerial = parent ? parent->Serial : 0;
   rec->ActChipList.push_back(chip);
   return chip;
+}
+
+int32_t GameAct_Base::CreationCount(Chip* creator, int32_t charaIndex, int32_t n) const {
+  if (charaIndex < 0 || !CharaSlotOf(m_CharaMgr, charaIndex)) return 0;
+  if (n <= kMaxChipsPerCreation) return n;
+  DX9_CChara* chara = creator ? creator->GetChara() : nullptr;
+  if (FirstReport(chara))
+    DebugPrint("chara %d \"%s\" asks for %d chips at once: only %d are made\n",
+               creator ? creator->CharaIndex : -1, NameOf(chara), n, kMaxChipsPerCreation);
+  return kMaxChipsPerCreation;
 }
 
 Chip* GameAct_Base::FindNearestChip(int32_t attr, const Chip* from) const {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "command_fixture.h"
+#include "support/debug_lines.h"
 
 namespace {
 
@@ -211,6 +212,29 @@ TEST_F(CreateCommandTest, TimerCreationWaitsRealTimeMilliseconds) {
   EXPECT_FALSE(Class(kCreate02)->Action(chip.get()));
   EXPECT_FALSE(chip->Alive);
   EXPECT_EQ(Created(), 1);
+}
+
+// A burst of a number no stage needs (a typo) makes at most one creation's
+// worth, the next burst nothing past the play-chip limit, one line for each
+// chara, and the scene plays on.
+TEST_F(CreateCommandTest, AHugeBurstIsCutAndTheSceneGoesOn) {
+  ScopedDebugLines debug;
+  const int32_t shot = MakeChara(kMove, {{"F000", "0.01"}});
+  const int32_t burst = MakeChara(kCreate00, {{"I000", std::to_string(shot)}, {"I001", "0"}, {"I002", "100000"}});
+  mgr.GetChara(burst)->Name = "BURST";
+  Chip* first = Place(burst);
+  Chip* second = Place(burst, 1, 0);
+  Start();
+  Step();  // set-up
+  Step();  // both bursts fire
+  EXPECT_FALSE(first->Alive);
+  EXPECT_FALSE(second->Alive);
+  EXPECT_EQ(Created(), std::min(kMaxPlayChips, kMaxChipsPerCreation));
+  EXPECT_EQ(debug.Count("\"BURST\" asks for 100000 chips"), 1);
+  EXPECT_LE(debug.Lines().size(), 2u);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Step());
+  EXPECT_EQ(Created(), kMaxChipsPerCreation);
+  EXPECT_LE(debug.Lines().size(), 2u);
 }
 
 }  // namespace

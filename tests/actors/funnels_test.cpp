@@ -1,4 +1,5 @@
 #include "player_fixture.h"
+#include "support/debug_lines.h"
 
 namespace {
 
@@ -88,6 +89,19 @@ TEST_F(FunnelTest, RingSpreadsTurnsFollowsTheFacingAndRetracts) {
   record.Weapon = 4;
   Frames(2);
   EXPECT_EQ(fs[0]->State, 2);
+}
+
+// A funnel count no ship needs makes one creation's worth, said once.
+TEST_F(FunnelTest, AHugeFunnelSetIsCut) {
+  ScopedDebugLines debug;
+  const int32_t f = MakeFunnel(kFunnel00);
+  ShipWithFunnels(f, 1000000);
+  Start();
+  Frame();
+  EXPECT_EQ(ChipsOf(f).size(), size_t(kMaxChipsPerCreation));
+  EXPECT_EQ(debug.Count("asks for 1000000 chips"), 1);
+  Frames(3);
+  EXPECT_EQ(ChipsOf(f).size(), size_t(kMaxChipsPerCreation));
 }
 
 TEST_F(FunnelTest, LaunchedFunnelsFlyToTheTargetFireWaitAndAimAgain) {

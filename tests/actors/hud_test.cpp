@@ -228,6 +228,33 @@ TEST_F(HudTest, WarningBannerShowsFourTimesThenDies) {
   EXPECT_TRUE(Requests().empty());
 }
 
+// A fade rate too large for an int once scaled still fades in one step and
+// the banner still ends.
+TEST_F(HudTest, WarningBannerWithAHugeFadeRateStillEnds) {
+  struct Case {
+    const char* rate;
+    float speed;
+  } cases[] = {{"2147483647", 1.0f}, {"1500000000", 2.0f}, {"2147483647", 1e30f}, {"100", 3e38f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rate) + " x" + std::to_string(c.speed));
+    ClearScene();
+    Chip* chip = Place(MakeChara(kWarning, {{"I000", "50"}, {"I008", c.rate}, {"I009", "2"}}));
+    Start();
+    timer.m_SpeedFactor = c.speed;
+    int died = 0;
+    std::vector<uint32_t> seen;
+    for (int f = 1; f <= 300 && !died; ++f) {
+      Step();
+      for (const ReqSprite& q : Requests())
+        if (seen.empty() || seen.back() != q.colour >> 24) seen.push_back(q.colour >> 24);
+      if (!chip->Alive) died = f;
+    }
+    EXPECT_GT(died, 0);
+    // Up at once, down at once, twice.
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0, 255, 0, 255, 0}));
+  }
+}
+
 TEST_F(HudTest, WarningRowsScrollEndlesslyWithTheirFirstCopyOnTheLeft) {
   Chip* chip = Place(MakeChara(
       kWarning, {{"I000", "50"}, {"I001", "51"}, {"I002", "52"}, {"I004", "1280"}}));

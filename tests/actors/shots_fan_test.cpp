@@ -1,6 +1,7 @@
 #include <string>
 
 #include "shot_fixture.h"
+#include "support/debug_lines.h"
 
 namespace {
 
@@ -64,6 +65,25 @@ TEST_F(FanShotTest, FansByCountWidthAndDirection) {
     }
     Step();
     EXPECT_EQ(Created(), int32_t(k.angles.size()));  // only once
+  }
+}
+
+// A fan of a number no stage needs is cut to one creation's worth, with one
+// line for its chara.
+TEST_F(FanShotTest, AHugeFanIsCut) {
+  const int32_t shot = TargetChara(kEnemyShot);
+  for (int32_t cls : {kShot02, kShot08}) {
+    SCOPED_TRACE(cls);
+    ScopedDebugLines debug;
+    ClearScene();
+    Chip* emitter = Place(ShotChara(cls, {{"I001", std::to_string(shot)}, {"I002", "2000000000"}}),
+                          Turned(0, 0, 0));
+    Start();
+    Step();
+    EXPECT_FALSE(emitter->Alive);
+    EXPECT_EQ(Created(), kMaxChipsPerCreation);
+    EXPECT_EQ(debug.Count("asks for 2000000000 chips"), 1);
+    EXPECT_TRUE(Step());
   }
 }
 

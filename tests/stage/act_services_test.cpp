@@ -2,6 +2,7 @@
 
 #include "runtime_fixture.h"
 #include "stage/act_services.h"
+#include "support/debug_lines.h"
 
 namespace {
 
@@ -148,6 +149,47 @@ TEST_F(ActServicesTest, DrawListExistenceComparesTheSerialToo) {
   record->DrawChipList = {child};
   EXPECT_EQ(act->ParentInDrawList(child), nullptr);
   EXPECT_FALSE(act->IsChipInDrawList(nullptr));
+}
+
+// Play chips stop at the limit, whatever the data asks for: each refused
+// chara is named once, and chips are made again once there is room.
+TEST_F(ActServicesTest, PlayChipsStopAtTheLimitWithOneLinePerChara) {
+  ScopedDebugLines debug;
+  const int32_t a = MakeChara({}), b = MakeChara({});
+  mgr->GetChara(a)->Name = "SHOT_A";
+  for (int32_t i = 0; i < kMaxPlayChips; ++i) ASSERT_NE(act->CreateChip(a, nullptr, At(0, 0)), nullptr) << i;
+  EXPECT_TRUE(debug.Lines().empty());
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(act->CreateChip(a, nullptr, At(0, 0)), nullptr);
+    EXPECT_EQ(act->CreateChip(b, nullptr, At(0, 0)), nullptr);
+    EXPECT_EQ(act->CreateChip(-1, nullptr, At(0, 0)), nullptr);
+    EXPECT_EQ(act->CreateChip(999, nullptr, At(0, 0)), nullptr);
+  }
+  EXPECT_EQ(record->ActChipList.size(), size_t(kMaxPlayChips));
+  ASSERT_EQ(debug.Lines().size(), 2u);
+  EXPECT_NE(debug.Lines()[0].find("chara " + std::to_string(a) + " \"SHOT_A\""), std::string::npos);
+  EXPECT_EQ(debug.Count("chara " + std::to_string(b) + " "), 1);
+  record->DeleteActChips();
+  EXPECT_NE(act->CreateChip(a, nullptr, At(0, 0)), nullptr);
+  EXPECT_EQ(debug.Lines().size(), 2u);
+}
+
+TEST_F(ActServicesTest, OneCreationIsCutToItsLimitOncePerCreator) {
+  ScopedDebugLines debug;
+  const int32_t creator = MakeChara({}), made = MakeChara({});
+  Chip* c = MakeChip(creator, 0, 0);
+  EXPECT_EQ(act->CreationCount(c, made, 7), 7);
+  EXPECT_EQ(act->CreationCount(c, made, kMaxChipsPerCreation), kMaxChipsPerCreation);
+  EXPECT_EQ(act->CreationCount(c, made, -3), -3);
+  EXPECT_TRUE(debug.Lines().empty());
+  EXPECT_EQ(act->CreationCount(c, made, 100000), kMaxChipsPerCreation);
+  EXPECT_EQ(act->CreationCount(c, made, INT32_MAX), kMaxChipsPerCreation);
+  EXPECT_EQ(debug.Count("asks for 100000 chips"), 1);
+  EXPECT_EQ(debug.Lines().size(), 1u);
+  // Nothing to make: no count, no line.
+  EXPECT_EQ(act->CreationCount(c, -1, 100000), 0);
+  EXPECT_EQ(act->CreationCount(c, kCharaSlots, 100000), 0);
+  EXPECT_EQ(debug.Lines().size(), 1u);
 }
 
 class DamageTest : public RuntimeFixture {
