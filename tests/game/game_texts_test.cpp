@@ -11,6 +11,7 @@
 #include "graphics/font_debug.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -58,14 +59,14 @@ TEST(EscapePercentText, DoublesEveryPercent) {
 class RankingTexts : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetClock(&clock_);
     g_ = GetGameMain();
     g_->m_FontDebug->ClearCmds();
     g_->m_SpriteMgr->ClearReq();
     for (ScoreEntry& e : g_->m_PlayRecord->Ranking) e = ScoreEntry{};
   }
-  void TearDown() override { plat::SetClock(nullptr); }
-  plat::FakeClock clock_{1000};
+  // The process game object's sound cache thread reads the clock.
+  ScopedFakeClock fake_{1000};
+  plat::FakeClock& clock_ = fake_.clock;
   Game_Main* g_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "framework/input.h"
 #include "game/menu_input.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "platform/input.h"
 
 namespace {
@@ -11,14 +12,13 @@ namespace {
 class MenuInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    plat::SetClock(&clock_);
     plat::SetInputSource(&keys_);
   }
   void TearDown() override {
-    plat::SetClock(nullptr);
     plat::SetInputSource(nullptr);
   }
-  plat::FakeClock clock_{5000};
+  ScopedFakeClock fake_{5000};
+  plat::FakeClock& clock_ = fake_.clock;
   plat::FakeInput keys_;
   InputMgr input_;
 };

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "sound/sound_file.h"
 #include "sound/sound_mgr.h"
+#include "support/fake_clock.h"
 #include "tools/lib/ogg_writer.h"
 
 inline std::vector<uint8_t> ToneOgg(double seconds, int rate = 22050, int channels = 1) {
@@ -45,9 +46,4 @@ struct FakeSoundMgr {
   }
 };
 
-// Installs a fake clock for the life of the object.
-struct ScopedFakeClock {
-  plat::FakeClock clock{100000};
-  ScopedFakeClock() { plat::SetClock(&clock); }
-  ~ScopedFakeClock() { plat::SetClock(nullptr); }
-};
+
