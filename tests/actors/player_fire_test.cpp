@@ -13,10 +13,14 @@ TEST_F(PlayerFireTest, HeldFireKeysRepeatAfterTheirIntervalAndAFreshPressFiresAt
     std::vector<int> fires;    // frames (0-based) in which the chara is created
   };
   const std::vector<int> held16(16, 1);
+  // Every interval its own value, so a weapon reading another's shows.
   const Case cases[] = {
-      {'Z', 0, 1, held16, {0, 6, 12}},                 // I003 = 5
-      {'X', 0, 1, held16, {0, 7, 14}},                 // I007 + 1
-      {'X', 3, 1, held16, {0, 7, 14}},                 // I013 + 1
+      {'Z', 0, 1, held16, {0, 6, 12}},                 // I003 5: every 6 frames
+      {'X', 0, 1, held16, {0, 5, 10, 15}},             // I007 3, + 1
+      {'X', 1, 1, held16, {0, 9}},                     // I009 7, + 1
+      {'X', 2, 1, held16, {0, 3, 6, 9, 12, 15}},       // I011 1, + 1
+      {'X', 3, 1, held16, {0, 4, 8, 12}},              // I013 2, + 1
+      {'X', 4, 1, held16, {0, 4, 8, 12}},              // the funnels: I013 as well
       {'Z', 0, 2, held16, {0, 3, 6, 9, 12, 15}},       // the timer counts the speed factor
       {'Z', 0, 1, {1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}, {0, 4, 10}},  // re-press fires at once
   };
@@ -26,23 +30,30 @@ TEST_F(PlayerFireTest, HeldFireKeysRepeatAfterTheirIntervalAndAFreshPressFiresAt
     ReleaseAll();
     record.Weapon = k.weapon;
     timer.m_SpeedFactor = k.factor;
-    const int32_t shot = MakeMark(0), missile = MakeMark(0), homing = MakeMark(0);
-    Place(MakeShip({{"F004", "0"},
-                    {"I002", std::to_string(shot)},
-                    {"I006", std::to_string(missile)},
-                    {"I012", std::to_string(homing)},
-                    {"I003", "5"},
-                    {"I007", "5"},
-                    {"I013", "5"}}));
+    const int32_t shot = MakeMark(0);
+    int32_t w[4];
+    for (int32_t& c : w) c = MakeMark(0);
+    Chip* ship = Place(MakeShip({{"F004", "0"},
+                                 {"I002", std::to_string(shot)},
+                                 {"I006", std::to_string(w[0])},
+                                 {"I008", std::to_string(w[1])},
+                                 {"I010", std::to_string(w[2])},
+                                 {"I012", std::to_string(w[3])},
+                                 {"I003", "5"},
+                                 {"I007", "3"},
+                                 {"I009", "7"},
+                                 {"I011", "1"},
+                                 {"I013", "2"}}));
     Start();
     Frame();
-    const int32_t want = k.key == 'Z' ? shot : k.weapon == 0 ? missile : homing;
+    const int32_t want = k.key == 'Z' ? shot : k.weapon < 4 ? w[k.weapon] : -1;
     std::vector<int> fires;
     for (size_t f = 0; f < k.pattern.size(); ++f) {
       Hold(k.key, k.pattern[f] != 0);
-      const int before = CountOf(want);
+      const int before = want >= 0 ? CountOf(want) : 0;
       Frame();
-      if (CountOf(want) > before) fires.push_back(int(f));
+      const bool fired = want >= 0 ? CountOf(want) > before : PW(ship).FunnelFire != 0;
+      if (fired) fires.push_back(int(f));
     }
     EXPECT_EQ(fires, k.fires);
   }

@@ -13,7 +13,9 @@ bool IsHidden(const Chip* c) { return c->World.m[0][0] == 0 && c->World.m[1][1] 
 
 TEST_F(PlayerLifeTest, HitBlinksForItsTimeAndTakesTheLargerOfTwoAttackPowers) {
   const int32_t hitFx = MakeMark(0);
-  Chip* ship = Place(MakeShip({{"F004", "0"}, {"F007", "100"}, {"I044", std::to_string(hitFx)}},
+  // The wait after a death (F008) shares the blink's default: set apart.
+  Chip* ship = Place(MakeShip({{"F004", "0"}, {"F007", "100"}, {"F008", "37"},
+                               {"I044", std::to_string(hitFx)}},
                               10));
   Chip* a = Place(MakeHitter(3, 2), 30, 0);  // out of reach until moved
   Chip* b = Place(MakeHitter(4, 3), 30, 0);
@@ -63,7 +65,8 @@ TEST_F(PlayerLifeTest, DeathRespawnsWhereTheShipDiedAndCostsALifeUntilGameOver) 
     int32_t livesAfter;
     uint8_t gameOver;
   };
-  const Case cases[] = {{2, 1, 0}, {0, 0, 1}};
+  // The last life in reserve is still a life: game over only from 0.
+  const Case cases[] = {{2, 1, 0}, {1, 0, 0}, {0, 0, 1}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.lives);
     ClearScene();

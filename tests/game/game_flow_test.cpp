@@ -116,11 +116,21 @@ class GameFolder : public ::testing::Test {
     ASSERT_TRUE(plat::CreateDirectories(dir));
     for (const auto& f : files) ASSERT_TRUE(plat::WriteWholeFile(dir + "/" + f.first, f.second.data(), f.second.size()));
   }
-  void Start() {
-    ASSERT_TRUE(InitApplication());
+  // Tests call ASSERT_TRUE(Start()): a failed start-up ends the test there
+  // instead of running on without a game.
+  [[nodiscard]] bool Start() {
+    if (!InitApplication()) {
+      ADD_FAILURE() << "start-up failed; boxes: " << testing::PrintToString(Boxes());
+      return false;
+    }
     game_ = GetGameMain();
-    window_ = static_cast<plat::Window*>(GetWndMain()->GetHwnd());
+    window_ = game_ && GetWndMain() ? static_cast<plat::Window*>(GetWndMain()->GetHwnd()) : nullptr;
+    if (!game_ || !window_) {
+      ADD_FAILURE() << "start-up left no game or no window";
+      return false;
+    }
     plat::SetFakeFocus(window_, true);
+    return true;
   }
   std::vector<std::string> Boxes() {
     std::vector<std::string> out;
@@ -191,7 +201,7 @@ TEST_F(GameFolder, LoadFailuresShowTheirMessage) {
     SCOPED_TRACE(cases[i].what);
     if (i == 0) {
       StageFiles({{"BrassWren.stg", cases[i].stage}});
-      Start();
+      ASSERT_TRUE(Start());
     } else if (cases[i].stage.empty()) {
       StageFiles({});
     } else {
@@ -218,7 +228,7 @@ TEST_F(GameFolder, FirstListedStageFileAndLowestSettingsChara) {
                                       {{"I019", "7"}, {"I022", "4"}, {"I031", "6"}, {"F000", "0.5"},
                                        {"F005", "2.5"}}),
                                CharaW("BRASSWREN_INFO", kSeq, {{"I019", "9"}})})}});
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(game_->LoadGameData());
   EXPECT_TRUE(Boxes().empty());
   ASSERT_NE(game_->InfoChara, nullptr);
@@ -247,13 +257,13 @@ TEST_F(GameFolder, StageFromTheArchiveWithoutTheFolder) {
   f.name = kStgPath;
   f.data = Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I019", "3"}})});
   ASSERT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/data.arc", {f}));
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(game_->LoadGameData());
   EXPECT_EQ(game_->FlowInt(19), 3);
 }
 
 TEST_F(GameFolder, LogoOpeningTitle) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   EXPECT_EQ(Visited(), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_TRUE(Boxes().empty());
@@ -265,7 +275,7 @@ TEST_F(GameFolder, LogoOpeningTitle) {
 }
 
 TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   // Cursor moves do not restart the wait.
   Press(plat::kVkRight);
@@ -287,7 +297,7 @@ TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
 
 // Esc ends the program in the frame it is pressed, without a fade.
 TEST_F(GameFolder, EscQuitsTheOpeningAtOnce) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(RunUntil(5));
   game_->RunFrame();
   Press(plat::kVkEscape);
@@ -296,7 +306,7 @@ TEST_F(GameFolder, EscQuitsTheOpeningAtOnce) {
 }
 
 TEST_F(GameFolder, EscQuitsTheTitleAtOnce) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   game_->RunFrame();
   Press(plat::kVkEscape);
@@ -306,7 +316,7 @@ TEST_F(GameFolder, EscQuitsTheTitleAtOnce) {
 }
 
 TEST_F(GameFolder, TitleItemsWrapAndLead) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   // Right from the last wraps to the first; Left from the first to the last.
   const float xs[] = {478, 662, 940, 217};
@@ -345,7 +355,7 @@ TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
   StageFiles({});
   std::string error;
   ASSERT_TRUE(tools::WriteDemo(root_, &error)) << error;
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(RunUntil(5));
   EXPECT_EQ(game_->InfoChara->Name, "BRASSWREN_INFO");
   EXPECT_EQ(game_->SceneId, 0);
@@ -361,7 +371,7 @@ TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
 // New game from the title, then pause: the scene stands still while paused
 // and the record is kept; quitting from the pause menu leads to the title.
 TEST_F(GameFolder, NewGamePauseResumeAndQuit) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   PlayRecord* rec = game_->m_PlayRecord;
   rec->Stage = 4;
@@ -410,7 +420,7 @@ TEST_F(GameFolder, NewGamePauseResumeAndQuit) {
 // A counter holding several extend steps gives one life a frame and keeps
 // the remainder.
 TEST_F(GameFolder, ExtendsComeOneAFrame) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   game_->State = 28;
   ASSERT_TRUE(RunUntil(34));
@@ -423,13 +433,24 @@ TEST_F(GameFolder, ExtendsComeOneAFrame) {
     EXPECT_EQ(rec->Lives, e[0]);
     EXPECT_EQ(rec->ExtendCount, e[1]);
   }
+  // The step itself earns the life; one point short does not.
+  const int32_t edges[][3] = {{49999, 2, 49999}, {50000, 3, 0}, {50001, 3, 1}};
+  for (const auto& e : edges) {
+    SCOPED_TRACE(e[0]);
+    rec->Lives = 2;
+    rec->ExtendCount = e[0];
+    game_->RunFrame();
+    ASSERT_EQ(game_->State, 34);
+    EXPECT_EQ(rec->Lives, e[1]);
+    EXPECT_EQ(rec->ExtendCount, e[2]);
+  }
 }
 
 // A game over opens the continue screen; continuing resets score, extend
 // counter and lives only; ending leads to the name entry or the game over
 // by the rank of the score.
 TEST_F(GameFolder, ContinueOrEnd) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   game_->State = 28;
   ASSERT_TRUE(RunUntil(34));
@@ -505,7 +526,7 @@ TEST_F(GameFolder, ContinueOrEnd) {
 // The stage clear: the next stage, the ending after the last, the options
 // menu's practice row after a practice stage.
 TEST_F(GameFolder, StageClearLeadsOn) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   struct Case {
     int32_t stage;
@@ -532,7 +553,7 @@ TEST_F(GameFolder, StageClearLeadsOn) {
 // held as it opens and as it closes) turns the debug mode on, and a new
 // visit turns it off.
 TEST_F(GameFolder, RankingAndTheHiddenDebugSequence) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   PlayRecord* rec = game_->m_PlayRecord;
   struct Case {

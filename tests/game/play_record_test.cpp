@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/play_record.h"
 #include "graphics/camera.h"
 
@@ -87,18 +89,37 @@ TEST(PlayRecordTest, FieldRectsFromTheViewRectangle) {
   CamRect v;
   cam.GetViewRect(&v);
   const float w = v.right - v.left, h = v.top - v.bottom;
+  // Every margin of both rectangles.
   EXPECT_NEAR(r.InnerField.left - v.left, 0.001f * w, 1e-5f);
+  EXPECT_NEAR(v.right - r.InnerField.right, 0.001f * w, 1e-5f);
   EXPECT_NEAR(v.top - r.InnerField.top, 0.001f * h, 1e-5f);
+  EXPECT_NEAR(r.InnerField.bottom - v.bottom, 0.001f * h, 1e-5f);
   EXPECT_NEAR(v.left - r.OuterField.left, 0.2f * w, 1e-4f);
+  EXPECT_NEAR(r.OuterField.right - v.right, 0.2f * w, 1e-4f);
+  EXPECT_NEAR(r.OuterField.top - v.top, 0.2f * h, 1e-4f);
   EXPECT_NEAR(v.bottom - r.OuterField.bottom, 0.2f * h, 1e-4f);
 
-  // Touching counts; the half-side q widens the square.
-  const float right = r.InnerField.right;
-  EXPECT_TRUE(r.IsOnScreen(right, 0, 0));
-  EXPECT_FALSE(r.IsOnScreen(right + 0.01f, 0, 0));
-  EXPECT_TRUE(r.IsOnScreen(right + 0.01f, 0, 0.01f));
-  EXPECT_TRUE(r.IsInOuterField(right + 1.0f, 0, 0));
-  EXPECT_FALSE(r.IsInOuterField(r.OuterField.right + 1.0f, 0, 0.5f));
+  // At each edge of each rectangle: touching counts, just outside does
+  // not, and the half-side q widens the square.
+  struct Edge {
+    float dx, dy;  // outward from the edge
+  } edges[] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+  for (bool outer : {false, true}) {
+    const FieldRect& f = outer ? r.OuterField : r.InnerField;
+    auto in = [&](float x, float y, float q) {
+      return outer ? r.IsInOuterField(x, y, q) : r.IsOnScreen(x, y, q);
+    };
+    const float cx = (f.left + f.right) / 2, cy = (f.top + f.bottom) / 2;
+    for (const Edge& e : edges) {
+      SCOPED_TRACE(std::to_string(outer) + " " + std::to_string(e.dx) + "," + std::to_string(e.dy));
+      const float x = e.dx < 0 ? f.left : e.dx > 0 ? f.right : cx;
+      const float y = e.dy > 0 ? f.top : e.dy < 0 ? f.bottom : cy;
+      EXPECT_TRUE(in(x, y, 0));
+      EXPECT_FALSE(in(x + 0.01f * e.dx, y + 0.01f * e.dy, 0));
+      EXPECT_TRUE(in(x + 0.01f * e.dx, y + 0.01f * e.dy, 0.01f));
+      EXPECT_FALSE(in(x + 0.02f * e.dx, y + 0.02f * e.dy, 0.01f));
+    }
+  }
 }
 
 }  // namespace

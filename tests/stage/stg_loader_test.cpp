@@ -76,16 +76,18 @@ TEST(StgLoader, ToolSectionByVersion) {
   slot.flag = true;
   slot.value = 5;
   slot.name = "x";
-  // Version 2: the tag has no body, the next string is the next tag.
-  Load v2(StgWriter().Header(2).Tool(2, {slot}).End().Take());
-  EXPECT_EQ(v2.result, kStgLoadOk);
-  EXPECT_FALSE(v2.stage.ToolFlag[0]);
-  EXPECT_EQ(v2.stage.ToolMatrix[0].m[0][0], 1.0f);  // reset to identity
-  Load v3(StgWriter().Header(3).Tool(3, {slot}).End().Take());
-  EXPECT_EQ(v3.result, kStgLoadOk);
-  EXPECT_TRUE(v3.stage.ToolFlag[0]);
-  EXPECT_EQ(v3.stage.ToolInt[0], 5);
-  EXPECT_EQ(v3.stage.ToolName[0], "x");
+  // Every version at the edges of the three forms: 0-2 the tag alone (the
+  // next string is the next tag), 3-7 the slots, 8 the slots and id groups.
+  for (int v = 0; v <= 8; ++v) {
+    SCOPED_TRACE(v);
+    Load l(StgWriter().Header(v).Tool(v, {slot}, {{"Id_Main", {1, 2}}}).End().Take());
+    EXPECT_EQ(l.result, kStgLoadOk);
+    EXPECT_EQ(l.stage.ToolFlag[0], v >= 3);
+    EXPECT_EQ(l.stage.ToolInt[0], v >= 3 ? 5 : 0);
+    EXPECT_EQ(l.stage.ToolName[0], v >= 3 ? "x" : "");
+    EXPECT_EQ(l.stage.ToolMatrix[0].m[0][0], 1.0f);  // reset to identity
+    EXPECT_EQ(l.stage.IdList[0], v >= 8 ? (std::vector<int32_t>{1, 2}) : std::vector<int32_t>{});
+  }
 
   // More than 32 slots: read and dropped; two version-8 sections empty the
   // id lists again.
