@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/gpu.h"
 #include "platform/msgbox.h"
+#include "support/temp_dir.h"
 #include "tools/lib/model_writer.h"
 
 namespace charatest {
@@ -28,37 +29,7 @@ inline std::string SourceAsset(const std::string& name) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-class Folder {
- public:
-  Folder() {
-    char tmpl[] = "/tmp/bw_chara_XXXXXX";
-    const char* p = mkdtemp(tmpl);
-    path_ = p ? p : "/tmp";
-  }
-  ~Folder() { Remove(path_); }
-  const std::string& path() const { return path_; }
-  // rel with '/' separators.
-  bool Write(const std::string& rel, const std::vector<uint8_t>& bytes) const {
-    std::string full = path_ + "/" + rel;
-    plat::CreateDirectories(full.substr(0, full.rfind('/')));
-    return plat::WriteWholeFile(full, bytes.data(), bytes.size());
-  }
-
- private:
-  static void Remove(const std::string& p) {
-    std::vector<plat::DirEntry> list;
-    if (plat::ListDirectory(p, list))
-      for (const auto& e : list) {
-        std::string c = p + "/" + e.name;
-        if (e.isDirectory)
-          Remove(c);
-        else
-          plat::RemoveFile(c);
-      }
-    ::rmdir(p.c_str());
-  }
-  std::string path_;
-};
+using Folder = bwtest::TempDir;
 
 class CharaTest : public ::testing::Test {
  protected:

@@ -218,7 +218,7 @@ TEST_F(EffectLoadTest, MissingBrokenAndGoodEffectFiles) {
 
   boxes.Clear();
   const std::string broken = "bwfx 1\nparam World matrix\ntechnique TechChara\npass 0\nvertex\n";
-  ASSERT_TRUE(folder.Write("ArcFiles/STGData/system/FxModel.fx", {broken.begin(), broken.end()}));
+  ASSERT_TRUE(folder.Write("ArcFiles/STGData/system/FxModel.fx", broken));
   EXPECT_EQ(holder.LoadEffect(path), nullptr);
   EXPECT_EQ(BoxTexts(),
             std::vector<std::string>{"Error!! : Shader Compile Error( ArcFiles\\STGData\\system\\FxModel.fx )\n"
@@ -226,7 +226,7 @@ TEST_F(EffectLoadTest, MissingBrokenAndGoodEffectFiles) {
 
   boxes.Clear();
   const std::string good = charatest::SourceAsset("FxModel.fx");
-  ASSERT_TRUE(folder.Write("ArcFiles/STGData/system/FxModel.fx", {good.begin(), good.end()}));
+  ASSERT_TRUE(folder.Write("ArcFiles/STGData/system/FxModel.fx", good));
   gpu::Effect* e = holder.LoadEffect(path);
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(boxes.Entries().empty());

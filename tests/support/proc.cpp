@@ -152,16 +152,4 @@ bool XServer::Start(int width, int height) {
   return true;
 }
 
-TempFolder::TempFolder() {
-  char tmpl[] = "/tmp/bw_e2e_XXXXXX";
-  const char* p = mkdtemp(tmpl);
-  path_ = p ? p : "";
-}
-
-TempFolder::~TempFolder() {
-  if (path_.empty()) return;
-  std::string cmd = "chmod -R u+rwX '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-  (void)!system(cmd.c_str());
-}
-
 }  // namespace bwtest

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace bwtest {
 
 class Process {
@@ -47,16 +49,7 @@ class XServer {
   std::string display_;
 };
 
-// A fresh folder under /tmp, removed with its contents.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempFolder = TempDir;
 
 // Milliseconds of a monotonic clock (deadlines only, never assertions).
 long long NowMs();
