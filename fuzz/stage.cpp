@@ -1,6 +1,7 @@
 // The whole stage load over arbitrary bytes: header, every section reader,
 // the hand-over into the process tables, then binding and conversion of the
-// charas, as the game data load does it.
+// charas, as the game data load does it. Every manager is emptied again
+// after each input.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,7 @@
 #include "stage/scene.h"
 #include "stage/stg_data.h"
 #include "stage/stg_loader.h"
+#include "fuzz/fuzz_managers.h"
 #include "tools/lib/fuzz_seeds.h"
 #include "tools/lib/stg_writer.h"
 
@@ -32,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetCharaActIndex(t.Charas, t.Classes);
     ConvAllCharaParam(t.Charas, t.Classes);
   }
-  t.Scenes->DeleteAll();
-  t.Charas->DeleteAllChara();
-  t.Charas->DeleteAllMotion();
-  t.Sprites->ClearSprites();
+  // Every manager the load filled, load queues included: the next input
+  // starts from the same empty state.
+  fuzzing::ResetStageManagers();
   return 0;
 }

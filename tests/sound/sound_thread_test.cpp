@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "sound_fixtures.h"
 
@@ -65,6 +66,9 @@ TEST(SoundThreads, CommandsRacingTheTrackThreadAreNeverLost) {
 }
 
 TEST(SoundThreads, StopThreadsJoinsEveryThreadWhilePlaying) {
+  // A sanitizer may start a thread of its own with the first thread made:
+  // let it come before counting.
+  std::thread([] {}).join();
   int base = ThreadCount();
   std::vector<uint8_t> ogg = ToneOgg(1.0);
   {
