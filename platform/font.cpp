@@ -84,7 +84,7 @@ bool FontFace::Render(uint32_t codepoint, GlyphBitmap* out) const {
   if (!impl_ || !impl_->face || !out) return false;
   FT_UInt index = FT_Get_Char_Index(impl_->face, codepoint);
   if (index == 0) return false;
-  if (FT_Load_Glyph(impl_->face, index, FT_LOAD_RENDER) != 0) return false;
+  if (FT_Load_Glyph(impl_->face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return false;
   const FT_GlyphSlot g = impl_->face->glyph;
   const FT_Bitmap& b = g->bitmap;
   out->width = int32_t(b.width);

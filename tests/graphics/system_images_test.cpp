@@ -28,6 +28,13 @@ TEST(SystemImages, FontSheetHoldsAsciiAndHalfWidthKatakanaAtTheirBytes) {
   // White glyphs: every inked pixel is white.
   for (uint32_t p : l->pixels)
     if (p) ASSERT_EQ(p & 0xFFFFFF, 0xFFFFFFu);
+  // Descenders stay inside their cells: the underscore is drawn, low in its cell.
+  uint64_t low = 0;
+  const int ucx = ('_' - 32) % 16 * 20, ucy = ('_' - 32) / 16 * 20;
+  for (int y = ucy + 10; y < ucy + 20; ++y)
+    for (int x = ucx; x < ucx + 20; ++x) low += l->pixels[size_t(y) * size_t(l->width) + size_t(x)] >> 24;
+  EXPECT_GT(low, 500u);
+  EXPECT_EQ(low, CellInk(*l, '_'));
   // 'i' and 'W' differ: the cells really hold their own glyphs.
   EXPECT_NE(CellInk(*l, 'i'), CellInk(*l, 'W'));
 }

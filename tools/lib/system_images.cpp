@@ -1,5 +1,8 @@
 #include "tools/lib/system_images.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/files.h"
 #include "platform/font.h"
 #include "tools/lib/psd_writer.h"
@@ -22,12 +25,26 @@ std::vector<uint8_t> OneLayer(const std::string& name, int w, int h, uint32_t ar
 }  // namespace
 
 bool RenderFontSheet(std::vector<uint32_t>& argb) {
-  auto face = plat::FontFace::OpenJapaneseMono(18);
-  if (!face) return false;
+  // The largest size whose tallest ascent and deepest descent (underscore,
+  // g, j, p, q, y, braces) both fit in a cell.
+  std::unique_ptr<plat::FontFace> face;
+  int ascent = 0, descent = 0;
+  for (int size = 18; size >= 12; --size) {
+    face = plat::FontFace::OpenJapaneseMono(size);
+    if (!face) return false;
+    ascent = 0, descent = 0;
+    for (int byte = 32; byte < 256; ++byte) {
+      plat::GlyphBitmap g;
+      const uint32_t cp = CodePointOf(byte);
+      if (cp == 0 || !face->Render(cp, &g) || g.rows == 0) continue;
+      ascent = std::max(ascent, g.top);
+      descent = std::max(descent, g.rows - g.top);
+    }
+    if (ascent + descent <= kFontCell) break;
+  }
   const int w = kFontCols * kFontCell, h = kFontRows * kFontCell;
   argb.assign(size_t(w) * h, 0);
-  // The baseline leaves the descenders inside the cell.
-  const int baseline = (kFontCell + face->Ascender()) / 2 + 1;
+  const int baseline = ascent + std::max(0, kFontCell - ascent - descent) / 2;
   for (int byte = 32; byte < 256; ++byte) {
     const uint32_t cp = CodePointOf(byte);
     plat::GlyphBitmap g;
