@@ -106,11 +106,11 @@ inline constexpr Bone kBombBones[] = {{"bomb_root", 0.22f}, {"bomb_body", 0}};
 inline constexpr Model kBomb{"bullet_bomb.qob", "enemy bullet: parabola bomb", kBombBones, {}, false, 0.35f};
 inline constexpr Bone kDartBones[] = {{"dart_root", 0.18f}, {"dart_fins", 0}};
 inline constexpr Model kDart{"bullet_dart.qob", "enemy bullet: homing dart", kDartBones, {}, false, 0.35f};
-// The boss's beam: created at the boss's centre, it starts at the boss's
-// cannon mouth (x -5) and reaches to x -13; hit spheres along it.
+// The boss's beam: created at the boss's centre, it starts at the mouth of
+// the run-out cannon (x -6) and reaches to x -14.5; hit spheres along it.
 inline constexpr Bone kBeamBones[] = {{"beam_root", 0},     {"beam_0", 0.5f}, {"beam_1", 0.5f},
                                       {"beam_2", 0.5f}, {"beam_3", 0.5f}, {"beam_4", 0.5f}};
-inline constexpr Model kBeam{"beam_boss.qob", "boss beam (from the boss's centre)", kBeamBones, {}, true, 9.0f};
+inline constexpr Model kBeam{"beam_boss.qob", "boss beam (from the boss's centre)", kBeamBones, {}, true, 5.0f};
 
 // Enemies, one family each (silhouette and colour), for the classes named.
 inline constexpr Bone kCogBones[] = {{"cog_root", 0}, {"cog_wheel", 0.7f}};
@@ -170,10 +170,11 @@ inline constexpr Bone kBossBones[] = {
     {"boss_fin_bottom", 0},              // 15
     {"boss_stern", 1.4f},                // 16
 };
-// funnel_bay_0/1: where the funnel pairs leave (F001/F002, F003/F004);
-// beam: the cannon's mouth (the beam chara draws from there by itself).
+// funnel_bay_0/1: the two hatches the funnel pairs leave from (F001/F002,
+// F003/F004); beam: the mouth of the cannon when it is run out for the
+// beams (the beam chara draws from there by itself).
 inline constexpr Attach kBossAttach[] = {
-    {"funnel_bay_0", -1.5f, 2.4f, 0}, {"funnel_bay_1", 1.7f, 2.4f, 0}, {"beam", -5.0f, 0, 0}};
+    {"funnel_bay_0", -0.35f, 1.9f, 0}, {"funnel_bay_1", 2.05f, 1.85f, 0}, {"beam", -6.1f, 0, 0}};
 inline constexpr Model kBoss{"boss_leviathan.qob", "stage 3 boss, two forms", kBossBones, kBossAttach, false, 6.5f};
 inline constexpr Bone kBossFunnelBones[] = {{"bfunnel_root", 0}, {"bfunnel_body", 0.5f}, {"bfunnel_ring", 0}};
 inline constexpr Model kBossFunnel{"funnel_boss.qob", "boss funnel, first form (brass orb)", kBossFunnelBones, {}, false, 0.8f};

@@ -281,14 +281,16 @@ ModelKit MakeBeam() {
   ModelKit k;
   const Mats m = StdMats(k);
   const int root = k.AddBone("beam_root", -1, {0, 0, 0});
+  constexpr float kMouth = -6.0f, kPiece = 1.7f;
   int bones[5];
   for (int i = 0; i < 5; ++i)
-    bones[i] = k.AddBone("beam_" + std::to_string(i), root, {-5.8f - 1.7f * float(i), 0, 0}, kBeamBones[1 + i].hitRadius);
-  // The mouth flare at the cannon, then the lance in five pieces.
-  k.Ellipsoid(St(m.glow, 0xFFE8FF, bones[0]), {-5.2f, 0, 0}, {0.7f, 0.75f, 0.75f}, 14, 8);
-  k.Ellipsoid(St(m.glow, 0x7030A0, bones[0]), {-5.2f, 0, 0}, {1.0f, 1.05f, 1.05f}, 14, 8);
+    bones[i] = k.AddBone("beam_" + std::to_string(i), root, {kMouth - 0.8f - kPiece * float(i), 0, 0},
+                         kBeamBones[1 + i].hitRadius);
+  // The flare at the cannon's mouth, then the lance in five pieces.
+  k.Ellipsoid(St(m.glow, 0xFFE8FF, bones[0]), {kMouth - 0.2f, 0, 0}, {0.7f, 0.75f, 0.75f}, 14, 8);
+  k.Ellipsoid(St(m.glow, 0x7030A0, bones[0]), {kMouth - 0.2f, 0, 0}, {1.0f, 1.05f, 1.05f}, 14, 8);
   for (int i = 0; i < 5; ++i) {
-    const float x1 = -5.0f - 1.7f * float(i), x0 = x1 - 1.7f;
+    const float x1 = kMouth - kPiece * float(i), x0 = x1 - kPiece;
     const bool tip = i == 4;
     k.Lathe(St(m.glow, 0xF8F0FF, bones[i]), {{x0 - (tip ? 0.3f : 0.0f), tip ? 0.0f : 0.26f}, {x0 + 0.1f, 0.26f}, {x1, 0.26f}},
             10, Matrix());
