@@ -14,6 +14,9 @@ namespace gpu {
 struct Effect::GlProgram {
   GLuint program = 0;
   std::vector<GLint> locations;  // per parameter
+  // The version of each parameter's value the program holds: a program keeps
+  // its uniforms, so BeginPass sends only what changed since its last use.
+  std::vector<uint64_t> uploaded;
 };
 
 namespace {
@@ -265,6 +268,7 @@ bool Effect::CompileGl(std::string* errors) {
       }
       for (const auto& p : desc_.params)
         prog->locations.push_back(glGetUniformLocation(prog->program, p.name.c_str()));
+      prog->uploaded.assign(desc_.params.size(), 0);
     }
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &nullTexture_);
@@ -336,12 +340,15 @@ bool Effect::BeginPass(uint32_t pass) {
   size_t index = 0;
   for (int32_t t = 0; t < technique_; ++t) index += desc_.techniques[size_t(t)].passes.size();
   index += size_t(p - desc_.techniques[size_t(technique_)].passes.data());
-  const GlProgram* prog = programs_[index];
+  GlProgram* prog = programs_[index];
   glUseProgram(prog->program);
   for (size_t i = 0; i < params_.size(); ++i) {
     GLint loc = prog->locations[i];
     if (loc < 0) continue;
     const Param& q = params_[i];
+    // Texture bindings belong to the units, not the program: always bound.
+    if (q.desc.type != ParamType::Texture && prog->uploaded[i] == q.version) continue;
+    prog->uploaded[i] = q.version;
     const GLsizei n = GLsizei(q.desc.count);
     switch (q.desc.type) {
       case ParamType::Float: glUniform1fv(loc, n, q.values.data()); break;
@@ -400,6 +407,7 @@ bool Effect::SetMatrixArray(EffectHandle h, const plat::Matrix* m, uint32_t coun
   if (device_->Recording()) device_->Record("Effect.SetMatrixArray " + q.desc.name + " " + std::to_string(count));
   if (q.desc.type != ParamType::Matrix || count > q.desc.count) return false;
   std::memcpy(q.values.data(), m, sizeof(plat::Matrix) * count);
+  ++q.version;
   return true;
 }
 
@@ -410,6 +418,7 @@ bool Effect::SetVector(EffectHandle h, const plat::Vec4* v) {
   if (device_->Recording()) device_->Record("Effect.SetVector " + q.desc.name + " " + FloatsText(f, 4));
   if (q.desc.type != ParamType::Float4) return false;
   std::memcpy(q.values.data(), f, sizeof f);
+  ++q.version;
   return true;
 }
 
@@ -419,6 +428,7 @@ bool Effect::SetFloat(EffectHandle h, float f) {
   if (device_->Recording()) device_->Record("Effect.SetFloat " + q.desc.name + " " + FloatsText(&f, 1));
   if (q.desc.type != ParamType::Float) return false;
   q.values[0] = f;
+  ++q.version;
   return true;
 }
 

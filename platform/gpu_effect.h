@@ -120,6 +120,7 @@ class Effect {
     EffectParamDesc desc;
     std::vector<float> values;
     Texture* texture = nullptr;
+    uint64_t version = 1;  // moves on with every value set
   };
 
   Device* device_;
