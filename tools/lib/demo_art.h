@@ -196,6 +196,8 @@ inline constexpr Bone kPuffBones[] = {{"puff_root", 0}, {"puff_ring", 0}};
 inline constexpr Model kPuff{"fx_puff.qob", "steam puff (an enemy vanishing, the boss escaping)", kPuffBones, {}, false, 1.0f};
 
 // Backdrop pieces: no hit spheres; place them at z -8 or further back.
+// Skies and clouds are plain textured lambert (one pass, no ink); give the
+// sky charas flag 12 so they take the unlit pass, the cheapest there is.
 inline constexpr Bone kSkyBones[] = {{"sky_root", 0}};
 inline constexpr Model kSky{"bg_sky.qob", "dusk sky panel 64 x 26 (stage 1; place at z -40)", kSkyBones, {}, false, 35.0f};
 inline constexpr Model kSkyDay{"bg_sky_day.qob", "amber afternoon sky panel 64 x 26 (stage 2)", kSkyBones, {}, false, 35.0f};

@@ -520,13 +520,18 @@ ModelSpec ModelKit::Build(const std::string& name, const std::vector<DX9_CAttach
   }
   s.textures.push_back(atlas);
   std::set<Ramp> ramps;
-  for (const auto& m : materials_) ramps.insert(m.second.ramp);
+  for (const auto& m : materials_)
+    if (!m.second.lambert) ramps.insert(m.second.ramp);
   for (Ramp r : ramps) {
     ModelTextureSpec t{RampName(r), std::string("tex\\") + RampName(r) + ".png", 32, 1, 4, {}};
     RampPixels(r, &t.pixels);
     s.textures.push_back(t);
   }
   for (const auto& [mname, d] : materials_) {
+    if (d.lambert) {
+      s.materials.push_back(LambertMaterial(mname, "atlas", 1, 1, 1, 1, 1.0f));
+      continue;
+    }
     DX9_CMaterial m;
     m.Name = mname;
     m.Type = "cgfxShader";

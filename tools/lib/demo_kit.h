@@ -31,6 +31,9 @@ struct MaterialDesc {
   float highlight = 0.6f;  // specular strength
   float power = 24.0f;
   float ambient = 0.35f;
+  // A plain textured lambert instead of toon: one cheap pass, no ink (and
+  // the cheapest, unlit pass on a chara with flag 12). For big backdrops.
+  bool lambert = false;
 };
 
 // What a primitive is made of: a material, a colour (0xRRGGBB) and the bone

@@ -143,7 +143,9 @@ MotionSpec PuffFade(const Skeleton& s) {
 
 ModelKit MakeSky(const std::vector<uint32_t>& colours, bool sun) {
   ModelKit k;
-  const int flat = k.AddMaterial("sky", {Ramp::Flat, 0.0f, 0.0f, 1, 0});
+  MaterialDesc sky;
+  sky.lambert = true;
+  const int flat = k.AddMaterial("sky", sky);
   k.AddBone("sky_root", -1, {0, 0, 0});
   k.GradientPanel(St(flat, colours[0], 0), -32, -13, 32, 13, colours);
   if (sun) {  // a low sun with a soft ring of glow
@@ -227,9 +229,11 @@ MotionSpec StarsTwinkle(const Skeleton& s) {
 
 ModelKit MakeCloud() {
   ModelKit k;
-  // Tinted toward the evening sky and drawn with a thin ink, so clouds stay
-  // behind the action.
-  const int soft = k.AddMaterial("cloud", {Ramp::Soft, 0.025f, 0.0f, 6, 0.6f});
+  // Tinted toward the evening sky and drawn plain (one cheap pass, no ink),
+  // so clouds stay behind the action.
+  MaterialDesc cloud;
+  cloud.lambert = true;
+  const int soft = k.AddMaterial("cloud", cloud);
   k.AddBone("cloud_root", -1, {0, 0, 0});
   Scatter r{11};
   // Puffs along a bank, larger in the middle; flat underneath.
