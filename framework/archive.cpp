@@ -7,6 +7,7 @@
 #include "framework/bounded_reader.h"
 #include "framework/file_manager.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ bool File_ArcIndex::MountDirectory(std::string_view folder, const std::string& b
 }
 
 bool File_ArcIndex::MountArchive(const std::string& path) {
-  File_Diag("//-------------------------\n// " + path + "\n//-------------------------\n");
+  File_Diag("//-------------------------\n// " + plat::Utf8ToCp932(path) + "\n//-------------------------\n");
   File_Handle h;
   h.OpenRead(path);
   if (!h.IsOpen()) {
@@ -162,19 +163,19 @@ bool File_ArcIndex::MountArchive(const std::string& path) {
   uint64_t fileSize = 0, tableOffset = 0, tableSize = 0;
   uint8_t trailer[8];
   if (!h.GetSize(&fileSize) || fileSize < kMinArchiveSize || !h.ReadAt(fileSize - 8, trailer, 8)) {
-    File_Diag("archive refused (too short): " + path + "\n");
+    File_Diag("archive refused (too short): " + plat::Utf8ToCp932(path) + "\n");
     return false;
   }
   BoundedReader tr(trailer, 8);
   tr.ReadU64(tableOffset);
   File_Diag("表位置[" + std::to_string(tableOffset) + "]\n");
   if (!File_ArcTableRange(fileSize, tableOffset, &tableSize)) {
-    File_Diag("archive refused (table outside the file): " + path + "\n");
+    File_Diag("archive refused (table outside the file): " + plat::Utf8ToCp932(path) + "\n");
     return false;
   }
   std::unique_ptr<uint8_t[]> table = File_TryAlloc(static_cast<size_t>(tableSize));
   if (!table || !h.ReadAt(tableOffset, table.get(), static_cast<size_t>(tableSize))) {
-    File_Diag("archive refused (table unreadable): " + path + "\n");
+    File_Diag("archive refused (table unreadable): " + plat::Utf8ToCp932(path) + "\n");
     return false;
   }
   int32_t count = 0;
@@ -185,7 +186,7 @@ bool File_ArcIndex::MountArchive(const std::string& path) {
   File_Diag(line);
   std::vector<File_ArcRecord> records;
   if (!File_ParseArcTable(table.get(), static_cast<size_t>(tableSize), fileSize, &records)) {
-    File_Diag("archive refused (bad entry table): " + path + "\n");
+    File_Diag("archive refused (bad entry table): " + plat::Utf8ToCp932(path) + "\n");
     return false;
   }
   std::lock_guard<std::mutex> lock(mu_);

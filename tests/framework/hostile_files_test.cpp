@@ -198,6 +198,7 @@ TEST(FileDiagnostics, ReachTheTerminalAsUtf8) {
   File_Handle h;
   h.OpenRead(dir / (folder + "/none"));
   std::string text = out.Stop();
+  EXPECT_NE(text.find("// " + dir / (folder + "/ArcFiles/a.arc") + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find(filetest::U8(u8"表位置[")), std::string::npos) << text;
   EXPECT_NE(text.find(filetest::U8(u8"ファイル数[1]")), std::string::npos) << text;
   EXPECT_NE(text.find("Error Not Open " + dir / (folder + "/none") + "\n"), std::string::npos) << text;
