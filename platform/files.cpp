@@ -96,8 +96,15 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
 
 bool AtomicReplace(const std::string& path, const void* data, size_t size) {
   static std::atomic<unsigned> counter{0};
-  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  std::string tmp;
+  int fd = -1;
+  // A name already taken is a leftover of an earlier process that had our
+  // pid: the next number is free.
+  for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+    tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
   bool ok = WriteFd(fd, data, size) && ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;

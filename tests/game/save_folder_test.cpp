@@ -205,9 +205,16 @@ TEST_F(SaveFolder, TemporariesOfKilledSavesGoWhenTheFolderIsNextWritten) {
       {".tmp5_5", true},
   };
   for (const auto& f : files) ASSERT_TRUE(plat::WriteWholeFile(Folder() + "/" + f.name, "x", 1)) << f.name;
+  // Leftovers of an earlier process that had this pid hold the names this
+  // one would take next: the save takes a free one.
+  for (int i = 0; i < 100; ++i)
+    ASSERT_TRUE(plat::WriteWholeFile(Folder() + "/score.dat.tmp" + mine + "_" + std::to_string(i), "x", 1));
   SettingData d;
   InitSettingData(&d);
   ASSERT_TRUE(SaveSettingData(d));
+  ScoreData s;
+  InitScoreData(&s);
+  ASSERT_TRUE(SaveScoreData(s));
   for (const auto& f : files) EXPECT_EQ(plat::FileExists(Folder() + "/" + f.name), f.stays) << f.name;
   EXPECT_EQ(Get("setting.dat"), EncodeSettingFile(d));
 }
