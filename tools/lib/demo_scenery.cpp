@@ -251,7 +251,11 @@ ModelKit MakeCloud() {
 
 ModelKit MakeGear(const char* root, const char* wheelName, float radius, int teeth) {
   ModelKit k;
-  const int metal = k.AddMaterial("bronze", {Ramp::Metal, 0.05f, 0.25f, 10, 0.4f});
+  // Plain lambert like the other backdrop pieces: one pass, no ink, softer
+  // than the actors in front.
+  MaterialDesc bronzeDesc;
+  bronzeDesc.lambert = true;
+  const int metal = k.AddMaterial("bronze", bronzeDesc);
   const int r = k.AddBone(root, -1, {0, 0, 0});
   const int wheel = k.AddBone(wheelName, r, {0, 0, 0});
   const uint32_t bronze = 0x6E5430, dark = 0x40301C, light = 0x8A7048;
