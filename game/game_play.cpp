@@ -58,6 +58,12 @@ int32_t Game_Main::UpdatePlayState() {
   auto loading = [this] { return IsLoading(this); };
   auto draw = [this](int32_t sprite) { m_SpriteMgr->AddReqSprite(sprite, 0, 0, 0, kWhite, 0, 1, 1); };
   auto play = [this](int32_t entry) { m_SoundTable->Play(FlowInt(entry)); };
+  // The last stage that has a scene (all six when none has).
+  auto lastStage = [this] {
+    for (int32_t n = kLastStage; n >= 1; --n)
+      if (FlowInt(n + kSceneBase) >= 0) return n;
+    return kLastStage;
+  };
   // The captured frame is in screen pixels: placed, never scaled by the 2D scale.
   auto place = [this] { m_SpriteMgr->AddReqSpritePos(CaptureSprite, 0, 0, 0, kWhite); };
   auto capture = [this, place] {
@@ -231,7 +237,13 @@ int32_t Game_Main::UpdatePlayState() {
         return kPracticeRowState;
       }
       rec->Stage = SaturatingAdd(rec->Stage, 1);
-      return rec->Stage > kLastStage ? kEndingState : 30;
+      // A game of fewer stages ends after the last one that has a scene,
+      // rather than replaying it as the stages after it.
+      if (rec->Stage > lastStage()) {
+        rec->Stage = kLastStage + 1;
+        return kEndingState;
+      }
+      return 30;
 
     case 43:
       place();

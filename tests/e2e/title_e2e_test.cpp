@@ -1,7 +1,9 @@
 // The real game on the demo data under a private Xvfb: the logo, the
-// opening with its music, the title menu with its cursor, and Esc.
+// opening with its caption and music, the title menu with its cursor, and
+// Esc.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -50,9 +52,20 @@ struct Shot {
   }
 };
 
+// Pixels of the rectangle that differ between two screenshots.
+int Changed(const Shot& a, const Shot& b, int x, int y, int w, int h) {
+  int n = 0;
+  for (int j = y; j < y + h; ++j)
+    for (int i = x; i < x + w; ++i) {
+      int r0, g0, b0, r1, g1, b1;
+      a.Pixel(i, j, &r0, &g0, &b0);
+      b.Pixel(i, j, &r1, &g1, &b1);
+      if (std::abs(r0 - r1) + std::abs(g0 - g1) + std::abs(b0 - b1) > 30) ++n;
+    }
+  return n;
+}
+
 bool Brass(int r, int g, int b) { return r > 170 && g > 120 && g < 200 && b < 110; }
-bool ShipBlue(int r, int g, int b) { return b > 150 && r < 120 && g > 60; }
-bool EnemyRed(int r, int g, int b) { return r > 120 && g < 90 && b < 90; }
 bool NotBlack(int r, int g, int b) { return r + g + b > 30; }
 
 class TitleE2e : public ::testing::Test {
@@ -115,8 +128,12 @@ class TitleE2e : public ::testing::Test {
     }
     return false;
   }
-  // Held across a few frames: the game reads the keyboard state per frame.
-  void Press(const std::string& key) { X("sh -c 'xdotool keydown " + key + "; sleep 0.2; xdotool keyup " + key + "'"); }
+  // Held across a few frames: the game reads the keyboard state per frame
+  // (and a busy machine may draw only a few frames a second).
+  // Cursor keys stay short of the 300 ms after which a held key repeats.
+  void Press(const std::string& key, const char* hold = "0.4") {
+    X("sh -c 'xdotool keydown " + key + "; sleep " + hold + "; xdotool keyup " + key + "'");
+  }
 
   bwtest::TempFolder game_, home_;
   bwtest::XServer x_;
@@ -139,17 +156,18 @@ TEST_F(TitleE2e, LogoOpeningTitleCursorAndEsc) {
       &s))
       << ReadText(log_);
 
-  // The opening: 3D charas over black, and the music playing.
-  ASSERT_TRUE(WaitFor(
-      [](const Shot& t) {
-        return t.Count(0, 0, 1280, 720, ShipBlue) > 500 && t.Count(0, 0, 1280, 720, EnemyRed) > 500 &&
-               t.Count(0, 680, 1280, 40, NotBlack) < 50;
-      },
-      &s))
-      << ReadText(log_);
+  // The opening: its first caption over the moving scene, and the music.
+  auto caption = [](const Shot& t) {
+    return t.Count(400, 230, 480, 72, Brass) > 1500 &&
+           t.Count(400, 230, 480, 72, [](int r, int g, int b) { return r + g + b < 150; }) > 8000;
+  };
+  ASSERT_TRUE(WaitFor(caption, &s)) << ReadText(log_);
+  Shot first = s;
+  EXPECT_TRUE(WaitFor([&](const Shot& t) { return Changed(first, t, 0, 330, 1280, 390) > 2000; }, &s))
+      << "the opening stands still";
   EXPECT_GT(bwtest::DiskAudioPeak(audio_), 200);  // silence is 0
 
-  // A decide key leads to the title: its charas and the cursor on item 0.
+  // A decide key leads to the title: the cursor on item 0, the cast moving.
   Press("z");
   auto cursorAt = [](const Shot& t, int x) { return t.Count(x - 4, 588, 40, 38, Brass) > 150; };
   ASSERT_TRUE(WaitFor(
@@ -157,12 +175,14 @@ TEST_F(TitleE2e, LogoOpeningTitleCursorAndEsc) {
       &s))
       << ReadText(log_);
   EXPECT_FALSE(cursorAt(s, 478));
-  EXPECT_GT(s.Count(0, 0, 1280, 560, ShipBlue), 500);
+  first = s;
+  EXPECT_TRUE(WaitFor([&](const Shot& t) { return Changed(first, t, 0, 250, 1280, 300) > 1000; }, &s))
+      << "the title's cast stands still";
 
   // Right moves it to the second item, Left back.
-  Press("Right");
+  Press("Right", "0.25");
   ASSERT_TRUE(WaitFor([&](const Shot& t) { return cursorAt(t, 478) && !cursorAt(t, 217); }, &s));
-  Press("Left");
+  Press("Left", "0.25");
   ASSERT_TRUE(WaitFor([&](const Shot& t) { return cursorAt(t, 217) && !cursorAt(t, 478); }, &s));
 
   // Esc ends the game at once, with status 0.

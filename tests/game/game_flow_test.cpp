@@ -549,6 +549,27 @@ TEST_F(GameFolder, StageClearLeadsOn) {
 }
 
 
+// A game of three stages (scenes only for stages 1 to 3) ends after the
+// third instead of replaying it as stages 4 to 6; a gap before the last
+// stage with a scene still plays as the stage before it.
+TEST_F(GameFolder, StageClearEndsAfterTheLastStageWithAScene) {
+  StageFiles({{"BrassWren.stg", Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I002", "0"}, {"I004", "0"}})})}});
+  Start();
+  ASSERT_TRUE(ReachTitle());
+  PlayRecord* rec = game_->m_PlayRecord;
+  const int32_t cases[][3] = {{1, 30, 2}, {2, 30, 3}, {3, 38, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    rec->Stage = c[0];
+    game_->Practice = 0;
+    game_->FadeHandle = 0;
+    game_->SoundFadeHandle = 0;
+    game_->State = 37;
+    EXPECT_EQ(game_->UpdateState(), c[1]);
+    EXPECT_EQ(rec->Stage, c[2]);
+  }
+}
+
 // The ranking screen until a decide; the hidden sequence (two key pairs,
 // held as it opens and as it closes) turns the debug mode on, and a new
 // visit turns it off.

@@ -137,4 +137,11 @@ std::vector<uint8_t> CanvasesPsd(const std::vector<std::pair<std::string, const 
   return WritePsdLayers(w, h, specs);
 }
 
+std::vector<uint8_t> PlacedPsd(int32_t w, int32_t h, const std::vector<PlacedLayer>& layers) {
+  std::vector<PsdLayerSpec> specs;
+  for (const PlacedLayer& l : layers)
+    specs.push_back(PsdLayerFromArgb(l.name, l.x, l.y, l.canvas->w, l.canvas->h, l.canvas->px, 1));
+  return WritePsdLayers(w, h, specs);
+}
+
 }  // namespace tools

@@ -57,5 +57,13 @@ std::vector<uint8_t> CanvasPsd(const std::string& layer, const Canvas& c);
 // A Photoshop file of several layers (each its own canvas, at the top-left),
 // on a document as large as the largest of them.
 std::vector<uint8_t> CanvasesPsd(const std::vector<std::pair<std::string, const Canvas*>>& layers);
+// Layers placed at (x, y) of a w x h document: sprites drawn with their
+// layer offset show where they were placed.
+struct PlacedLayer {
+  std::string name;
+  int32_t x, y;
+  const Canvas* canvas;
+};
+std::vector<uint8_t> PlacedPsd(int32_t w, int32_t h, const std::vector<PlacedLayer>& layers);
 
 }  // namespace tools

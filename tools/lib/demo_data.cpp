@@ -6,10 +6,15 @@
 
 #include "platform/files.h"
 #include "platform/math.h"
+#include "tools/lib/demo_art.h"
 #include "tools/lib/demo_builder.h"
+#include "tools/lib/demo_cast.h"
 #include "tools/lib/demo_canvas.h"
+#include "tools/lib/demo_hud.h"
+#include "tools/lib/demo_screens.h"
 #include "tools/lib/demo_screens_ending.h"
 #include "tools/lib/demo_screens_options.h"
+#include "tools/lib/demo_stages.h"
 #include "tools/lib/effect_writer.h"
 #include "tools/lib/model_writer.h"
 #include "tools/lib/ogg_writer.h"
@@ -86,133 +91,133 @@ std::vector<uint8_t> MakeCursorPsd() {
   return WritePsdLayers(32, 32, layers);
 }
 
-// Audio at 44.1 kHz.
-constexpr int kRate = 44100;
-
-float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, float(semitonesFromA4) / 12.0f); }
-
-// A plucked, slightly bell-like voice.
-float Voice(float freq, float t, float decay) {
-  float env = std::exp(-t * decay) * std::min(1.0f, t * 400.0f);
-  float s = std::sin(2.0f * kPi * freq * t) + 0.35f * std::sin(4.0f * kPi * freq * t) +
-            0.12f * std::sin(6.0f * kPi * freq * t);
-  return env * s;
-}
-
-std::vector<uint8_t> MakeBlip(const std::vector<int>& notes, float noteSeconds, float amp) {
-  const int n = int(float(kRate) * noteSeconds * float(notes.size()) + float(kRate) * 0.05f);
-  std::vector<float> pcm(size_t(n), 0.0f);
-  for (size_t k = 0; k < notes.size(); ++k) {
-    int start = int(float(k) * noteSeconds * float(kRate));
-    for (int i = start; i < n; ++i) {
-      float t = float(i - start) / float(kRate);
-      pcm[size_t(i)] += amp * Voice(Note(notes[k]), t, 18.0f);
-    }
-  }
-  return MakeOggPcm(pcm, 1, kRate, 0.3f);
-}
-
-// Eight bars at 112 beats per minute: a bass line, a melody and a ticking
-// clock, stereo; it loops cleanly because every note dies out by the end.
-std::vector<uint8_t> MakeOpeningMusic() {
-  const float beat = 60.0f / 112.0f;
-  const int bars = 8, beatsPerBar = 4;
-  const int frames = int(float(kRate) * beat * float(bars * beatsPerBar));
-  std::vector<float> pcm(size_t(frames) * 2, 0.0f);
-  // Chords per bar (bass root, semitones from A4): Am F C G Am F G E.
-  const int roots[bars] = {-24, -28, -33, -26, -24, -28, -26, -29};
-  // Melody: one note per half beat, -99 for a rest.
-  const int melody[bars * 8] = {
-      0,  3,  7,  12, 10, 7,  3,  -99, -4, 0, 5,  8,  7,   5,  0,  -99,
-      -2, 3,  7,  10, 8,  7,  3,  2,   -2, 2, 5,  10, 9,   7,  5,  -99,
-      0,  3,  7,  12, 15, 12, 10, 7,   5,  8, 12, 17, 15,  12, 8,  5,
-      2,  5,  10, 14, 12, 10, 7,  5,   -1, 2, 4,  8,  7,   4,  -1, -99,
-  };
-  auto add = [&](int startFrame, float freq, float amp, float decay, float pan, float seconds) {
-    int len = int(float(kRate) * seconds);
-    for (int i = 0; i < len && startFrame + i < frames; ++i) {
-      float v = amp * Voice(freq, float(i) / float(kRate), decay);
-      pcm[size_t(startFrame + i) * 2] += v * (1.0f - pan);
-      pcm[size_t(startFrame + i) * 2 + 1] += v * (1.0f + pan);
-    }
-  };
-  for (int bar = 0; bar < bars; ++bar) {
-    for (int b = 0; b < beatsPerBar; ++b) {
-      int f0 = int(float(kRate) * beat * float(bar * beatsPerBar + b));
-      add(f0, Note(roots[bar] + (b % 2 ? 7 : 0)), 0.22f, 3.0f, -0.3f, beat * 0.95f);
-      // The clock: a short high tick on every beat.
-      add(f0, 3520.0f, b == 0 ? 0.05f : 0.03f, 60.0f, 0.4f, 0.08f);
-    }
-    for (int h = 0; h < 8; ++h) {
-      int note = melody[bar * 8 + h];
-      if (note == -99) continue;
-      int f0 = int(float(kRate) * beat * (float(bar * beatsPerBar) + float(h) * 0.5f));
-      add(f0, Note(note), 0.16f, 4.0f, 0.25f, beat * 1.2f);
-    }
-  }
-  return MakeOggPcm(pcm, 2, kRate, 0.3f);
-}
-
 // The logo, the opening and the title menu.
-void AddFrontEnd(DemoBuilder& b, DemoIds* ids) {
+void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
+  using namespace art;
   ids->logoSprite = b.Picture("logo.psd", MakeLogoPsd(), "logo");
   ids->titleSprite = b.Picture("title.psd", MakeTitlePsd(), "menu");
   b.Texture("cursor.psd", MakeCursorPsd());
   for (int i = 0; i < 4; ++i) ids->cursorSprites[i] = b.Sprite("cursor.psd", "cursor" + std::to_string(i + 1));
-  ids->cursorSound = b.Sound("cursor.ogg", MakeBlip({15}, 0.06f, 0.35f));
-  ids->decideSound = b.Sound("decide.ogg", MakeBlip({12, 19, 24}, 0.07f, 0.35f));
-  ids->openingMusic = b.Sound("opening.ogg", MakeOpeningMusic(), 10000, 0, -1);
-  const int32_t shipMotion = b.Motion("ship.qmo");
-  const int32_t enemyMotion = b.Motion("enemy.qmo");
+  ids->cursorSound = b.Sound(kSeCursor.file, 9000, -1, 1);
+  ids->decideSound = b.Sound(kSeDecide.file, 9000, -1, 1);
+  ids->openingMusic = b.Sound(kBgmOpening.file, 8000, 0, -1);
 
-  // The opening's cast: the ship and its shots fly right, the enemies come
-  // from the right, a burst tumbles; a timer ends the scene after 20 s.
-  const std::string kMove = "移動", kRotate = "回転ＹＰＲ";
-  const int32_t shipFly = b.Chara(DemoChara("ship_fly", kMove, {"ship.qob"}, {{"F000", "0.012"}, {"I011", "0"}}),
-                                  {{}, {}, {shipMotion}});
-  const int32_t enemyCome = b.Chara(
-      DemoChara("enemy_come", kMove, {"enemy.qob"}, {{"F000", "-0.02"}, {"I011", "1"}}), {{}, {}, {enemyMotion}});
-  const int32_t shotFly = b.Chara(DemoChara("shot_fly", kMove, {"shot.qob"}, {{"F000", "0.1"}}));
-  const int32_t burst = b.Chara(DemoChara("burst", kRotate, {"explosion.qob"}, {{"F001", "2"}, {"F002", "3"}}));
-  // The title's words, shown by the sprite command for ten minutes.
-  StgCharaW menu = DemoChara("title_menu", "ｽﾌﾟﾗｲﾄ描画_標準", {},
-                             {{"I000", std::to_string(ids->titleSprite)}, {"I010", "30"}, {"I011", "36000"}});
-  menu.flags[1] = true;
-  const int32_t titleMenu = b.Chara(menu, {{}, {ids->titleSprite}, {}});
-  // The title's cast turns where it stands.
-  const int32_t shipSpin = b.Chara(DemoChara("ship_spin", kRotate, {"ship.qob"}, {{"F001", "0.8"}, {"I011", "0"}}),
-                                   {{}, {}, {shipMotion}});
-  const int32_t enemySpin = b.Chara(
-      DemoChara("enemy_spin", kRotate, {"enemy.qob"}, {{"F001", "-0.5"}, {"I011", "1"}}), {{}, {}, {enemyMotion}});
-  const int32_t shotSpin = b.Chara(DemoChara("shot_spin", kRotate, {"shot.qob"}, {{"F000", "1.5"}, {"F001", "1"}}));
-  StgCharaW end = DemoChara("opening_end", "シーン終了フラグ", {}, {});
+  auto chara = [&](const std::string& name, const char* cls, const char* model, DemoPairs pairs,
+                   DemoNeeds needs = {}, bool noScroll = false) {
+    StgCharaW c = DemoChara(name, cls, model ? std::vector<std::string>{model} : std::vector<std::string>{},
+                            std::move(pairs));
+    if (!model) c.flags[1] = true;
+    c.flags[2] = noScroll;
+    return b.Chara(std::move(c), std::move(needs));
+  };
+  auto motion = [&](const Motion& m) { return b.Motion(m.file); };
+  auto caption = [&](const std::string& name, const std::string& big, const std::string& small, int32_t hold) {
+    const int32_t sprite = b.Picture(name + ".psd", MakeCaptionPsd(name, big, small), name);
+    return chara(name, cls::kSprite, nullptr,
+                 {{"I000", DemoNum(sprite)}, {"I010", "40"}, {"I011", DemoNum(hold)}}, {{}, {sprite}, {}});
+  };
+  auto timer = [&](int32_t what, int32_t ms) {
+    return chara("timer_" + DemoNum(what) + "_" + DemoNum(ms), cls::kTimer, nullptr,
+                 {{"I000", DemoNum(what)}, {"I001", DemoNum(ms)}}, {{what}, {}, {}});
+  };
+
+  // The opening: Brasshaven's escorts fly out under the dusk sky and shoot
+  // down a first flight of cogs; the simple ship follows the arrow keys.
+  // A timer ends it after twenty seconds (a decide key does sooner).
+  const int32_t escort = chara("escort", cls::kMove, kWren.file, {{"I011", DemoNum(motion(kWrenNormalR))}},
+                               {{}, {}, {motion(kWrenNormalR)}});
+  const int32_t escortGun = DemoSeries(b, k.bolt, 16, 46);
+  const int32_t raider = chara("raider", cls::kZako[0], kCog.file,
+                               {{"F000", "0.07"}, {"I015", DemoNum(k.boomSmall)}, {"I013", DemoNum(k.snd.explosion)},
+                                {"I011", DemoNum(motion(kCogSpin))}},
+                               {{k.boomSmall}, {}, {motion(kCogSpin)}});
+  {
+    StgCharaW& r = b.CharaAt(raider);
+    r.ints[0] = kAttrEnemy;
+    r.ints[2] = 3;
+    r.ints[4] = 100;
+    r.flags[3] = true;
+  }
+  const int32_t swiftPass = chara("swift_pass", cls::kMove, kSwift.file,
+                                  {{"F000", "-0.16"}, {"F001", "0.02"}, {"I011", DemoNum(motion(kSwiftFlap))}},
+                                  {{}, {}, {motion(kSwiftFlap)}});
+  const int32_t caption1 = caption("opening1", "BRASSHAVEN", "the last city of brass and steam", 200);
+  const int32_t caption2 = caption("opening2", "THE LEVIATHAN RETURNS", "press a button", 300);
+  const int32_t scroll = chara("opening_scroll", cls::kScroll, nullptr, {{"F000", "-0.04"}});
+  StgCharaW end = DemoChara("opening_end", cls::kSceneEnd, {}, {});
   end.flags[1] = true;
   const int32_t openingEnd = b.Chara(end);
-  StgCharaW timer =
-      DemoChara("opening_timer", "チップタイマー作成", {}, {{"I000", std::to_string(openingEnd)}, {"I001", "20000"}});
-  timer.flags[1] = true;
-  const int32_t openingTimer = b.Chara(timer, {{openingEnd}, {}, {}});
 
   DemoScene& opening = b.Scene("opening", DemoSkip::Opening);
   ids->openingScene = opening.index();
+  opening.Scenery("sky").Place(k.sky, DemoAt(0, 0, -40));
+  opening.Scenery("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
+  {
+    DemoLayer& clouds = opening.Scenery("clouds");
+    for (int i = 0; i < 14; ++i)
+      clouds.Place(k.cloud, DemoAt(-14.0f + 7.5f * float(i), (i % 2 ? 5.5f : -5.8f) + float(i % 3) * 0.8f,
+                                   -12.0f + float(i % 4), 0.9f + 0.1f * float(i % 3)));
+    DemoLayer& gears = opening.Scenery("gears");
+    gears.Place(k.gearBig, DemoAt(10, -8, -20, 1.2f)).Place(k.gearSmall, DemoAt(15, -6, -19.5f, 1.0f));
+    gears.Place(k.gearBig, DemoAt(40, 8, -20, 1.0f)).Place(k.gearSmall, DemoAt(44.5f, 5.8f, -19.5f, 1.0f));
+  }
+  plat::Matrix gunRight = DemoAt(0, 0, 0, 1.0f, 180.0f);
+  auto at = [](plat::Matrix m, float x, float y) {
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    return m;
+  };
   opening.Actors("fleet")
-      .Place(shipFly, DemoPlace(-7.0f, 0.0f, 0.0f, 1.6f, 180.0f))
-      .Place(shotFly, DemoPlace(-1.5f, 0.2f, 0.0f, 1.6f, 180.0f))
-      .Place(shotFly, DemoPlace(1.5f, 0.2f, 0.0f, 1.6f, 180.0f))
-      .Place(enemyCome, DemoPlace(9.0f, 3.0f, 0.0f, 1.4f, 20.0f))
-      .Place(enemyCome, DemoPlace(10.0f, -1.0f, 0.0f, 1.4f, 0.0f))
-      .Place(enemyCome, DemoPlace(8.0f, -4.5f, 0.0f, 1.4f, -20.0f))
-      .Place(burst, DemoPlace(5.0f, 1.0f, 0.0f, 1.3f, 45.0f))
-      .Place(openingTimer, DemoPlace(0, 0, 0, 1, 0, 0));
-  // The title: the ship and a rival between the name and the menu.
+      .Place(scroll, DemoAt(0, 0))
+      .Place(k.simpleShip, DemoAt(-8.0f, 0.0f))
+      .Place(escort, DemoAt(-11.0f, 3.6f, 0, 0.9f))
+      .Place(escort, DemoAt(-11.5f, -3.4f, 0, 0.9f))
+      .Place(escortGun, at(gunRight, -10.0f, 3.5f))
+      .Place(escortGun, at(gunRight, -10.5f, -3.5f));
+  DemoLayer& raid = opening.Actors("raid");
+  for (int i = 0; i < 8; ++i)
+    raid.Place(raider, DemoAt(17.0f + 3.0f * float(i), i % 2 ? 3.5f : -3.5f, 0, 1.0f));
+  raid.Place(swiftPass, DemoAt(19.0f, 6.0f, 0, 1.0f)).Place(swiftPass, DemoAt(23.0f, -6.2f, 0, 1.0f));
+  opening.Actors("story")
+      .Place(timer(caption1, 600), DemoAt(0, 0))
+      .Place(timer(caption2, 11000), DemoAt(0, 0))
+      .Place(timer(openingEnd, 20000), DemoAt(0, 0));
+
+  // The title: the name and the menu over the dusk sky, the ship and its
+  // rivals turning where they stand, clouds drifting by.
+  const int32_t shipSpin = chara("ship_spin", cls::kRotate, kWren.file,
+                                 {{"F001", "0.6"}, {"I011", DemoNum(motion(kWrenNormalL))}},
+                                 {{}, {}, {motion(kWrenNormalL)}});
+  const int32_t cogSpin = chara("cog_spin", cls::kRotate, kCog.file,
+                                {{"F002", "-0.8"}, {"I011", DemoNum(motion(kCogSpin))}}, {{}, {}, {motion(kCogSpin)}});
+  const int32_t swiftSpin = chara("swift_spin", cls::kRotate, kSwift.file,
+                                  {{"F001", "-0.5"}, {"I011", DemoNum(motion(kSwiftFlap))}},
+                                  {{}, {}, {motion(kSwiftFlap)}});
+  const int32_t bossSpin = chara("boss_spin", cls::kRotate, kBoss.file,
+                                 {{"F001", "0.15"}, {"I011", DemoNum(motion(kBossNeutral))}},
+                                 {{}, {}, {motion(kBossNeutral)}});
+  StgCharaW menu = DemoChara("title_menu", cls::kSprite, {},
+                             {{"I000", std::to_string(ids->titleSprite)}, {"I010", "30"}, {"I011", "36000"}});
+  menu.flags[1] = true;
+  const int32_t titleMenu = b.Chara(menu, {{}, {ids->titleSprite}, {}});
+  const int32_t titleScroll = chara("title_scroll", cls::kScroll, nullptr, {{"F000", "-0.02"}});
+
   DemoScene& title = b.Scene("title", DemoSkip::Title);
   ids->titleScene = title.index();
+  title.Scenery("sky").Place(k.sky, DemoAt(0, 0, -40));
+  title.Scenery("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
+  {
+    DemoLayer& clouds = title.Scenery("clouds");
+    for (int i = 0; i < 12; ++i)
+      clouds.Place(k.cloud, DemoAt(-16.0f + 6.5f * float(i), i % 2 ? 6.0f : -6.5f, -14.0f + float(i % 3), 1.1f));
+  }
   title.Actors("cast")
-      .Place(shipSpin, DemoPlace(-6.0f, -1.2f, 0.0f, 2.2f, 180.0f))
-      .Place(shotSpin, DemoPlace(2.0f, -1.1f, 0.0f, 1.8f, 180.0f))
-      .Place(enemySpin, DemoPlace(10.0f, 0.2f, 0.0f, 1.6f, 10.0f))
-      .Place(enemySpin, DemoPlace(-11.5f, 1.8f, 0.0f, 1.1f, 190.0f));
-  title.Actors("menu").Place(titleMenu, DemoPlace(0, 0, 0, 1, 0, 0));
+      .Place(shipSpin, DemoPlace(-6.0f, -1.2f, 0.0f, 2.0f, 0.0f, 20.0f))
+      .Place(cogSpin, DemoPlace(2.5f, -1.4f, 0.0f, 1.4f, 0.0f, 10.0f))
+      .Place(swiftSpin, DemoPlace(10.0f, 0.4f, 0.0f, 1.4f, 10.0f))
+      .Place(bossSpin, DemoPlace(-11.0f, 3.2f, -12.0f, 0.55f, 0.0f, 15.0f))
+      .Place(titleScroll, DemoAt(0, 0));
+  title.Actors("menu").Place(titleMenu, DemoAt(0, 0));
 
   b.Flow("I000", ids->openingScene);
   b.Flow("I001", ids->titleScene);
@@ -224,6 +229,56 @@ void AddFrontEnd(DemoBuilder& b, DemoIds* ids) {
   b.Flow("I020", ids->decideSound);
   b.Flow("I021", ids->cursorSound);
   b.Flow("I034", ids->openingMusic);
+}
+
+// The two endings: the boss got away (I015), or it fell (I016). Each shows
+// its picture to its music and ends by itself.
+void AddEndings(DemoBuilder& b, const DemoCast& k) {
+  using namespace art;
+  auto chara = [&](const std::string& name, const char* cls, const char* model, DemoPairs pairs,
+                   DemoNeeds needs = {}) {
+    StgCharaW c = DemoChara(name, cls, model ? std::vector<std::string>{model} : std::vector<std::string>{},
+                            std::move(pairs));
+    if (!model) c.flags[1] = true;
+    return b.Chara(std::move(c), std::move(needs));
+  };
+  const int32_t music = chara("ending_music", cls::kSoundPlay, nullptr, {{"I000", DemoNum(k.snd.endingMusic)}});
+  const int32_t end = chara("ending_end", cls::kSceneEnd, nullptr, {});
+  const int32_t endTimer = chara("ending_timer", cls::kTimer, nullptr, {{"I000", DemoNum(end)}, {"I001", "30000"}},
+                                 {{end}, {}, {}});
+  const int32_t scroll = chara("ending_scroll", cls::kScroll, nullptr, {{"F000", "-0.03"}});
+  const int32_t homeward = chara("homeward", cls::kMove, kWren.file,
+                                 {{"F000", "0.012"}, {"I011", DemoNum(b.Motion(kWrenFwdLoopR.file))}},
+                                 {{}, {}, {b.Motion(kWrenFwdLoopR.file)}});
+  const struct {
+    const char* name;
+    const char* flow;
+    bool won;
+  } endings[2] = {{"ending", "I015", false}, {"ending_alt", "I016", true}};
+  for (const auto& e : endings) {
+    const int32_t sprite =
+        b.Picture(std::string(e.name) + ".psd", e.won ? MakeAltEndingPsd() : MakeEndingPsd(), e.name);
+    const int32_t picture = chara(std::string(e.name) + "_picture", cls::kSprite, nullptr,
+                                  {{"I000", DemoNum(sprite)}, {"I010", "90"}, {"I011", "1500"}}, {{}, {sprite}, {}});
+    DemoScene& s = b.Scene(e.name, DemoSkip::None);
+    s.Scenery("sky").Place(k.sky, DemoAt(0, 0, -40));
+    s.Scenery("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
+    DemoLayer& clouds = s.Scenery("clouds");
+    for (int i = 0; i < 16; ++i)
+      clouds.Place(k.cloud, DemoAt(-16.0f + 6.0f * float(i), i % 2 ? -5.5f : -7.5f, -12.0f + float(i % 3), 1.2f));
+    DemoLayer& cast = s.Actors("cast");
+    cast.Place(scroll, DemoAt(0, 0))
+        .Place(music, DemoAt(0, 0))
+        .Place(endTimer, DemoAt(0, 0))
+        .Place(picture, DemoAt(0, 0))
+        .Place(homeward, DemoAt(-12.0f, -1.0f, 0, 1.2f));
+    if (e.won) {
+      // Far below, the wreck still burning.
+      const int32_t burn = DemoSeries(b, k.boom, 50, 30);
+      cast.Place(burn, DemoAt(7.0f, -6.0f, -6.0f)).Place(DemoSeries(b, k.puff, 70, 20), DemoAt(9.5f, -5.5f, -6.0f));
+    }
+    b.Flow(e.flow, s.index());
+  }
 }
 
 }  // namespace
@@ -250,16 +305,47 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
   b->Texture("crossfade.psd", MakeCrossFadePsd());
   b->Texture("capture.psd", MakeCapturePsd());
   b->File(std::string(kDemoSystemDir) + "FxModel.fx", std::vector<uint8_t>(fxText.begin(), fxText.end()));
-  for (const std::string& kind : DemoModelKinds()) {
-    b->ModelFile(kind + ".qob", WriteModel(MakeDemoModel(kind)));
-    b->MotionFile(kind + ".qmo", WriteMotion(MakeDemoMotion(kind, 16)));
+  art::AddDemoArt(*b);
+
+  const DemoStageText texts[3] = {
+      {"STAGE 1", "DUSK OVER BRASSHAVEN",
+       {"ARROWS move   Z shot   X weapon   C change weapon", "S speed   A turn round   SPACE / ESC pause"}},
+      {"STAGE 2", "THE CLOCKWORK CLOUDS",
+       {"five weapons: 5-WAY, WINDER, LASER, HOMING, FUNNEL", "C picks the next one; the panel shows which"}},
+      {"STAGE 3", "THE LEVIATHAN", {"the great airship waits past the clouds", "only its glowing core can be hurt"}}};
+  for (int i = 0; i < 3; ++i) {
+    b->Flow("I00" + std::to_string(8 + i), b->Picture("loading" + std::to_string(i + 1) + ".psd",
+                                                        MakeIntermissionPsd(texts[i], i + 1), "intermission"));
+    b->Picture("caption" + std::to_string(i + 1) + ".psd", MakeStageTitlePsd(texts[i]), "title");
   }
-  AddFrontEnd(*b, ids);
+  b->Picture("clear.psd", MakeStageClearPsd(), "clear");
+  b->Flow("I027", b->Picture("pause.psd", MakePausePsd(), "pause"));
+  b->Flow("I030", b->Picture("continue.psd", MakeContinuePsd(), "continue"));
+
+  const DemoCast cast = AddDemoCast(*b, opts);
+  AddFrontEnd(*b, cast, ids);
   AddOptionsScreen(*b);
   AddEndingScreens(*b);
+  const DemoStageScenes stages = AddDemoStages(*b, cast, opts);
+  AddEndings(*b, cast);
+  for (int i = 0; i < 3; ++i) b->Flow("I00" + std::to_string(2 + i), stages.stage[i]);
+  ids->stageScenes[0] = stages.stage[0];
+  ids->stageScenes[1] = stages.stage[1];
+  ids->stageScenes[2] = stages.stage[2];
+  ids->bossChara = stages.boss;
+  ids->playerChara = cast.player;
+  b->Flow("I028", cast.snd.pause);
+  b->Flow("I033", cast.snd.extend);
+  b->Flow("I032", opts.test ? 20000 : 40000);
+  // Difficulty: enemy shot speed and boss hit points for Easy, Normal, Hard.
+  b->FlowFloat("F000", 0.75f);
+  b->FlowFloat("F001", 1.0f);
+  b->FlowFloat("F002", 1.35f);
+  b->FlowFloat("F003", 0.7f);
+  b->FlowFloat("F004", 1.0f);
+  b->FlowFloat("F005", 1.5f);
   return b->Check(error);
 }
-
 bool MakeDemoFiles(std::vector<ArcFile>* files, std::string* error, const DemoOptions& opts, DemoIds* ids) {
   DemoBuilder b;
   if (!BuildDemo(&b, opts, ids, error)) return false;

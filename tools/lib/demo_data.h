@@ -25,6 +25,8 @@ struct DemoIds {
   int32_t logoSprite = -1, titleSprite = -1;
   int32_t cursorSprites[4] = {-1, -1, -1, -1};
   int32_t cursorSound = -1, decideSound = -1, openingMusic = -1;
+  int32_t stageScenes[3] = {-1, -1, -1};
+  int32_t bossChara = -1, playerChara = -1;
 };
 
 // Fills the builder with the whole demo.

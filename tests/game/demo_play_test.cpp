@@ -1,0 +1,349 @@
+// The demo game played through the game's libraries on the fake backends:
+// a small pilot flies the ship (aims at the nearest enemy, steers clear of
+// bullets, cycles the weapons) through the real demo and its test variant.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app.h"
+#include "framework/display_modes.h"
+#include "framework/wnd_main.h"
+#include "game/game_main.h"
+#include "game/play_record.h"
+#include "game/save_data.h"
+#include "graphics/chara.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/gpu.h"
+#include "platform/input.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "graphics/camera.h"
+#include "stage/chip.h"
+#include "tools/lib/demo_cast.h"
+#include "tools/lib/demo_data.h"
+
+namespace {
+
+// Time moves when the main thread sleeps (the frame wait) and by 1 ms per
+// reading on the main thread, so the loaders' time slices end.
+class PlayClock final : public plat::Clock {
+ public:
+  uint32_t Now() override {
+    if (std::this_thread::get_id() == main_) return now_.fetch_add(1) + 1;
+    return now_.load();
+  }
+  void Sleep(uint32_t ms) override {
+    if (std::this_thread::get_id() == main_)
+      now_.fetch_add(ms);
+    else
+      usleep(ms * 1000);
+  }
+
+ private:
+  std::atomic<uint32_t> now_{100000};
+  std::thread::id main_ = std::this_thread::get_id();
+};
+
+constexpr int32_t kTitleMenu = 10, kStagePlay = 34, kContinueMenu = 46;
+constexpr int kClassPlayer = 13, kClassBoss = 41, kClassWarning = 44;
+
+// What a play showed.
+struct PlayLog {
+  std::set<int32_t> classes;          // class indices of chips in view
+  std::map<int32_t, int> destroyed;   // enemy class index -> kills
+  std::set<int32_t> stages;           // stages played
+  std::set<int32_t> states;
+  int hitsTaken = 0, livesLost = 0, continues = 0;
+  std::vector<int> hitFrames;  // frames of the stage at which the ship was hit
+  bool bossSeen = false, warningSeen = false;
+  int32_t bestScore = 0;
+  std::map<int32_t, int> bossStates;  // boss state -> frames
+  int32_t scoreAtStageEnd[4] = {};
+  int framesInStage[4] = {};
+  std::vector<int32_t> weaponsFired;  // weapons the ship carried while firing
+};
+
+class DemoPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/bw_play_XXXXXX";
+    root_ = mkdtemp(tmpl);
+    char cwd[4096];
+    oldCwd_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    setenv("HOME", root_.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    plat::SetWindowBackend(plat::WindowBackend::Fake);
+    gpu::SetDefaultBackend(gpu::Backend::Recorder);
+    plat::SetMsgBoxSink(&box_);
+    plat::SetInputSource(&keys_);
+    plat::SetClock(&clock_);
+    plat::ResetMessageQueue();
+    modes_ = {{1280, 720, 32, 60}};
+    plat::SetFakeDisplayModes(&modes_, 1280, 720);
+    GetDisplayModeList()->Build();
+  }
+  void TearDown() override {
+    ShutdownThreads();
+    (void)!chdir(oldCwd_.c_str());
+    plat::SetMsgBoxSink(nullptr);
+    plat::SetInputSource(nullptr);
+    plat::SetClock(nullptr);
+    plat::SetFakeDisplayModes(nullptr);
+    std::string cmd = "rm -rf '" + root_ + "'";
+    (void)!system(cmd.c_str());
+  }
+
+  void Start(const tools::DemoOptions& opts) {
+    // The smallest picture: the recorder clears and keeps a back buffer of it.
+    SettingData settings;
+    InitSettingData(&settings);
+    settings.screenSizeIndex = 3;
+    ASSERT_TRUE(SaveSettingData(settings));
+    std::string error;
+    ASSERT_TRUE(tools::WriteDemo(root_, &error, opts)) << error;
+    ASSERT_TRUE(InitApplication());
+    game_ = GetGameMain();
+    plat::SetFakeFocus(static_cast<plat::Window*>(GetWndMain()->GetHwnd()), true);
+    rec_ = game_->m_PlayRecord;
+  }
+
+  void Frame() {
+    // The recorder's log would grow with every frame of a long play.
+    if (GetWndMain()->m_Device) GetWndMain()->m_Device->ClearCalls();
+    running_ = game_->RunFrame() && running_;
+    ++frame_;
+  }
+  // A key held for one frame.
+  void Tap(int vk) {
+    keys_.SetKey(vk, true);
+    Frame();
+    keys_.SetKey(vk, false);
+    Frame();
+  }
+  bool RunUntil(int32_t state, int maxFrames) {
+    for (int i = 0; i < maxFrames && running_; ++i) {
+      if (game_->State == state) return true;
+      Frame();
+    }
+    return game_->State == state;
+  }
+
+  // From the logo to a new game on the title menu, watching the opening
+  // for a few seconds on the way.
+  bool StartGame(int32_t difficulty, PlayLog* log = nullptr) {
+    if (!RunUntil(5, 3000)) return false;
+    for (int i = 0; i < 300; ++i) {
+      Frame();
+      if (log)
+        for (const Chip* c : rec_->DrawChipList)
+          if (c->GetChara()) log->classes.insert(c->GetChara()->ClassIndex);
+    }
+    Tap('Z');
+    if (!RunUntil(kTitleMenu, 3000)) return false;
+    rec_->Difficulty = difficulty;
+    game_->TitleItem = 0;
+    Tap('Z');
+    return RunUntil(kStagePlay, 3000);
+  }
+
+  static bool IsClass(const Chip* c, int cls) { return c->GetChara() && c->GetChara()->ClassIndex == cls; }
+  static int32_t Attr(const Chip* c) { return c->GetChara() ? c->GetChara()->GameInt[0] : -1; }
+
+  // One frame of the pilot during stage play: the keys for this frame.
+  void Pilot(bool dodge) {
+    const Chip* ship = nullptr;
+    for (const Chip* c : rec_->DrawChipList)
+      if (c->Alive && IsClass(c, kClassPlayer)) ship = c;
+    keys_.ReleaseAll();
+    if (!ship) return;
+    const float sx = ship->X(), sy = ship->Y();
+    // The view's centre in world units (chips in view move with it).
+    const float cx = rec_->Camera ? -rec_->Camera->m_Pos.x : 0.0f;
+    // Aim: the nearest enemy ahead, by height.
+    float aimY = 0.0f, best = 1e9f;
+    for (const Chip* c : rec_->DrawChipList) {
+      if (!c->Alive || Attr(c) != tools::kAttrEnemy) continue;
+      float dx = c->X() - sx;
+      if (dx < 1.0f || c->X() - cx > 14.5f) continue;
+      float d = dx + 2.0f * std::fabs(c->Y() - sy);
+      if (d < best) best = d, aimY = c->Y();
+    }
+    float wantY = best < 1e9f ? aimY : sy;
+    float wantX = cx - 9.0f;
+    // Steer clear of anything that hurts and comes near within half a second.
+    if (dodge) {
+      float pushY = 0.0f, pushX = 0.0f;
+      for (const Chip* c : rec_->DrawChipList) {
+        const int32_t a = Attr(c);
+        if (!c->Alive || (a != tools::kAttrEnemy && a != tools::kAttrEnemyShot)) continue;
+        auto it = last_.find(c);
+        float vx = 0, vy = 0;
+        if (it != last_.end()) vx = c->X() - it->second.first, vy = c->Y() - it->second.second;
+        for (int t = 0; t <= 30; t += 5) {
+          float px = c->X() + vx * float(t) - sx, py = c->Y() + vy * float(t) - sy;
+          float r = (a == tools::kAttrEnemy ? 2.2f : 1.2f);
+          if (px * px + py * py < r * r) {
+            pushY += py > 0 ? -1.0f : 1.0f;
+            pushX += px > 0 ? -0.5f : 0.5f;
+            break;
+          }
+        }
+      }
+      if (pushY != 0.0f) wantY = sy + pushY * 3.0f;
+      if (pushX != 0.0f) wantX = sx + pushX * 3.0f;
+    }
+    if (wantY > sy + 0.25f) keys_.SetKey(plat::kVkUp, true);
+    if (wantY < sy - 0.25f) keys_.SetKey(plat::kVkDown, true);
+    if (wantX > sx + 0.5f) keys_.SetKey(plat::kVkRight, true);
+    if (wantX < sx - 0.5f) keys_.SetKey(plat::kVkLeft, true);
+    // Fire: Z and X held; releasing them every so often restarts the repeat.
+    const bool fire = frame_ % 40 != 0;
+    keys_.SetKey('Z', fire);
+    keys_.SetKey('X', fire);
+    // A new weapon every ten seconds.
+    if (frame_ % 600 == 300) keys_.SetKey('C', true);
+    last_.clear();
+    for (const Chip* c : rec_->DrawChipList) last_[c] = {c->X(), c->Y()};
+  }
+
+  // Plays from the stage start until the game is back on the title menu (or
+  // maxFrames); continues up to `continues` times, then ends.
+  PlayLog Play(bool dodge, int continues, int maxFrames, bool keepAlive = false) {
+    PlayLog log;
+    int32_t shield = rec_->Shield, lives = rec_->Lives, stage = rec_->Stage;
+    std::map<const Chip*, std::pair<int32_t, int32_t>> enemies;  // chip -> class, last hit points
+    for (int i = 0; i < maxFrames && running_; ++i) {
+      const int32_t state = game_->State;
+      log.states.insert(state);
+      if (keepAlive && rec_->Lives < 1) rec_->Lives = 1;
+      if (state == kStagePlay) {
+        Pilot(dodge);
+        log.stages.insert(rec_->Stage);
+        if (rec_->Stage >= 1 && rec_->Stage <= 3) log.framesInStage[rec_->Stage]++;
+      } else if (state == kContinueMenu) {
+        keys_.ReleaseAll();
+        if (log.continues < continues) {
+          game_->ContinueItem = 0;
+          ++log.continues;
+        } else {
+          game_->ContinueItem = 1;
+        }
+        Tap('Z');
+        continue;
+      } else if (state == kTitleMenu) {
+        break;
+      } else {
+        keys_.ReleaseAll();
+        // Ending, name entry and game over go on with a decide now and then.
+        if (state >= 38 && frame_ % 120 == 0) keys_.SetKey('Z', true);
+        if (state == 52) {
+          game_->GridColumn = 15;
+          game_->GridRow = 10;
+          keys_.SetKey('Z', frame_ % 2 == 0);
+        }
+      }
+      Frame();
+      for (const Chip* c : rec_->DrawChipList)
+        if (c->GetChara()) log.classes.insert(c->GetChara()->ClassIndex);
+      if (state == kStagePlay) {
+        if (rec_->Shield < shield) ++log.hitsTaken, log.hitFrames.push_back(log.framesInStage[std::clamp(rec_->Stage, 0, 3)]);
+        if (rec_->Lives < lives) ++log.livesLost;
+        shield = rec_->Shield;
+        lives = rec_->Lives;
+        if (rec_->Stage != stage && stage >= 1 && stage <= 3) log.scoreAtStageEnd[stage] = rec_->Score;
+        stage = rec_->Stage;
+        log.bestScore = std::max(log.bestScore, rec_->Score);
+        std::map<const Chip*, std::pair<int32_t, int32_t>> seen;
+        for (const Chip* c : rec_->DrawChipList) {
+          if (!c->GetChara()) continue;
+          const int32_t cls = c->GetChara()->ClassIndex;
+          if (cls == kClassBoss) log.bossSeen = true, log.bossStates[c->State]++;
+          if (cls == kClassWarning) log.warningSeen = true;
+          if (c->Alive && cls >= 20 && cls <= 30) seen[c] = {cls, c->HitPoints};
+          else if (!c->Alive && cls >= 20 && cls <= 30 && c->HitPoints <= 0) log.destroyed[cls]++;
+        }
+        (void)enemies;
+        if (keys_.KeyDown('X')) log.weaponsFired.push_back(rec_->Weapon);
+      }
+      if (state != kStagePlay && game_->State == kStagePlay) shield = rec_->Shield, lives = rec_->Lives;
+    }
+    return log;
+  }
+
+  std::string root_, oldCwd_;
+  std::vector<plat::DisplayModeInfo> modes_;
+  plat::RecordingMsgBoxSink box_;
+  plat::FakeInput keys_;
+  PlayClock clock_;
+  Game_Main* game_ = nullptr;
+  PlayRecord* rec_ = nullptr;
+  bool running_ = true;
+  long frame_ = 0;
+  std::map<const Chip*, std::pair<float, float>> last_;
+};
+
+// The whole real demo, once (lives topped up so the pilot sees it all):
+// every stage, the boss, an ending and back to the title, with every actor
+// class at work on the way.
+TEST_F(DemoPlay, RealDemoPlaysThroughEveryClass) {
+  Start({});
+  PlayLog opening;
+  ASSERT_TRUE(StartGame(1, &opening));
+  PlayLog log = Play(true, 0, 60 * 60 * 12, true);
+  log.classes.insert(opening.classes.begin(), opening.classes.end());
+  EXPECT_EQ(game_->State, kTitleMenu);
+  EXPECT_EQ(log.stages, (std::set<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(log.bossSeen);
+  EXPECT_TRUE(log.warningSeen);
+  EXPECT_TRUE(log.states.count(38) || log.states.count(40)) << "no ending";
+  // The boss's funnels (17) come with its attack cycles.
+  for (int32_t cls = 0; cls <= 44; ++cls)
+    if (cls != 17) EXPECT_TRUE(log.classes.count(cls)) << "class " << cls << " never in play";
+  for (int32_t cls = 20; cls <= 30; ++cls) EXPECT_GT(log.destroyed[cls], 0) << "no enemy of class " << cls << " shot down";
+  std::set<int32_t> weapons(log.weaponsFired.begin(), log.weaponsFired.end());
+  EXPECT_EQ(weapons, (std::set<int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_GT(log.scoreAtStageEnd[1], 0);
+  EXPECT_GT(log.scoreAtStageEnd[2], log.scoreAtStageEnd[1]);
+  EXPECT_TRUE(box_.Entries().empty());
+  for (const auto& [st, n] : log.bossStates) printf("boss state %d: %d frames\n", st, n);
+  printf("hits %d, lives lost %d\n", log.hitsTaken, log.livesLost);
+  for (int s = 1; s <= 3; ++s) printf("stage %d: %d frames, score %d\n", s, log.framesInStage[s], log.scoreAtStageEnd[s]);
+}
+
+}  // namespace
+namespace {
+
+// Balance on Normal: a pilot that only aims and shoots loses ships in
+// stage 1 (a first try rarely clears it); one that also steers clear of
+// bullets clears it, at most one ship down.
+TEST_F(DemoPlay, Stage1NeedsDodging) {
+  Start({});
+  ASSERT_TRUE(StartGame(1));
+  PlayLog log = Play(false, 0, 60 * 100);
+  EXPECT_GE(log.livesLost, 2) << log.hitsTaken << " hits";
+  EXPECT_GT(log.bestScore, 5000);
+}
+
+TEST_F(DemoPlay, Stage1ClearsWithDodging) {
+  Start({});
+  ASSERT_TRUE(StartGame(1));
+  PlayLog log = Play(true, 0, 60 * 130);
+  EXPECT_LE(log.livesLost, 1) << log.hitsTaken << " hits";
+  EXPECT_TRUE(log.stages.count(2)) << "stage 1 not cleared";
+}
+
+}  // namespace
