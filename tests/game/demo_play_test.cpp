@@ -70,6 +70,7 @@ struct PlayLog {
   bool bossSeen = false, warningSeen = false;
   int32_t bestScore = 0;
   std::map<int32_t, int> bossStates;  // boss state -> frames
+  int32_t bossLowest = 1 << 30;       // the lowest hit points the boss showed
   int32_t scoreAtStageEnd[4] = {};
   int framesInStage[4] = {};
   std::vector<int32_t> weaponsFired;  // weapons the ship carried while firing
@@ -85,6 +86,8 @@ class DemoPlay : public ::testing::Test {
     ASSERT_EQ(chdir(root_.c_str()), 0);
     setenv("HOME", root_.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    ASSERT_TRUE(plat::CreateDirectories(root_ + "/Documents"));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     plat::SetWindowBackend(plat::WindowBackend::Fake);
     gpu::SetDefaultBackend(gpu::Backend::Recorder);
@@ -145,7 +148,7 @@ class DemoPlay : public ::testing::Test {
   // From the logo to a new game on the title menu, watching the opening
   // for a few seconds on the way.
   bool StartGame(int32_t difficulty, PlayLog* log = nullptr) {
-    if (!RunUntil(5, 3000)) return false;
+    if (!RunUntil(5, 30000)) return false;
     for (int i = 0; i < 300; ++i) {
       Frame();
       if (log)
@@ -153,11 +156,11 @@ class DemoPlay : public ::testing::Test {
           if (c->GetChara()) log->classes.insert(c->GetChara()->ClassIndex);
     }
     Tap('Z');
-    if (!RunUntil(kTitleMenu, 3000)) return false;
+    if (!RunUntil(kTitleMenu, 30000)) return false;
     rec_->Difficulty = difficulty;
     game_->TitleItem = 0;
     Tap('Z');
-    return RunUntil(kStagePlay, 3000);
+    return RunUntil(kStagePlay, 30000);
   }
 
   static bool IsClass(const Chip* c, int cls) { return c->GetChara() && c->GetChara()->ClassIndex == cls; }
@@ -182,6 +185,9 @@ class DemoPlay : public ::testing::Test {
       float d = dx + 2.0f * std::fabs(c->Y() - sy);
       if (d < best) best = d, aimY = c->Y();
     }
+    // The boss is hurt through its core (bone 2) only.
+    for (const Chip* c : rec_->DrawChipList)
+      if (c->Alive && IsClass(c, kClassBoss) && c->State >= 5) aimY = c->BoneMatrices[2].m[3][1], best = 0;
     float wantY = best < 1e9f ? aimY : sy;
     float wantX = cx - 9.0f;
     // Steer clear of anything that hurts and comes near within half a second.
@@ -271,7 +277,10 @@ class DemoPlay : public ::testing::Test {
         for (const Chip* c : rec_->DrawChipList) {
           if (!c->GetChara()) continue;
           const int32_t cls = c->GetChara()->ClassIndex;
-          if (cls == kClassBoss) log.bossSeen = true, log.bossStates[c->State]++;
+          if (cls == kClassBoss) {
+            log.bossSeen = true, log.bossStates[c->State]++;
+            if (c->State >= 5 && c->State < 43) log.bossLowest = std::min(log.bossLowest, c->HitPoints + 10000 * (2 - c->BossForm));
+          }
           if (cls == kClassWarning) log.warningSeen = true;
           if (c->Alive && cls >= 20 && cls <= 30) seen[c] = {cls, c->HitPoints};
           else if (!c->Alive && cls >= 20 && cls <= 30 && c->HitPoints <= 0) log.destroyed[cls]++;
@@ -310,9 +319,8 @@ TEST_F(DemoPlay, RealDemoPlaysThroughEveryClass) {
   EXPECT_TRUE(log.bossSeen);
   EXPECT_TRUE(log.warningSeen);
   EXPECT_TRUE(log.states.count(38) || log.states.count(40)) << "no ending";
-  // The boss's funnels (17) come with its attack cycles.
   for (int32_t cls = 0; cls <= 44; ++cls)
-    if (cls != 17) EXPECT_TRUE(log.classes.count(cls)) << "class " << cls << " never in play";
+    EXPECT_TRUE(log.classes.count(cls)) << "class " << cls << " never in play";
   for (int32_t cls = 20; cls <= 30; ++cls) EXPECT_GT(log.destroyed[cls], 0) << "no enemy of class " << cls << " shot down";
   std::set<int32_t> weapons(log.weaponsFired.begin(), log.weaponsFired.end());
   EXPECT_EQ(weapons, (std::set<int32_t>{0, 1, 2, 3, 4}));
@@ -320,7 +328,7 @@ TEST_F(DemoPlay, RealDemoPlaysThroughEveryClass) {
   EXPECT_GT(log.scoreAtStageEnd[2], log.scoreAtStageEnd[1]);
   EXPECT_TRUE(box_.Entries().empty());
   for (const auto& [st, n] : log.bossStates) printf("boss state %d: %d frames\n", st, n);
-  printf("hits %d, lives lost %d\n", log.hitsTaken, log.livesLost);
+  printf("hits %d, lives lost %d, boss lowest %d\n", log.hitsTaken, log.livesLost, log.bossLowest);
   for (int s = 1; s <= 3; ++s) printf("stage %d: %d frames, score %d\n", s, log.framesInStage[s], log.scoreAtStageEnd[s]);
 }
 

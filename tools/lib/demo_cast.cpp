@@ -429,7 +429,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                      {"F005", "0.004"},
                      {"I001", "5"},
                      {"I003", DemoNum(balloonStream)},
-                     {"I004", "100"}},
+                     {"I004", "50"}},
                     &kBalloonProp, {balloonStream}, 10, 800, false, k.boom);
   k.swiftHigh = enemy("swift_high", 7, kSwift,
                       {{"F000", "0.035"}, {"F001", "13"}, {"F002", "3.5"}, {"I000", DemoNum(aim3)}, {"I001", "35"}},

@@ -217,7 +217,7 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
   StgCharaW w = DemoChara("leviathan", cls::kBoss, {kBoss.file}, {});
   w.pairs = {{"I022", DemoNum(gaugeChara)},
              {"I023", DemoNum(nameChara)},
-             {"I012", test ? "12" : "420"},
+             {"I012", test ? "12" : "360"},
              {"I008", test ? "1" : "3"},
              {"I009", test ? "1" : "2"},
              {"F000", "0.25"},
@@ -240,7 +240,7 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
              {"I005", test ? "1" : "3"},
              {"I006", DemoNum(beam)},
              {"I007", test ? "1" : "3"},
-             {"I015", test ? "12" : "520"},
+             {"I015", test ? "12" : "440"},
              {"I010", test ? "1" : "3"},
              {"I011", test ? "1" : "2"},
              {"I027", "90"},
