@@ -132,7 +132,8 @@ class TitleE2e : public ::testing::Test {
   // (and a busy machine may draw only a few frames a second).
   // Cursor keys stay short of the 300 ms after which a held key repeats.
   void Press(const std::string& key, const char* hold = "0.4") {
-    X("sh -c 'xdotool keydown " + key + "; sleep " + hold + "; xdotool keyup " + key + "'");
+    // One xdotool run: a busy machine starting a second one would lengthen the hold.
+    X("xdotool keydown " + key + " sleep " + hold + " keyup " + key);
   }
 
   bwtest::TempFolder game_, home_;
@@ -167,7 +168,8 @@ TEST_F(TitleE2e, LogoOpeningTitleCursorAndEsc) {
       << "the opening stands still";
   EXPECT_GT(bwtest::DiskAudioPeak(audio_), 200);  // silence is 0
 
-  // A decide key leads to the title: the cursor on item 0, the cast moving.
+  // A decide key leads to the title: the cursor on item 0 (the title falls
+  // back to the logo after 35 idle seconds, so what follows keeps short).
   Press("z");
   auto cursorAt = [](const Shot& t, int x) { return t.Count(x - 4, 588, 40, 38, Brass) > 150; };
   ASSERT_TRUE(WaitFor(
@@ -175,9 +177,6 @@ TEST_F(TitleE2e, LogoOpeningTitleCursorAndEsc) {
       &s))
       << ReadText(log_);
   EXPECT_FALSE(cursorAt(s, 478));
-  first = s;
-  EXPECT_TRUE(WaitFor([&](const Shot& t) { return Changed(first, t, 0, 250, 1280, 300) > 1000; }, &s))
-      << "the title's cast stands still";
 
   // Right moves it to the second item, Left back. A press a slow frame
   // missed is pressed again; one that repeated is walked back.

@@ -49,6 +49,11 @@ constexpr int32_t kItemY = 592;
 
 std::vector<uint8_t> MakeTitlePsd() {
   Canvas c(1280, 720);
+  // A dark band under the menu keeps the words readable over the sky.
+  for (int32_t y = 560; y < 656; ++y) {
+    float t = std::min(1.0f, std::min(float(y - 560), float(655 - y)) / 14.0f);
+    c.BlendRect(0, y, 1280, 1, uint32_t(std::lround(150.0f * t)) << 24);
+  }
   c.TextCentred(96, "BRASSWREN", 5.0f, kBrass, 0xC0000000);
   c.TextCentred(214, "- demo -", 1.5f, kCream, 0xC0000000);
   const char* items[4] = {"START", "OPTIONS", "RANKING", "QUIT"};
