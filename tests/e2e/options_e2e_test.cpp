@@ -277,8 +277,13 @@ TEST_F(OptionsE2e, DifficultyAndMusicVolumeAreSavedAndTheLauncherKeepsThem) {
   EXPECT_EQ(d.bgmVolume, music);
   EXPECT_EQ(d.masterVolume, 0.92f);
   EXPECT_EQ(d.seVolume, 1.0f);
-  Press("Escape");
-  ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  // Esc is read once a frame: a slow frame may miss a short press.
+  int status = -1;
+  for (int i = 0; i < 5 && status < 0; ++i) {
+    Press("Escape");
+    status = proc_.Wait(4000);
+  }
+  ASSERT_EQ(status < 0 ? proc_.Wait(kWaitMs) : status, 0) << ReadText(log_);
 
   // The launcher saves what its dialog shows and keeps the rest: simplified
   // background ticked, then "apply and close".
