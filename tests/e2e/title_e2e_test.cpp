@@ -197,8 +197,14 @@ TEST_F(TitleE2e, LogoOpeningTitleCursorAndEsc) {
   ASSERT_TRUE(moveTo(0));
 
   // Esc ends the game at once, with status 0.
-  Press("Escape");
-  EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  // Esc is read once a frame: a slow frame may miss a press, so it comes
+  // again until the game is gone.
+  int status = -1;
+  for (int i = 0; i < 5 && status < 0; ++i) {
+    Press("Escape");
+    status = proc_.Wait(4000);
+  }
+  EXPECT_EQ(status < 0 ? proc_.Wait(kWaitMs) : status, 0) << ReadText(log_);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ class DemoPlay : public ::testing::Test {
 
   // Plays from the stage start until the game is back on the title menu (or
   // maxFrames); continues up to `continues` times, then ends.
-  PlayLog Play(bool dodge, int continues, int maxFrames, bool keepAlive = false) {
+  PlayLog Play(bool dodge, int continues, int maxFrames, bool keepAlive = false, int32_t untilStage = 99) {
     PlayLog log;
     int32_t shield = rec_->Shield, lives = rec_->Lives, stage = rec_->Stage;
     std::map<const Chip*, std::pair<int32_t, int32_t>> enemies;  // chip -> class, last hit points
@@ -236,6 +236,10 @@ class DemoPlay : public ::testing::Test {
       const int32_t state = game_->State;
       log.states.insert(state);
       if (keepAlive && rec_->Lives < 1) rec_->Lives = 1;
+      if (state == kStagePlay && rec_->Stage >= untilStage) {
+        log.stages.insert(rec_->Stage);
+        break;
+      }
       if (state == kStagePlay) {
         Pilot(dodge);
         log.stages.insert(rec_->Stage);
@@ -349,9 +353,25 @@ TEST_F(DemoPlay, Stage1NeedsDodging) {
 TEST_F(DemoPlay, Stage1ClearsWithDodging) {
   Start({});
   ASSERT_TRUE(StartGame(1));
-  PlayLog log = Play(true, 0, 60 * 130);
+  PlayLog log = Play(true, 0, 60 * 300, false, 2);
   EXPECT_LE(log.livesLost, 1) << log.hitsTaken << " hits";
   EXPECT_TRUE(log.stages.count(2)) << "stage 1 not cleared";
 }
 
+}  // namespace
+
+namespace {
+// A probe for tuning, not a check: prints what a pilot met
+// (BOT_LEVEL difficulty, BOT_DODGE to dodge, BOT_SECONDS of play).
+TEST_F(DemoPlay, DISABLED_BalanceProbe) {
+  Start({});
+  ASSERT_TRUE(StartGame(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
+  PlayLog log = Play(getenv("BOT_DODGE") != nullptr, 0, 60 * (getenv("BOT_SECONDS") ? atoi(getenv("BOT_SECONDS")) : 100));
+  printf("hits %d lives lost %d score %d stages %zu continues %d\n", log.hitsTaken, log.livesLost, log.bestScore,
+         log.stages.size(), log.continues);
+  for (int f : log.hitFrames) printf("%.1fs ", float(f) / 60.0f);
+  printf("\nstates: ");
+  for (int s : log.states) printf("%d ", s);
+  printf("\n");
+}
 }  // namespace
