@@ -17,9 +17,7 @@
 #include "tests/framework/file_test_util.h"
 #include "tools/lib/psd_writer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
+// The D-Bus leak suppression of this program is in gl_2d_test.cpp (one per program).
 
 namespace {
 
