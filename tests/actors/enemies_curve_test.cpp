@@ -50,7 +50,9 @@ TEST_F(EnemyCurveTest, SnakeStopsFiresWaitsTurnsAndRunsAwaySpeedingUp) {
     ClearScene();
     frame = 0;
     Chip* enemy = Place(
-        MakeEnemy(kZako03, {{"I002", std::to_string(shot)}, {"F004", k.accel}, {"F005", "30"}},
+        // The two waits share their default: set apart, 20 before the shot, 40 after.
+        MakeEnemy(kZako03, {{"I002", std::to_string(shot)}, {"F004", k.accel}, {"F005", "30"},
+                            {"I001", "20"}, {"I003", "40"}},
                   true),
         14.0f, 0.0f);
     Start();
@@ -65,9 +67,9 @@ TEST_F(EnemyCurveTest, SnakeStopsFiresWaitsTurnsAndRunsAwaySpeedingUp) {
     auto x = [&](int f) { return xs[size_t(f - 1)]; };
     // Frame 1 sets up; wave frames 2..242 (the 241st still moves).
     EXPECT_NEAR(x(242), 14.0f - 0.1f * 241, 1e-3);
-    // Standing: 31 frames to the shot, 31 after it, one turning frame.
+    // Standing: 21 frames to the shot, 41 after it, one turning frame.
     for (int f = 243; f <= 305; ++f) EXPECT_EQ(x(f), x(242)) << f;
-    EXPECT_EQ(shots, std::vector<int>{273});
+    EXPECT_EQ(shots, std::vector<int>{263});
     EXPECT_NEAR(enemy->World.m[0][0], std::cos(30 * 3.1415927f / 180), 1e-5);
     const float c30 = std::cos(30 * 3.1415927f / 180);
     EXPECT_NEAR(x(305) - x(306), k.firstStep * c30, 1e-5);

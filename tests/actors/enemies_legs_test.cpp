@@ -29,17 +29,20 @@ TEST_F(EnemyLegTest, LegsRampUpAndDownPauseBetweenAndEndTheirWay) {
     int endsAt;            // frame the chip is gone
     bool explodes;
     int shotAt;
+    std::vector<float> firstSteps = {};  // length of each leg's first step, when given
   };
   const Case cases[] = {
-      // Legs of 30, 30 and 10 frames: 16 up + 15 down, two standing frames
-      // between legs, then the explosion frame.
+      // Legs of 30, 20 and 10 frames (16 up + 15 down, 11 + 10, 6 + 5), two
+      // standing frames between legs, then the explosion frame. Every leg
+      // has its own time and amount, so one leg reading another's shows.
       {kZako04,
-       {{"F003", "0.02"}, {"F004", "0.02"}, {"F005", "0.02"}, {"I002", "10"}},
-       "3-33 36-66 69-79",
+       {{"F003", "0.02"}, {"F004", "0.03"}, {"F005", "0.05"}, {"I001", "20"}, {"I002", "10"}},
+       "3-33 36-56 59-69",
        {1.1f, 1.4f, 1.8f},
-       81,
+       71,
        true,
-       27},
+       27,
+       {1.1f * 0.02f, 1.4f * 0.03f, 1.8f * 0.05f}},
       // A leg, the 31-frame pause, a leg of 12 frames; gone without a trace.
       {kZako05,
        {{"F002", "0.02"}, {"F003", "0.02"}, {"I001", "12"}},
@@ -67,14 +70,18 @@ TEST_F(EnemyLegTest, LegsRampUpAndDownPauseBetweenAndEndTheirWay) {
     Chip* enemy = Place(MakeEnemy(kZako04 == k.cls ? kZako04 : kZako05, values, true), 3, -2);
     Start();
     std::vector<int> moved, shots;
-    std::vector<float> scales;
+    std::vector<float> scales, firstSteps;
     int endsAt = 0, lastLeg = 0;
+    bool wasMoving = false;
     for (int i = 0; i < 120 && !endsAt; ++i) {
       const float px = enemy->X(), py = enemy->Y();
       const size_t before = record.ActChipList.size();
       Step();
       if (!CreatedOf(shot, before).empty()) shots.push_back(frame);
-      if (enemy->X() != px || enemy->Y() != py) moved.push_back(frame);
+      const bool moving = enemy->X() != px || enemy->Y() != py;
+      if (moving) moved.push_back(frame);
+      if (moving && !wasMoving) firstSteps.push_back(std::hypot(enemy->X() - px, enemy->Y() - py));
+      wasMoving = moving;
       const ZakoLegWork& w = enemy->WorkAs<ZakoLegWork>();
       if (w.LegNo != lastLeg) {
         scales.push_back(w.SpeedScale);
@@ -83,6 +90,10 @@ TEST_F(EnemyLegTest, LegsRampUpAndDownPauseBetweenAndEndTheirWay) {
       if (!enemy->Alive) endsAt = frame;
     }
     EXPECT_EQ(Runs(moved), k.runs);
+    if (!k.firstSteps.empty()) {
+      ASSERT_EQ(firstSteps.size(), k.firstSteps.size());
+      for (size_t i = 0; i < firstSteps.size(); ++i) EXPECT_NEAR(firstSteps[i], k.firstSteps[i], 1e-5) << i;
+    }
     ASSERT_EQ(scales.size(), k.scaleAfterLeg.size());
     for (size_t i = 0; i < scales.size(); ++i) EXPECT_NEAR(scales[i], k.scaleAfterLeg[i], 1e-4);
     EXPECT_EQ(endsAt, k.endsAt);

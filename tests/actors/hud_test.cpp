@@ -257,7 +257,7 @@ TEST_F(HudTest, WarningBannerWithAHugeFadeRateStillEnds) {
 
 TEST_F(HudTest, WarningRowsScrollEndlesslyWithTheirFirstCopyOnTheLeft) {
   Chip* chip = Place(MakeChara(
-      kWarning, {{"I000", "50"}, {"I001", "51"}, {"I002", "52"}, {"I004", "1280"}}));
+      kWarning, {{"I000", "50"}, {"I001", "51"}, {"I002", "52"}, {"I004", "1280"}, {"I005", "320"}}));
   Start();
   timer.m_SpeedFactor = 2.0f;  // row movement is per frame whatever the speed
   auto row = [&](int32_t id) {
@@ -269,16 +269,17 @@ TEST_F(HudTest, WarningRowsScrollEndlesslyWithTheirFirstCopyOnTheLeft) {
   Step();
   EXPECT_EQ(row(50), (std::vector<float>{0, 400, 800, 1200, 1600}));
   EXPECT_EQ(row(51), (std::vector<float>{0, 1280, 2560}));
+  EXPECT_EQ(row(52), (std::vector<float>{0, 320, 640, 960, 1280, 1600}));  // each row its own spacing
   Step();
   EXPECT_EQ(row(50).front(), -399.5f);  // moved right by 0.5, wrapped
   EXPECT_EQ(row(51).front(), -1.5f);    // left by 1.5
-  EXPECT_EQ(row(52).front(), -399.0f);  // right by 1.0, wrapped
+  EXPECT_EQ(row(52).front(), -319.0f);  // right by 1.0, wrapped
   for (int f = 0; f < 2000 && chip->Alive; ++f) {
     Step();
     for (int32_t id : {50, 51, 52}) {
       const std::vector<float> xs = row(id);
       if (xs.empty()) continue;
-      const float spacing = id == 51 ? 1280.0f : 400.0f;
+      const float spacing = id == 51 ? 1280.0f : id == 52 ? 320.0f : 400.0f;
       EXPECT_LE(xs.front(), 0.0f);
       EXPECT_GE(xs.front(), -spacing);
       EXPECT_GE(xs.back() + spacing, 1280.0f);  // the screen stays covered

@@ -24,7 +24,7 @@ TEST_F(SimpleShipTest, ShotsWhileZIsHeldCountFramesNotTime) {
     plat::Matrix start;
     plat::MatrixRotationZ(&start, 0.5f);
     start.m[3][0] = 1;
-    Place(MakeChara(kPlayer01, {{"I002", std::to_string(shot)}, {"I003", "5"}}), start);
+    Place(MakeChara(kPlayer01, {{"I002", std::to_string(shot)}, {"I003", "5"}, {"I001", "3"}}), start);
     Start();
     Frame();
     std::vector<int> fires;
@@ -44,7 +44,10 @@ TEST_F(SimpleShipTest, ShotsWhileZIsHeldCountFramesNotTime) {
 
 TEST_F(SimpleShipTest, SpeedStepsCycleOnCAndMovementIsPerFrame) {
   timer.m_SpeedFactor = 2;  // not applied to this ship
-  Chip* c = Place(MakeChara(kPlayer01, {{"F001", "100"}}));
+  // The step count, the range edges and the shot interval share defaults:
+  // each its own value here.
+  Chip* c = Place(MakeChara(kPlayer01, {{"F000", "-4.5"}, {"F001", "100"}, {"F002", "3"},
+                                        {"F003", "-2"}, {"I001", "4"}, {"I003", "7"}}));
   Start();
   Frame();
   std::vector<float> speeds;
@@ -58,18 +61,26 @@ TEST_F(SimpleShipTest, SpeedStepsCycleOnCAndMovementIsPerFrame) {
     Hold(plat::kVkRight, false);
     speeds.push_back(c->X() - x0);
   }
-  const std::vector<float> want{0.3f, 0.4f, 0.5f, 0.6f, 0.2f};
+  const std::vector<float> want{0.3f, 0.4f, 0.5f, 0.2f, 0.3f};  // four steps
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(speeds[i], want[i], 1e-5) << i;
-  // Diagonals cover the same distance; the range holds on the left.
+  // Diagonals cover the same distance; the range holds at each edge.
   const float x0 = c->X(), y0 = c->Y();
   Hold(plat::kVkUp);
   Hold(plat::kVkRight);
   Frame();
-  EXPECT_NEAR(std::hypot(c->X() - x0, c->Y() - y0), 0.2f, 1e-5);
+  EXPECT_NEAR(std::hypot(c->X() - x0, c->Y() - y0), 0.3f, 1e-5);
   ReleaseAll();
-  Hold(plat::kVkLeft);
-  Frames(80);
-  EXPECT_FLOAT_EQ(c->X(), -5.0f);
+  const struct {
+    int key;
+    bool horizontal;
+    float edge;
+  } edges[] = {{plat::kVkLeft, true, -4.5f}, {plat::kVkUp, false, 3.0f}, {plat::kVkDown, false, -2.0f}};
+  for (const auto& e : edges) {
+    Hold(e.key);
+    Frames(80);
+    Hold(e.key, false);
+    EXPECT_FLOAT_EQ(e.horizontal ? c->X() : c->Y(), e.edge) << e.key;
+  }
 }
 
 }  // namespace

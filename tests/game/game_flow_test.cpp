@@ -226,7 +226,8 @@ TEST_F(GameFolder, FirstListedStageFileAndLowestSettingsChara) {
               {"a.stg", Stage({CharaW("x", "移動", {}),
                                CharaW("BRASSWREN_INFO", kSeq,
                                       {{"I019", "7"}, {"I022", "4"}, {"I031", "6"}, {"F000", "0.5"},
-                                       {"F005", "2.5"}}),
+                                       {"F001", "0.9"}, {"F002", "1.3"}, {"F003", "0.7"},
+                                       {"F004", "1.1"}, {"F005", "2.5"}}),
                                CharaW("BRASSWREN_INFO", kSeq, {{"I019", "9"}})})}});
   ASSERT_TRUE(Start());
   ASSERT_TRUE(game_->LoadGameData());
@@ -240,11 +241,10 @@ TEST_F(GameFolder, FirstListedStageFileAndLowestSettingsChara) {
   EXPECT_EQ(game_->CursorSprite[0], 4);
   EXPECT_EQ(game_->CursorSprite[1], -1);
   EXPECT_EQ(game_->CursorSprite[3], 6);
+  // Six factors whose defaults pair up: each its own value.
   const float* f = game_->m_PlayRecord->LevelFactor;
-  EXPECT_FLOAT_EQ(f[0], 0.5f);
-  EXPECT_FLOAT_EQ(f[1], 1.0f);
-  EXPECT_FLOAT_EQ(f[2], 1.2f);
-  EXPECT_FLOAT_EQ(f[5], 2.5f);
+  const float want[6] = {0.5f, 0.9f, 1.3f, 0.7f, 1.1f, 2.5f};
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(f[i], want[i]) << i;
   EXPECT_GE(game_->FadeSprite, 0);
   EXPECT_NE(game_->CrossFadeSprite, game_->FadeSprite);
   EXPECT_NE(game_->CaptureSprite, game_->CrossFadeSprite);
