@@ -68,6 +68,7 @@ class NoProcesses final : public plat::ProcessService {
     return true;
   }
   bool OpenFolder(const std::string&) override { return false; }
+  int ReapOpeners() override { return 0; }
 };
 
 Quiet g_quiet;
