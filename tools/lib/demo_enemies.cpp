@@ -16,11 +16,12 @@ ModelKit MakeCog() {
   const int root = k.AddBone("cog_root", -1, {0, 0, 0});
   const int wheel = k.AddBone("cog_wheel", root, {0, 0, 0}, kCogBones[1].hitRadius);
   k.SetRootPose(Ry(Deg(-25)) * Rx(Deg(12)));
-  k.Gear(St(m.metal, kBrass, wheel), 10, 0.82f, 0.64f, 0.34f, 0.22f);
+  // Teal lacquer with brass spokes: an enemy, never a piece of the clockwork behind it.
+  k.Gear(St(m.metal, 0x2A9A8A, wheel), 10, 0.82f, 0.64f, 0.34f, 0.22f);
   for (int s = 0; s < 5; ++s)
-    k.RoundBox(St(m.metal, kBrassDark, wheel), {0.48f, 0, 0}, {0.16f, 0.06f, 0.07f}, 0.5f, Rz(Deg(72.0f * float(s))), 1);
-  k.Lathe(St(m.metal, 0x2A9A9A, root), {{-0.2f, 0}, {-0.17f, 0.3f}, {0.17f, 0.3f}, {0.2f, 0}}, 16, Ry(Deg(-90)),
-          {0x1E7070, 0x2A9A9A, 0x1E7070});
+    k.RoundBox(St(m.metal, kBrassLight, wheel), {0.48f, 0, 0}, {0.16f, 0.06f, 0.07f}, 0.5f, Rz(Deg(72.0f * float(s))), 1);
+  k.Lathe(St(m.metal, kBrass, root), {{-0.2f, 0}, {-0.17f, 0.3f}, {0.17f, 0.3f}, {0.2f, 0}}, 16, Ry(Deg(-90)),
+          {kBrassDark, kBrass, kBrassDark});
   k.Ellipsoid(St(m.lamp, 0xFF3020, root), {0, 0, 0.2f}, {0.15f, 0.15f, 0.1f}, 12, 6);
   k.Ellipsoid(St(m.glow, 0xFFE0A0, root), {-0.04f, 0.04f, 0.28f}, {0.05f, 0.05f, 0.03f}, 8, 4);
   return k;

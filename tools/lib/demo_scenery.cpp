@@ -242,10 +242,10 @@ ModelKit MakeCloud() {
     const float x = -5.0f + 10.0f * u + 0.4f * (r.Next() - 0.5f);
     const float size = 0.55f + 0.75f * std::sin(plat::kPi * u) + 0.25f * r.Next();
     const float y = -0.5f + size * 0.4f + 0.25f * r.Next();
-    k.Ellipsoid(St(soft, i % 3 == 0 ? 0xD8C4C8 : 0xC8B8C8, 0), {x, y, 0.1f * float(i % 3)}, {size, size * 0.75f, size * 0.6f},
+    k.Ellipsoid(St(soft, i % 3 == 0 ? 0xBCA8B4 : 0xAE9EB4, 0), {x, y, 0.1f * float(i % 3)}, {size, size * 0.75f, size * 0.6f},
                 14, 8);
   }
-  k.Ellipsoid(St(soft, 0x9C90AC, 0), {0, -0.65f, -0.3f}, {5.6f, 0.55f, 0.9f}, 18, 8);
+  k.Ellipsoid(St(soft, 0x867A9A, 0), {0, -0.65f, -0.3f}, {5.6f, 0.55f, 0.9f}, 18, 8);
   return k;
 }
 
@@ -258,7 +258,8 @@ ModelKit MakeGear(const char* root, const char* wheelName, float radius, int tee
   const int metal = k.AddMaterial("bronze", bronzeDesc);
   const int r = k.AddBone(root, -1, {0, 0, 0});
   const int wheel = k.AddBone(wheelName, r, {0, 0, 0});
-  const uint32_t bronze = 0x6E5430, dark = 0x40301C, light = 0x8A7048;
+  // Hazed toward the evening sky, so the clockwork stays far behind.
+  const uint32_t bronze = 0x5E4A44, dark = 0x3A2E34, light = 0x786258;
   k.Gear(St(metal, bronze, wheel), teeth, radius, radius * 0.88f, radius * 0.72f, radius * 0.12f);
   const int spokes = teeth > 12 ? 6 : 4;
   for (int s = 0; s < spokes; ++s)
