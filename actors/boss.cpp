@@ -735,6 +735,9 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
 bool ActSTG_Boss_01A::AfterAction(Chip* chip) {
   if (!DefOf(chip)) return false;
   if (NoDamageState(chip->State)) {
+    // No damage, so no hit flash: a boss hit just before it escapes would
+    // otherwise fly off in the flash colour.
+    for (float& c : chip->Colour) c = 1.0f;
     Chip* h = FindHitChipOnBone(chip, chip->WorkAs<BossWork>().HitBone);
     const CharaGameDef* hd = DefOf(h);
     if (hd && !hd->GameFlag[kPiercingFlag]) h->Alive = 0;

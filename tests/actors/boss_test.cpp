@@ -204,4 +204,21 @@ TEST_F(BossTest, DestructionScoresAndSetsTheEndingEscapeClearsItAndFliesRight) {
   EXPECT_NEAR(b2->X() - x0, 0.1f + 0.2f + 0.3f + 0.4f + 0.5f * 6, 1e-4);
 }
 
+TEST_F(BossTest, AnEscapeDropsTheHitFlash) {
+  // Hit on the last damageable frame, then the escape: the flash ends with
+  // the damage instead of staying for the whole way off the screen.
+  Chip* boss = PlaceBoss({{"F016", "0.5"}});
+  Start();
+  ASSERT_TRUE(RunToFight(boss));
+  Shoot(boss, 1, false);
+  Frame();
+  ASSERT_TRUE(Red(boss));
+  boss->State = 43;
+  Frame();
+  EXPECT_EQ(boss->State, 44);
+  EXPECT_FALSE(Red(boss));
+  EXPECT_EQ(boss->Colour[0], 1.0f);
+  EXPECT_EQ(boss->Colour[3], 1.0f);
+}
+
 }  // namespace
