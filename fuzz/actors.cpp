@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "framework/input.h"
 #include "fuzz/fuzz_managers.h"
 #include "game/play_record.h"
+#include "actors/sequence.h"
 #include "graphics/camera.h"
 #include "graphics/chara.h"
 #include "graphics/chara_mgr.h"
@@ -274,8 +276,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The settings actor writes its hand-off file in the current folder: a
   // folder of our own.
   AbsolutePaths(argc, argv);
-  char tmpl[] = "/tmp/bw_fuzz_actors_XXXXXX";
-  if (const char* dir = mkdtemp(tmpl)) (void)!chdir(dir);
+  static char folder[] = "/tmp/bw_fuzz_actors_XXXXXX";
+  if (mkdtemp(folder) && chdir(folder) == 0) {
+    std::atexit([] {
+      std::remove((std::string(folder) + "/" + kHandOffFile).c_str());
+      rmdir(folder);
+    });
+  }
   gpu::SetDefaultBackend(gpu::Backend::Recorder);
   plat::SetWindowBackend(plat::WindowBackend::Fake);
   plat::SetMsgBoxSink(&g_quiet);
