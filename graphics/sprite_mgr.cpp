@@ -1,5 +1,6 @@
 #include "graphics/sprite_mgr.h"
 
+#include <climits>
 #include <cmath>
 
 #include "framework/file_manager.h"
@@ -353,8 +354,12 @@ float DX9_CSpriteMgr::AddReqNumber(int32_t value, int32_t firstGlyph, float x, f
   int32_t glyphs[12];
   const int32_t n = GetDigits(value, glyphs);
   float gx = x - 12.0f * float(n - 1);
-  for (int32_t i = 0; i < n; ++i, gx += 12.0f)
-    AddReqSprite(firstGlyph + glyphs[i], gx, y, z, 0xFFFFFFFF, 0.0f, 1.0f, 1.0f);
+  for (int32_t i = 0; i < n; ++i, gx += 12.0f) {
+    // A font id near the top of the range has no glyph sprites past it.
+    const int64_t glyph = int64_t(firstGlyph) + glyphs[i];
+    if (glyph > INT32_MAX) continue;
+    AddReqSprite(int32_t(glyph), gx, y, z, 0xFFFFFFFF, 0.0f, 1.0f, 1.0f);
+  }
   return x + 12.0f;
 }
 

@@ -279,6 +279,12 @@ TEST(SpriteDraw, NumbersAndTheListBound) {
   EXPECT_EQ(g[0], 11);
   EXPECT_EQ(g[1], 2);
   EXPECT_EQ(g[10], 8);
+  // A font id at the top of the range queues only the glyphs that have an id.
+  m.ClearReq();
+  m.AddReqNumber(-123, INT32_MAX - 2, 0, 0, 0);
+  ASSERT_EQ(m.m_Req.Count(), 2);
+  EXPECT_EQ(m.m_Req[0].id, INT32_MAX - 1);
+  EXPECT_EQ(m.m_Req[1].id, INT32_MAX);
 
   m.ClearReq();
   for (int i = 0; i < kSpriteReqMax; ++i) ASSERT_TRUE(m.AddReqSpritePos(0, 0, 0, 0, 0));

@@ -26,7 +26,6 @@ namespace tools {
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
 constexpr uint32_t kBrass = kDemoBrass;
 constexpr uint32_t kBrassDark = kDemoBrassDark;
 constexpr uint32_t kCream = kDemoCream;

@@ -101,7 +101,7 @@ ModelKit MakeSpark() {
 
 MotionSpec SparkFlash(const Skeleton& s) {
   const int n = kSparkFlash.frames;
-  return MakeMotion(s, n, [n](int f, float, Frame& p) {
+  return MakeMotion(s, n, [=](int f, float, Frame& p) {
     const float u = Once(f, n);
     const float g = f == n - 1 ? 0.0f : (u < 0.3f ? Mix(0.4f, 1.3f, u / 0.3f) : Mix(1.3f, 0.1f, (u - 0.3f) / 0.7f));
     p[0].scale = {g, g, g};
@@ -126,7 +126,7 @@ ModelKit MakePuff() {
 
 MotionSpec PuffFade(const Skeleton& s) {
   const int n = kPuffFade.frames;
-  return MakeMotion(s, n, [n](int f, float, Frame& p) {
+  return MakeMotion(s, n, [=](int f, float, Frame& p) {
     const float u = Once(f, n);
     const bool last = f == n - 1;
     const float r = last ? 0.0f : Mix(0.5f, 1.8f, 1.0f - (1.0f - u) * (1.0f - u));

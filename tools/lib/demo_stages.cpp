@@ -100,7 +100,7 @@ class StagePath {
   const DemoCast& k_;
   DemoScene& scene_;
   DemoLayer& waves_;
-  bool test_;
+  [[maybe_unused]] bool test_;
 };
 
 struct Wave {
