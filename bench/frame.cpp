@@ -6,27 +6,51 @@
 //                                funnels and a volley, the player, its
 //                                funnels and weapons (several hundred chips
 //                                and hit spheres), built with the writers
+//   bench_frame boss [FRAMES]    the real demo's stage 3 played: the boss's
+//                                first-form beam volley with its funnels
+//                                out, the player firing each weapon in turn
+//                                (game time steps 1/60 s a frame, so the
+//                                fight is as busy as at 60 frames a second;
+//                                BW_BENCH_TRACE=1 prints its course)
 //
 // Prints the CPU time per frame of the whole process (every thread: the
 // game's and the GL driver's), of the main thread, and the wall time per
-// frame. Needs DISPLAY; run from anywhere (it works in a temporary folder).
+// frame; boss the scene update and the draw (with the present) of each
+// frame, mean, p95 and worst, and the machine's load. Needs DISPLAY; run
+// from anywhere (it works in a temporary folder).
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/app.h"
+#include "framework/frame_timer.h"
+#include "framework/hub_records.h"
+#include "framework/input.h"
+#include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
+#include "graphics/camera.h"
+#include "graphics/chara.h"
+#include "graphics/chara_mgr.h"
+#include "graphics/fade_mgr.h"
+#include "graphics/font_debug.h"
+#include "graphics/font_gdi.h"
+#include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/window.h"
+#include "stage/act_base.h"
 #include "stage/chip.h"
 #include "stage/hit_check.h"
 #include "tools/lib/archive_writer.h"
@@ -111,19 +135,274 @@ bool WriteBusyStage(const std::string& dir, std::string* error) {
   return true;
 }
 
-// One pass of the message loop, as RunMessageLoop runs it.
-bool Pass(Game_Main* game, bool* framed) {
+
+
+// Game time that moves 1/60 s a frame however long the frame took, so the
+// boss fight shows what it shows at 60 frames a second: the main thread's
+// sleeps move it; other threads read it and sleep for real.
+class StepClock final : public plat::Clock {
+ public:
+  explicit StepClock(uint64_t us) : us_(us) {}
+  uint32_t Now() override { return uint32_t(us_.load() / 1000u); }
+  uint64_t NowUs() override { return us_.load(); }
+  void Sleep(uint32_t ms) override {
+    if (std::this_thread::get_id() == main_)
+      us_ += uint64_t(ms) * 1000u;
+    else
+      usleep(ms * 1000);
+  }
+  void SleepUntilUs(uint64_t t) override {
+    if (std::this_thread::get_id() != main_) {
+      const uint64_t now = us_.load();
+      if (t > now) usleep(useconds_t(t - now));
+    } else if (t > us_.load()) {
+      us_.store(t);
+    }
+  }
+
+ private:
+  std::atomic<uint64_t> us_;
+  std::thread::id main_ = std::this_thread::get_id();
+};
+
+// The real demo, with the chara that stops the scroll looked up by name.
+bool WriteBossDemo(const std::string& dir, std::string* error, tools::DemoIds* ids, int32_t* scrollStop) {
+  tools::DemoBuilder b;
+  if (!tools::BuildDemo(&b, {}, ids, error)) return false;
+  *scrollStop = b.FindChara("scroll_stop");
+  if (*scrollStop < 0 || ids->bossChara < 0 || ids->stageScenes[2] < 0) {
+    *error = "the demo has no boss stage";
+    return false;
+  }
+  if (!plat::CreateDirectories(dir + "/ArcFiles") ||
+      !tools::WriteArchiveFile(dir + "/ArcFiles/BrassWren.arc", b.Files())) {
+    *error = "cannot write the archive";
+    return false;
+  }
+  return true;
+}
+
+constexpr int kClassPlayer = 13, kClassBossFunnel = 17, kClassBoss = 41;
+constexpr int32_t kStagePlay = 34;
+
+struct FrameCost {
+  double update = 0, draw = 0, other = 0;  // wall ms of the frame's parts
+  double updateCpu = 0, drawCpu = 0;       // main-thread CPU ms
+  double cpu = 0;                          // whole-process CPU ms, wait included
+  size_t chips = 0;
+  int spheres = 0, bossState = -1, bossFunnels = 0, weapon = 0;
+};
+
+// Game_Main::RunFrame step by step, each part timed.
+bool TimedFrame(Game_Main* g, FrameCost* c) {
+  if (!g->WndMain || !g->WndMain->GetHwnd()) return false;
+  const double w0 = Seconds(CLOCK_MONOTONIC);
+  g->m_FrameTimer->Tick();
+  g->m_FrameTimer->UpdateAverage();
+  g->m_Input->PollJoystick();
+  UpdateMemStats(g->m_MemStats);
+  g->m_FontDebug->Clear();
+  g->m_FontGdi->ClearCmds();
+  g->m_SpriteMgr->ClearReq();
+  g->m_CharaMgr->ClearReqChara();
+  const double w1 = Seconds(CLOCK_MONOTONIC), t1 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  g->State = g->UpdateState();
+  if (g->State == kStateQuit) return false;
+  const double w2 = Seconds(CLOCK_MONOTONIC), t2 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  g->m_FadeMgr->Update();
+  if (g->m_KeyInput->IsPush(0x51)) g->DebugOverlay ^= 1;  // Q
+  if (g->DebugOverlay) g->DrawDebugInfo();
+  g->WndMain->BeginFrame();
+  g->m_SpriteMgr->DrawBack();
+  g->m_CharaMgr->Draw(&g->WndMain->m_Camera);
+  if (g->TextOnTop == 0) {
+    g->m_FontDebug->Flush();
+    g->m_SpriteMgr->DrawFront();
+  } else {
+    g->m_SpriteMgr->DrawFront();
+    g->m_FontDebug->Flush();
+  }
+  g->WndMain->EndFrame();
+  const double w3 = Seconds(CLOCK_MONOTONIC), t3 = Seconds(CLOCK_THREAD_CPUTIME_ID);
+  g->m_SpriteMgr->LoadProc();
+  g->m_CharaMgr->LoadProc();
+  g->m_CharaMgr->MotionLoadProc();
+  const double w4 = Seconds(CLOCK_MONOTONIC);
+  WaitFrame();
+  c->update = (w2 - w1) * 1e3;
+  c->updateCpu = (t2 - t1) * 1e3;
+  c->draw = (w3 - w2) * 1e3;
+  c->drawCpu = (t3 - t2) * 1e3;
+  c->other = (w1 - w0 + w4 - w3) * 1e3;
+  return true;
+}
+
+// One pass of the message loop, as RunMessageLoop runs it; a frame is
+// timed into *cost when one is given.
+bool Pass(Game_Main* game, bool* framed, FrameCost* cost = nullptr) {
   plat::Msg msg{};
   *framed = false;
   if (plat::PeekMessage(&msg)) {
     plat::DispatchMessage(msg);
     if (msg.message == plat::kWmQuit) return false;
   } else {
-    if (!game->RunFrame()) return false;
+    if (!(cost ? TimedFrame(game, cost) : game->RunFrame())) return false;
     *framed = true;
   }
   plat::SleepMs(1);
   return true;
+}
+
+// Keys for the ship: level with the boss's core (its only soft spot),
+// well left of it, shot and weapon held, the next weapon every 2.5 s.
+void Steer(const PlayRecord* rec, plat::FakeInput* keys, long frame) {
+  const Chip *ship = nullptr, *boss = nullptr;
+  for (const Chip* c : rec->DrawChipList) {
+    if (!c->Alive || !c->GetChara()) continue;
+    if (c->GetChara()->ClassIndex == kClassPlayer) ship = c;
+    if (c->GetChara()->ClassIndex == kClassBoss) boss = c;
+  }
+  keys->ReleaseAll();
+  if (!ship) return;
+  const float cx = rec->Camera ? -rec->Camera->m_Pos.x : 0.0f;
+  const float wantY = boss && boss->State >= 5 && boss->BoneMatrices ? boss->BoneMatrices[2].m[3][1] : 0.0f;
+  if (wantY > ship->Y() + 0.25f) keys->SetKey(plat::kVkUp, true);
+  if (wantY < ship->Y() - 0.25f) keys->SetKey(plat::kVkDown, true);
+  if (cx - 9.0f > ship->X() + 0.5f) keys->SetKey(plat::kVkRight, true);
+  if (cx - 9.0f < ship->X() - 0.5f) keys->SetKey(plat::kVkLeft, true);
+  const bool fire = frame % 40 != 0;
+  keys->SetKey('Z', fire);
+  keys->SetKey('X', fire);
+  if (frame % 150 == 75) keys->SetKey('C', true);
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// Practice of stage 3, the boss brought in at once with the scroll
+// stopped (as its stage does 56 s in), then `frames` frames measured from
+// its first beam volley with its funnels out.
+int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int frames) {
+  PlayRecord* rec = game->m_PlayRecord;
+  static plat::FakeInput keys;
+  plat::SetInputSource(&keys);
+  rec->Difficulty = 1;
+  rec->Stage = 3;
+  game->State = 29;
+  bool framed = false;
+  for (int pass = 0; pass < 200000 && game->State != kStagePlay; ++pass)
+    if (!Pass(game, &framed)) return 1;
+  if (game->State != kStagePlay || !rec->Camera) {
+    std::fprintf(stderr, "bench_frame: stage 3 did not start (state %d)\n", game->State);
+    return 1;
+  }
+  GameAct_Base* act = (*game->m_ActClasses)[0];
+  plat::Matrix at;
+  plat::MatrixTranslation(&at, 0, 0, 0);
+  Chip* stop = act->CreateChip(scrollStop, nullptr, at);
+  plat::MatrixTranslation(&at, 16.5f - rec->Camera->m_Pos.x, 0, 0);
+  Chip* boss = act->CreateChip(ids.bossChara, nullptr, at);
+  if (!stop || !boss) {
+    std::fprintf(stderr, "bench_frame: the boss was not created\n");
+    return 1;
+  }
+  static StepClock clock(plat::TimeMicros());
+  plat::SetClock(&clock);
+  std::vector<FrameCost> costs;
+  long frame = 0;
+  int measured = -1;  // frame of the first volley
+  const bool trace = std::getenv("BW_BENCH_TRACE") != nullptr;
+  while (frame < 60 * 60 && (measured < 0 || int(costs.size()) < frames)) {
+    rec->Shield = std::max(rec->Shield, 3);  // the ship stays in play
+    rec->Lives = std::max(rec->Lives, 2);
+    Steer(rec, &keys, frame);
+    FrameCost c;
+    const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    do
+      if (!Pass(game, &framed, &c)) return 1;
+    while (!framed);
+    c.cpu = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1e3;
+    ++frame;
+    if (game->State != kStagePlay) {
+      std::fprintf(stderr, "bench_frame: the stage ended (state %d)\n", game->State);
+      return 1;
+    }
+    c.chips = rec->DrawChipList.size();
+    c.spheres = GetHitCheckWork()->SphereCount;
+    c.weapon = rec->Weapon;
+    for (const Chip* ch : rec->DrawChipList) {
+      if (!ch->Alive || !ch->GetChara()) continue;
+      if (ch->GetChara()->ClassIndex == kClassBoss) c.bossState = ch->State;
+      if (ch->GetChara()->ClassIndex == kClassBossFunnel) ++c.bossFunnels;
+    }
+    if (trace && frame % 60 == 0) {
+      int perClass[64] = {};
+      for (const Chip* ch : rec->DrawChipList)
+        if (ch->GetChara() && ch->GetChara()->ClassIndex >= 0 && ch->GetChara()->ClassIndex < 64)
+          ++perClass[ch->GetChara()->ClassIndex];
+      for (int i = 0; i < 64; ++i)
+        if (perClass[i]) std::fprintf(stderr, " c%d:%d", i, perClass[i]);
+      std::fprintf(stderr, " speed %.2f\n", game->m_FrameTimer->SpeedFactor());
+    }
+    if (trace && frame % 15 == 0)
+      std::fprintf(stderr, "%5ld boss %2d funnels %d weapon %d chips %4zu spheres %4d update %5.2f draw %5.2f cpu %5.2f\n",
+                   frame, c.bossState, c.bossFunnels, c.weapon, c.chips, c.spheres, c.update, c.draw, c.cpu);
+    if (measured < 0 && c.bossState >= 16 && c.bossState <= 18 && c.bossFunnels > 0) measured = int(frame);
+    if (measured >= 0) costs.push_back(c);
+  }
+  if (measured < 0) {
+    std::fprintf(stderr, "bench_frame: no beam volley with funnels out in a minute\n");
+    return 1;
+  }
+  auto column = [&](double FrameCost::*f) {
+    std::vector<double> v;
+    double sum = 0;
+    for (const FrameCost& c : costs) v.push_back(c.*f), sum += c.*f;
+    return std::vector<double>{sum / double(v.size()), Percentile(v, 0.95), Percentile(v, 1.0)};
+  };
+  size_t maxChips = 0, sumChips = 0;
+  int maxSpheres = 0, sumSpheres = 0, volley = 0;
+  for (const FrameCost& c : costs) {
+    maxChips = std::max(maxChips, c.chips), sumChips += c.chips;
+    maxSpheres = std::max(maxSpheres, c.spheres), sumSpheres += c.spheres;
+    volley += c.bossState >= 16 && c.bossState <= 18;
+  }
+  double busy = 0;
+  std::vector<double> work;
+  for (const FrameCost& c : costs) work.push_back(c.update + c.draw + c.other), busy += work.back();
+  const size_t n = costs.size();
+  std::printf("boss: %zu frames at 1280x720 from the first volley (frame %d of the fight, %d in volley states)\n", n,
+              measured, volley);
+  std::printf("  %-28s %8s %8s %8s\n", "ms per frame", "mean", "p95", "max");
+  const struct {
+    const char* name;
+    double FrameCost::*f;
+  } rows[] = {{"scene update (wall)", &FrameCost::update},
+              {"scene update (main CPU)", &FrameCost::updateCpu},
+              {"draw + present (wall)", &FrameCost::draw},
+              {"draw + present (main CPU)", &FrameCost::drawCpu},
+              {"process CPU (all threads)", &FrameCost::cpu}};
+  for (const auto& r : rows) {
+    auto v = column(r.f);
+    std::printf("  %-28s %8.2f %8.2f %8.2f\n", r.name, v[0], v[1], v[2]);
+  }
+  std::printf("  %-28s %8.2f %8.2f %8.2f\n", "frame work, no wait (wall)", busy / double(n), Percentile(work, 0.95),
+              Percentile(work, 1.0));
+  std::printf("  chips in view: mean %zu, max %zu; hit spheres: mean %d, max %d\n", sumChips / n, maxChips,
+              sumSpheres / int(n), maxSpheres);
+  char load[64] = "?";
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(load, sizeof load, f)) std::strcpy(load, "?");
+    std::fclose(f);
+  }
+  std::printf("  machine load average: %s", load);
+  std::fflush(stdout);
+  plat::SetInputSource(nullptr);
+  plat::SetClock(nullptr);
+  return 0;
 }
 
 }  // namespace
@@ -131,8 +410,8 @@ bool Pass(Game_Main* game, bool* framed) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "title";
   const int frames = argc > 2 ? std::atoi(argv[2]) : 600;
-  if (mode != "title" && mode != "stage") {
-    std::fprintf(stderr, "usage: bench_frame title|stage [FRAMES]\n");
+  if (mode != "title" && mode != "stage" && mode != "boss") {
+    std::fprintf(stderr, "usage: bench_frame title|stage|boss [FRAMES]\n");
     return 2;
   }
   const char* disp = std::getenv("DISPLAY");
@@ -147,7 +426,11 @@ int main(int argc, char** argv) {
   setenv("XDG_DOCUMENTS_DIR", (dir + "/home/Documents").c_str(), 1);
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
-  const bool ok = mode == "title" ? tools::WriteDemo(dir, &error) : WriteBusyStage(dir, &error);
+  tools::DemoIds ids;
+  int32_t scrollStop = -1;
+  const bool ok = mode == "title"  ? tools::WriteDemo(dir, &error)
+                  : mode == "boss" ? WriteBossDemo(dir, &error, &ids, &scrollStop)
+                                   : WriteBusyStage(dir, &error);
   if (!ok || chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
     return 1;
@@ -169,6 +452,12 @@ int main(int argc, char** argv) {
   if (game->State != 10) {
     std::fprintf(stderr, "bench_frame: the title did not come (state %d)\n", game->State);
     return 1;
+  }
+  if (mode == "boss") {
+    const int status = RunBoss(game, ids, scrollStop, argc > 2 ? frames : 300);
+    std::fflush(stdout);
+    ShutdownThreads();
+    _exit(status);
   }
   const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID), main0 = Seconds(CLOCK_THREAD_CPUTIME_ID),
                wall0 = Seconds(CLOCK_MONOTONIC);

@@ -342,9 +342,9 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
   b->Flow("I033", cast.snd.extend);
   b->Flow("I032", opts.test ? 20000 : 40000);
   // Difficulty: enemy shot speed and boss hit points for Easy, Normal, Hard.
-  b->FlowFloat("F000", 0.75f);
+  b->FlowFloat("F000", 0.6f);
   b->FlowFloat("F001", 1.0f);
-  b->FlowFloat("F002", 1.35f);
+  b->FlowFloat("F002", 1.5f);
   b->FlowFloat("F003", 0.7f);
   b->FlowFloat("F004", 1.0f);
   b->FlowFloat("F005", 1.5f);
