@@ -240,7 +240,6 @@ TEST_F(OptionsE2e, DifficultyAndMusicVolumeAreSavedAndTheLauncherKeepsThem) {
   const std::vector<std::pair<float, float>> titleItems = {{217, 592}, {478, 592}, {662, 592}, {940, 592}};
   auto titleItem = [&](const Shot& s) { return Where(s, titleItems, 30); };
   ASSERT_TRUE(WaitFor([&](const Shot& s) { return titleItem(s) == 0; })) << ReadText(log_);
-  ASSERT_TRUE(StepTo(titleItem, [](int i) { return i == 1 ? "" : i > 1 ? "Left" : "Right"; }));
 
   // The options menu: the row cursor on the difficulty, Normal chosen.
   std::vector<std::pair<float, float>> rows, difficulties, lines, knobs;
@@ -250,9 +249,18 @@ TEST_F(OptionsE2e, DifficultyAndMusicVolumeAreSavedAndTheLauncherKeepsThem) {
   for (float x : kKnobX) knobs.push_back({x, kVolumeLineY[2]});
   auto row = [&](const Shot& s) { return Where(s, rows, 30); };
   auto difficulty = [&](const Shot& s) { return Where(s, difficulties, 20); };
-  ASSERT_TRUE(Decide([&](const Shot& s) { return titleItem(s) == 1; },
-                     [&](const Shot& s) { return row(s) == kRowDifficulty && difficulty(s) == 1; }))
-      << ReadText(log_);
+  // The title falls back to the logo 35 s after it came, moves or not: on a
+  // slow machine the steps to OPTIONS can miss that, so they start again at
+  // the next title.
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened && proc_.Running(); ++attempt) {
+    if (!WaitFor([&](const Shot& s) { return titleItem(s) >= 0; })) break;
+    if (!StepTo(titleItem, [](int i) { return i == 1 || i < 0 ? "" : i > 1 ? "Left" : "Right"; })) continue;
+    if (Shot now = Take(); !now.ok() || titleItem(now) != 1) continue;
+    opened = Decide([&](const Shot& s) { return titleItem(s) == 1; },
+                    [&](const Shot& s) { return row(s) == kRowDifficulty && difficulty(s) == 1; });
+  }
+  ASSERT_TRUE(opened) << ReadText(log_);
   EXPECT_TRUE(ReadText(SettingFile()).empty());
   ASSERT_TRUE(StepTo(difficulty, [](int i) { return i == 2 ? "" : "Right"; }));  // Hard
 

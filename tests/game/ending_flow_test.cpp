@@ -114,7 +114,7 @@ class EndingFlow : public GameFolder {
 // the boss set the flag); it ends by itself or on a decide, then the name
 // entry follows when the score ranks and the game-over screen when not.
 TEST_F(EndingFlow, LastStageClearPlaysTheEnding) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   struct Case {
     const char* what;
@@ -178,7 +178,7 @@ TEST_F(EndingFlow, LastStageClearPlaysTheEnding) {
 // The grid cursor's moves: the wraps of rows 0 and 9, row 10 reached only
 // from columns 14 and 15, and Left/Right alternating there.
 TEST_F(EndingFlow, GridCursorMoves) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   EndGameWithScore(4500, 52);
   struct Step {
@@ -217,7 +217,7 @@ TEST_F(EndingFlow, GridCursorMoves) {
 // cursor to the end cell; delete on the first character clears the last;
 // the row saved is the row edited, trailing spaces and all.
 TEST_F(EndingFlow, NameEntrySavesTheEditedRow) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   // An equal score goes above the row it equals.
   const int32_t score = 5000;  // row 4's score
@@ -276,7 +276,7 @@ TEST_F(EndingFlow, NameEntrySavesTheEditedRow) {
 // Ending the entry at once stores eight spaces, and the ranking shows them
 // as spaces, not as the dashes of an empty name.
 TEST_F(EndingFlow, EightSpacesStoredAndShownAsSpaces) {
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   EndGameWithScore(9500, 52);
   ASSERT_EQ(game_->NewRank, 0);
@@ -303,7 +303,7 @@ TEST_F(EndingFlow, NamesFromTheFileShownAsRead) {
   ScoreData d = LowTable();
   d.Name[1] = std::string("\x01\x80\xFF%d", 5) + std::string(300, 'Q');
   ASSERT_TRUE(SaveScoreData(d));
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   EXPECT_EQ(rec()->Ranking[1].Name, d.Name[1]);
   game_->m_FontDebug->ClearCmds();
@@ -331,7 +331,7 @@ TEST_F(EndingFlow, NamesFromTheFileShownAsRead) {
 TEST_F(EndingFlow, FailedSaveIsReportedAndTheRowKept) {
   DebugLines lines;
   plat::SetDebugSink(&lines);
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   std::string folder;
   ASSERT_TRUE(GetSaveFolderPath(&folder));
@@ -366,7 +366,7 @@ TEST_P(CapturedFrame, PlacedAtEveryPictureSize) {
   InitSettingData(&settings);
   settings.screenSizeIndex = GetParam();
   ASSERT_TRUE(SaveSettingData(settings));
-  Start();
+  ASSERT_TRUE(Start());
   const int32_t kW[] = {1280, 960, 800, 640}, kH[] = {720, 540, 450, 360};
   const float w = float(kW[GetParam()]), h = float(kH[GetParam()]);
   const float sx = w / 1280.0f, sy = h / 720.0f;
@@ -399,8 +399,11 @@ TEST_P(CapturedFrame, PlacedAtEveryPictureSize) {
     EXPECT_TRUE(near(gpu::SpritePoint(d[0], 0, 0), 0, 0));
     EXPECT_TRUE(near(gpu::SpritePoint(d[0], w, h), w, h));
     const auto& req = game_->m_SpriteMgr->m_Req;
-    for (int32_t k = 0; k < req.Count(); ++k)
-      if (req[k].id == game_->CaptureSprite) EXPECT_EQ(req[k].posOnly, 1);
+    for (int32_t k = 0; k < req.Count(); ++k) {
+      if (req[k].id == game_->CaptureSprite) {
+        EXPECT_EQ(req[k].posOnly, 1);
+      }
+    }
   };
 
   game_->State = 28;

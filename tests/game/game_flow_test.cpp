@@ -23,35 +23,13 @@
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "tests/game/game_folder.h"
 #include "tests/support/game_files.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/stg_writer.h"
 
 namespace {
-
-// Time moves when the main thread sleeps (the frame wait) and, while
-// ticking, by 1 ms per reading on the main thread, so the loaders' time
-// slices end. Other threads really sleep and do not move it.
-class FlowClock final : public plat::Clock {
- public:
-  uint32_t Now() override {
-    if (ticking && std::this_thread::get_id() == main_) return now_.fetch_add(1) + 1;
-    return now_.load();
-  }
-  void Sleep(uint32_t ms) override {
-    if (std::this_thread::get_id() == main_)
-      now_.fetch_add(ms);
-    else
-      usleep(ms * 1000);
-  }
-  void Set(uint32_t t) { now_.store(t); }
-  std::atomic<bool> ticking{true};
-
- private:
-  std::atomic<uint32_t> now_{100000};
-  std::thread::id main_ = std::this_thread::get_id();
-};
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -74,40 +52,8 @@ std::vector<uint8_t> Stage(const std::vector<tools::StgCharaW>& charas, int vers
 const char* const kSeq = "BRASSWREN(設定)";
 const char* const kStgPath = "ArcFiles\\STGData\\stg\\BrassWren.stg";
 
-class GameFolder : public ::testing::Test {
+class GameFolder : public flowtest::GameFolder {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/bw_flow_XXXXXX";
-    root_ = mkdtemp(tmpl);
-    char cwd[4096];
-    oldCwd_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    ASSERT_TRUE(bwtest::WriteStartupFiles(root_));
-    ASSERT_EQ(chdir(root_.c_str()), 0);
-    setenv("HOME", root_.c_str(), 1);
-    ASSERT_TRUE(plat::MakeDirectory(root_ + "/Documents"));  // where saves go
-    unsetenv("XDG_CONFIG_HOME");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    plat::SetWindowBackend(plat::WindowBackend::Fake);
-    gpu::SetDefaultBackend(gpu::Backend::Recorder);
-    plat::SetMsgBoxSink(&box_);
-    plat::SetInputSource(&keys_);
-    plat::SetClock(&clock_);
-    plat::ResetMessageQueue();
-    modes_ = {{1280, 720, 32, 60}};
-    plat::SetFakeDisplayModes(&modes_, 1280, 720);
-    GetDisplayModeList()->Build();
-  }
-  void TearDown() override {
-    ShutdownThreads();
-    (void)!chdir(oldCwd_.c_str());
-    plat::SetMsgBoxSink(nullptr);
-    plat::SetInputSource(nullptr);
-    plat::SetClock(nullptr);
-    plat::SetFakeDisplayModes(nullptr);
-    std::string cmd = "rm -rf '" + root_ + "'";
-    (void)!system(cmd.c_str());
-  }
-
   // The stage folder's files (replacing the default one), or none.
   void StageFiles(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
     std::string dir = root_ + "/ArcFiles/STGData/stg";
@@ -116,52 +62,6 @@ class GameFolder : public ::testing::Test {
     ASSERT_TRUE(plat::CreateDirectories(dir));
     for (const auto& f : files) ASSERT_TRUE(plat::WriteWholeFile(dir + "/" + f.first, f.second.data(), f.second.size()));
   }
-  // Tests call ASSERT_TRUE(Start()): a failed start-up ends the test there
-  // instead of running on without a game.
-  [[nodiscard]] bool Start() {
-    if (!InitApplication()) {
-      ADD_FAILURE() << "start-up failed; boxes: " << testing::PrintToString(Boxes());
-      return false;
-    }
-    game_ = GetGameMain();
-    window_ = game_ && GetWndMain() ? static_cast<plat::Window*>(GetWndMain()->GetHwnd()) : nullptr;
-    if (!game_ || !window_) {
-      ADD_FAILURE() << "start-up left no game or no window";
-      return false;
-    }
-    plat::SetFakeFocus(window_, true);
-    return true;
-  }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const auto& e : box_.Entries()) out.push_back(e.text);
-    return out;
-  }
-
-  // Frames until the state is `state` (recording every frame's state);
-  // false when the game ended or it took too long.
-  bool RunUntil(int32_t state, int maxFrames = 5000) {
-    for (int i = 0; i < maxFrames; ++i) {
-      if (game_->State == state) return true;
-      bool alive = game_->RunFrame();
-      states_.push_back(game_->State);
-      if (!alive) return game_->State == state;
-    }
-    return game_->State == state;
-  }
-  void Press(int vk) {
-    keys_.SetKey(vk, true);
-    running_ = game_->RunFrame();
-    states_.push_back(game_->State);
-    keys_.SetKey(vk, false);
-  }
-  // The distinct states in the order they came.
-  std::vector<int32_t> Visited() const {
-    std::vector<int32_t> v;
-    for (int32_t s : states_)
-      if (v.empty() || v.back() != s) v.push_back(s);
-    return v;
-  }
   bool ReachTitle() {
     if (!RunUntil(5)) return false;
     for (int i = 0; i < 10; ++i) game_->RunFrame();  // the opening runs until a decide
@@ -169,16 +69,6 @@ class GameFolder : public ::testing::Test {
     Press('Z');
     return RunUntil(10);
   }
-
-  std::string root_, oldCwd_;
-  std::vector<plat::DisplayModeInfo> modes_;
-  plat::RecordingMsgBoxSink box_;
-  plat::FakeInput keys_;
-  FlowClock clock_;
-  Game_Main* game_ = nullptr;
-  plat::Window* window_ = nullptr;
-  std::vector<int32_t> states_;
-  bool running_ = true;
 };
 
 TEST_F(GameFolder, LoadFailuresShowTheirMessage) {
@@ -554,7 +444,7 @@ TEST_F(GameFolder, StageClearLeadsOn) {
 // stage with a scene still plays as the stage before it.
 TEST_F(GameFolder, StageClearEndsAfterTheLastStageWithAScene) {
   StageFiles({{"BrassWren.stg", Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I002", "0"}, {"I004", "0"}})})}});
-  Start();
+  ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
   PlayRecord* rec = game_->m_PlayRecord;
   const int32_t cases[][3] = {{1, 30, 2}, {2, 30, 3}, {3, 38, 7}};

@@ -14,6 +14,7 @@
 
 #include "framework/app.h"
 #include "framework/display_modes.h"
+#include "framework/file_util.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "platform/clock.h"
@@ -24,6 +25,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "tests/support/game_files.h"
+#include "tests/support/proc.h"
 
 namespace flowtest {
 
@@ -92,29 +94,49 @@ class GameFolder : public ::testing::Test {
     ASSERT_TRUE(plat::CreateDirectories(path.substr(0, path.rfind('/'))));
     ASSERT_TRUE(plat::WriteWholeFile(path, bytes.data(), bytes.size()));
   }
-  void Start() {
-    ASSERT_TRUE(InitApplication()) << Boxes();
+  // Tests call ASSERT_TRUE(Start()): a failed start-up ends the test there
+  // instead of running on without a game.
+  [[nodiscard]] bool Start() {
+    if (!InitApplication()) {
+      ADD_FAILURE() << "start-up failed; boxes: " << testing::PrintToString(Boxes());
+      return false;
+    }
     game_ = GetGameMain();
-    window_ = static_cast<plat::Window*>(GetWndMain()->GetHwnd());
+    window_ = game_ && GetWndMain() ? static_cast<plat::Window*>(GetWndMain()->GetHwnd()) : nullptr;
+    if (!game_ || !window_) {
+      ADD_FAILURE() << "start-up left no game or no window";
+      return false;
+    }
     plat::SetFakeFocus(window_, true);
+    return true;
   }
-
-  std::string Boxes() {
-    std::string out;
-    for (const auto& e : box_.Entries()) out += e.text + "\n";
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& e : box_.Entries()) out.push_back(e.text);
     return out;
   }
 
   // Frames until the state is `state` (recording every frame's state);
   // false when the game ended or it took too long.
   bool RunUntil(int32_t state, int maxFrames = 5000) {
-    for (int i = 0; i < maxFrames; ++i) {
+    const long long deadline = bwtest::NowMs() + kLoadBoundMs;
+    for (int i = 0; i < maxFrames;) {
       if (game_->State == state) return true;
       bool alive = game_->RunFrame();
       states_.push_back(game_->State);
       if (!alive) return game_->State == state;
+      if (!WaitingOnLoaders(deadline)) ++i;
     }
     return game_->State == state;
+  }
+  // The loader threads run in real time while the frames run on the fake
+  // clock: on a busy machine a load can outlast any frame budget, so frames
+  // spent loading do not count (up to a real-time bound).
+  static constexpr long long kLoadBoundMs = 120000;
+  bool WaitingOnLoaders(long long deadline) {
+    if (!IsLoading(game_) || bwtest::NowMs() > deadline) return false;
+    usleep(1000);
+    return true;
   }
   void Frame() {
     running_ = game_->RunFrame();

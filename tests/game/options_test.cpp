@@ -341,7 +341,7 @@ class OptionsMenu : public flowtest::GameFolder {
   }
   // Started and loaded, then straight into the options menu from the title.
   void Open() {
-    Start();
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(RunUntil(1));
     oldTable_ = game_->m_SoundTable;
     game_->m_SoundTable = &table_;  // sound d on track d, seen by the test
@@ -378,9 +378,11 @@ class OptionsMenu : public flowtest::GameFolder {
     Step();  // released: the next press is a new one
   }
   bool Run(int32_t state, int maxFrames = 500) {
-    for (int i = 0; i < maxFrames && running_; ++i) {
+    const long long deadline = bwtest::NowMs() + kLoadBoundMs;
+    for (int i = 0; i < maxFrames && running_;) {
       if (game_->State == state) return true;
       Step();
+      if (!WaitingOnLoaders(deadline)) ++i;
     }
     return game_->State == state;
   }
