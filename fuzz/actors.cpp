@@ -48,7 +48,14 @@ constexpr int kFrames = 300;
 // Chip frames (every chip of the scene, in view or not, in one frame) a run
 // may take in all: a flood of chips ends the run early, so one input never
 // takes long.
-constexpr size_t kChipFrameBudget = 150000;
+constexpr size_t kChipFrameBudget = 50000;
+// Likewise the work that grows with the square of the chips: every chip may
+// look through the chips in view (homing shots seek their nearest target),
+// and the hit sweep tests spheres that overlap along X without hitting (one
+// chara's shots piled up) pair by pair. Cheap in the game, slow under the
+// sanitizers.
+constexpr size_t kChipPairBudget = 5000000;
+constexpr size_t kSweepBudget = 2000000;
 
 class Quiet final : public plat::MsgBoxSink, public plat::DebugSink {
  public:
@@ -222,6 +229,20 @@ void Dress(const Extras& extras) {
   }
 }
 
+// The open spheres each opening sphere of the last sweep met: the most
+// pairs it may have tested (the keys are left sorted).
+size_t SweepSteps(const HitCheckWork* work) {
+  size_t steps = 0, open = 0;
+  for (int32_t k = 0; k < work->KeyCount; ++k) {
+    if (work->Keys[k].IsStart) {
+      steps += open++;
+    } else if (open > 0) {
+      --open;
+    }
+  }
+  return steps;
+}
+
 // The keys of one frame from two bytes of input.
 void SetKeys(uint16_t bits) {
   static const int kKeys[] = {plat::kVkLeft, plat::kVkRight, plat::kVkUp, plat::kVkDown,
@@ -334,8 +355,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Scene_Select(rt, 0);
     Scene_LoadData(rt, rec->CurScene);
     Scene_Start(rt, nullptr);
-    size_t chipFrames = 0;
-    for (int f = 0; f < kFrames && chipFrames < kChipFrameBudget; ++f) {
+    size_t chipFrames = 0, chipPairs = 0, sweepSteps = 0;
+    for (int f = 0; f < kFrames && chipFrames < kChipFrameBudget && chipPairs < kChipPairBudget &&
+                    sweepSteps < kSweepBudget;
+         ++f) {
       SetKeys(in.ConsumeIntegral<uint16_t>());
       g_clock.Advance(16);
       GetSpriteMgr()->ClearReq();
@@ -343,7 +366,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GetFontGdi()->ClearCmds();
       GetFontDebug()->ClearCmds();
       if (!Scene_Update(rt)) break;
-      chipFrames += rec->GameChipList.size() + rec->ActChipList.size();
+      const size_t chips = rec->GameChipList.size() + rec->ActChipList.size();
+      chipFrames += chips;
+      chipPairs += chips * rec->DrawChipList.size();
+      sweepSteps += SweepSteps(GetHitCheckWork());
     }
     Scene_ReleaseData(rt, rec->CurScene);
   }
