@@ -147,7 +147,9 @@ bool GameAct_Base::StepMotion(Chip* chip) {
   if (chip->MotionLoops == -1) {
     if (chip->MotionFrame >= n) chip->MotionFrame = 0.0f;
   } else if (chip->MotionFrame > n - 1.0f) {
-    chip->MotionLoops -= 1;
+    // A count below -1 (from stage data) holds the last frame as it is:
+    // counting it down would only run it into the bottom of the range.
+    if (chip->MotionLoops > 0) chip->MotionLoops -= 1;
     chip->MotionFrame = chip->MotionLoops > 0 ? 0.0f : n - 1.0f;
   }
   if (chip->MotionFrame < 0.0f) chip->MotionFrame = 0.0f;

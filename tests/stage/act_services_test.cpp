@@ -1,4 +1,6 @@
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "runtime_fixture.h"
 #include "stage/act_services.h"
@@ -40,6 +42,27 @@ TEST_F(ActServicesTest, StepMotionAtHalfRateEndlessAndSinglePlay) {
   EXPECT_TRUE(act->StepMotion(once));
   EXPECT_TRUE(act->StepMotion(once));
   EXPECT_EQ(once->MotionFrame, 9.0f);
+}
+
+// A play count below -1 from stage data holds the last frame for good and
+// never reaches the finished count 0, however low it starts.
+TEST_F(ActServicesTest, StepMotionHoldsTheLastFrameForNegativePlayCounts) {
+  CharaShape shape;
+  shape.motionRate = 60;
+  const int32_t c = MakeChara(shape);
+  const int32_t m = AddMotion(mgr.get(), 3);
+  for (const int32_t loops : {-2, -1000, std::numeric_limits<int32_t>::min()}) {
+    Chip* chip = MakeChip(c, 0, 0);
+    chip->MotionRequest = m;
+    chip->MotionLoops = loops;
+    std::vector<float> seen;
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_FALSE(act->StepMotion(chip)) << loops;
+      seen.push_back(chip->MotionFrame);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{0, 1, 2, 2, 2, 2, 2, 2})) << loops;
+    EXPECT_EQ(chip->MotionLoops, loops);
+  }
 }
 
 TEST_F(ActServicesTest, StepMotionWithoutFramesHoldsAValidFrameAndStartsOnArrival) {
