@@ -15,6 +15,7 @@
 #include "graphics/prim_buffer.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/gpu.h"
+#include "platform/gpu_effect.h"
 #include "platform/gpu_sprite.h"
 #include "sound/sound_mgr.h"
 
@@ -64,6 +65,7 @@ bool Framework::Init(const InitParams& params) {
 
   // 11. EffectHolder: device, LoadEffect(params.effectFile); no effect fails.
   m_Effect->Device = device;
+  if (m_Effect->Effect) gpu::ReleaseEffect(m_Effect->Effect);  // an earlier start-up's
   m_Effect->Effect = m_Effect->LoadEffect(params.effectFile);
   if (!m_Effect->Effect) return false;
 

@@ -35,6 +35,7 @@ std::string MakeWindowTitle() {
 
 bool Wnd_Main::Init(bool windowed, int32_t gameWidth, int32_t gameHeight, int32_t modeWidth,
                     int32_t modeHeight, int32_t modeRefresh) {
+  Release();  // the window of an earlier start-up in this process
   m_GameWidth = gameWidth;
   m_GameHeight = gameHeight;
   m_Windowed = windowed ? 1 : 0;
@@ -50,8 +51,6 @@ bool Wnd_Main::Init(bool windowed, int32_t gameWidth, int32_t gameHeight, int32_
   m_SrcRect = {0, 0, bbW, bbH};
   m_DstRect = CalcAspectRect(gameWidth, gameHeight, modeWidth, modeHeight, windowed);
 
-  delete m_WindowedPP;
-  delete m_FullPP;
   m_WindowedPP = MakePresentParams(m_Hwnd, gameWidth, gameHeight, modeRefresh, true);
   m_FullPP = MakePresentParams(m_Hwnd, modeWidth, modeHeight, modeRefresh, false);
   m_CurPP = windowed ? m_WindowedPP : m_FullPP;

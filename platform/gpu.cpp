@@ -39,8 +39,50 @@ Device::~Device() {
     hooks = g_goneHooks;
   }
   for (auto* h : hooks) h(this);
+  // Resources still alive (their owners release them later) lose their GL
+  // objects now, while the context exists, and forget the device.
+  std::unordered_set<Resource*> left;
+  {
+    std::lock_guard<std::mutex> lock(resourcesMu_);
+    left.swap(resources_);
+  }
+  if (!left.empty()) {
+    gl::ScopedCurrent current(gl_);
+    for (Resource* r : left) {
+      r->FreeGl(current.Current());
+      r->device_ = nullptr;
+    }
+  }
   if (gl_) gl::DestroyState(gl_);
   gl_ = nullptr;
+}
+
+bool Device::MakeCurrent() { return gl_ && gl::MakeCurrent(gl_); }
+
+size_t Device::ResourceCount() const {
+  std::lock_guard<std::mutex> lock(resourcesMu_);
+  return resources_.size();
+}
+
+Resource::Resource(Device* d) : device_(d) {
+  if (!device_) return;
+  std::lock_guard<std::mutex> lock(device_->resourcesMu_);
+  device_->resources_.insert(this);
+}
+
+Resource::~Resource() { Detach(); }
+
+void Resource::Detach() {
+  if (!device_) return;
+  {
+    std::lock_guard<std::mutex> lock(device_->resourcesMu_);
+    device_->resources_.erase(this);
+  }
+  {
+    gl::ScopedCurrent current(device_->gl());
+    FreeGl(current.Current());
+  }
+  device_ = nullptr;
 }
 
 void Device::Record(std::string line) {

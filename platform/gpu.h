@@ -5,9 +5,11 @@
 // their own gpu_*.h files and take a Device*.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/math.h"
@@ -41,6 +43,38 @@ struct Caps {
 enum ClearFlags : uint32_t { kClearTarget = 1, kClearZBuffer = 2, kClearStencil = 4 };
 
 struct GlState;  // backend internals, platform/gpu_gl.h
+
+class Device;
+
+// Anything made on a device that holds GL objects: textures, vertex buffers
+// and declarations, sprite batches, effects. The device keeps a list of
+// them. Released first, a resource frees its GL objects with its device's
+// context current; when the device goes first, the device frees them while
+// its context still exists and detaches the resource (GetDevice() is then
+// null and a later release frees only the C++ object).
+class Resource {
+ public:
+  Resource(const Resource&) = delete;
+  Resource& operator=(const Resource&) = delete;
+  // Null once the device has been destroyed.
+  Device* GetDevice() const { return device_; }
+
+ protected:
+  explicit Resource(Device* d);
+  virtual ~Resource();
+  // Lets go of the GL objects (names 0 afterwards). They are deleted only
+  // when `current` says the device's context is current: in any other
+  // context the same names are another device's objects.
+  virtual void FreeGl(bool current) {}
+  // Frees the GL objects and leaves the device's list. The destructor of
+  // every derived class calls it first, while FreeGl is still its own.
+  void Detach();
+
+  Device* device_;
+
+ private:
+  friend class Device;
+};
 
 class Device {
  public:
@@ -85,6 +119,10 @@ class Device {
   void SetBackBufferSize(uint32_t w, uint32_t h) { bbWidth_ = w; bbHeight_ = h; }
   void SetCaps(const Caps& caps) { caps_ = caps; }
   bool inScene() const { return inScene_; }
+  // Makes the GL context current on this thread; false on the recorder.
+  bool MakeCurrent();
+  // How many resources made on this device are alive (tests).
+  size_t ResourceCount() const;
 
   // Recorder back buffer (A8R8G8B8), so tests can read what Clear left.
   std::vector<uint32_t> recorderPixels;
@@ -98,6 +136,9 @@ class Device {
   bool inScene_ = false;
   std::vector<std::string> calls_;
   std::set<std::string, std::less<>> failSteps_;
+  friend class Resource;
+  mutable std::mutex resourcesMu_;
+  std::unordered_set<Resource*> resources_;
 };
 
 // Which backend device creation uses by default (tests pick Recorder).
@@ -110,6 +151,8 @@ Backend GetDefaultBackend();
 // attempt 0 unless the step "CreateDevice<attempt>" is set to fail via
 // SetCreateFailures. Null on failure.
 Device* CreateDevice(const PresentParams& pp, int attempt);
+// What is still made on the device loses its GL objects and its device
+// (Resource); the context current before stays current.
 void DestroyDevice(Device* device);
 // Test hook: attempts listed here fail.
 void SetCreateFailures(std::set<int> attempts);

@@ -162,7 +162,7 @@ bool ParseEffectText(std::string_view text, EffectDesc* out, std::string* error)
   return true;
 }
 
-Effect::Effect(Device* d, EffectDesc desc) : device_(d), desc_(std::move(desc)) {
+Effect::Effect(Device* d, EffectDesc desc) : Resource(d), desc_(std::move(desc)) {
   for (const auto& p : desc_.params) {
     Param q;
     q.desc = p;
@@ -172,11 +172,17 @@ Effect::Effect(Device* d, EffectDesc desc) : device_(d), desc_(std::move(desc)) 
 }
 
 Effect::~Effect() {
+  Detach();
+  for (auto* p : programs_) delete p;
+}
+
+void Effect::FreeGl(bool current) {
   for (auto* p : programs_) {
-    if (p && p->program) glDeleteProgram(p->program);
-    delete p;
+    if (current && p && p->program) glDeleteProgram(p->program);
+    if (p) p->program = 0;
   }
-  if (nullTexture_) glDeleteTextures(1, &nullTexture_);
+  if (current && nullTexture_) glDeleteTextures(1, &nullTexture_);
+  nullTexture_ = 0;
 }
 
 Effect* CreateEffect(Device* d, const void* data, size_t size, std::string* errors) {
@@ -294,6 +300,7 @@ EffectHandle Effect::GetParameterByName(std::string_view name) const {
 }
 
 bool Effect::SetTechnique(EffectHandle technique) {
+  if (!device_) return false;
   if (device_->Recording()) device_->Record("Effect.SetTechnique " + std::to_string(technique));
   if (technique <= 0x10000 || technique - 0x10001 >= desc_.techniques.size()) return false;
   technique_ = int32_t(technique - 0x10001);
@@ -313,6 +320,7 @@ static const RenderState kPassStates[4] = {RenderState::CullMode, RenderState::Z
                                            RenderState::ZWriteEnable, RenderState::AlphaBlendEnable};
 
 bool Effect::Begin(uint32_t* passes, uint32_t flags) {
+  if (!device_) return false;
   if (device_->Recording()) device_->Record("Effect.Begin");
   if (technique_ < 0 || begun_ || device_->ShouldFail("Effect.Begin")) return false;
   if (passes) *passes = uint32_t(desc_.techniques[size_t(technique_)].passes.size());
@@ -331,6 +339,7 @@ void Effect::ApplyPassStates(const EffectPassDesc& p) {
 }
 
 bool Effect::BeginPass(uint32_t pass) {
+  if (!device_) return false;
   if (device_->Recording()) device_->Record("Effect.BeginPass " + std::to_string(pass));
   const EffectPassDesc* p = FindPass(pass);
   if (!begun_ || pass_ >= 0 || !p) return false;
@@ -369,6 +378,7 @@ bool Effect::BeginPass(uint32_t pass) {
 }
 
 bool Effect::EndPass() {
+  if (!device_) return false;
   if (device_->Recording()) device_->Record("Effect.EndPass");
   if (pass_ < 0) return false;
   pass_ = -1;
@@ -377,6 +387,7 @@ bool Effect::EndPass() {
 }
 
 bool Effect::End() {
+  if (!device_) return false;
   if (device_->Recording()) device_->Record("Effect.End");
   if (!begun_) return false;
   if (pass_ >= 0) EndPass();
@@ -402,6 +413,7 @@ std::string FloatsText(const float* f, size_t n) {
 bool Effect::SetMatrix(EffectHandle h, const plat::Matrix* m) { return SetMatrixArray(h, m, 1); }
 
 bool Effect::SetMatrixArray(EffectHandle h, const plat::Matrix* m, uint32_t count) {
+  if (!device_) return false;
   if (h == 0 || h > params_.size() || !m) return false;
   Param& q = params_[h - 1];
   if (device_->Recording()) device_->Record("Effect.SetMatrixArray " + q.desc.name + " " + std::to_string(count));
@@ -412,6 +424,7 @@ bool Effect::SetMatrixArray(EffectHandle h, const plat::Matrix* m, uint32_t coun
 }
 
 bool Effect::SetVector(EffectHandle h, const plat::Vec4* v) {
+  if (!device_) return false;
   if (h == 0 || h > params_.size() || !v) return false;
   Param& q = params_[h - 1];
   const float f[4] = {v->x, v->y, v->z, v->w};
@@ -423,6 +436,7 @@ bool Effect::SetVector(EffectHandle h, const plat::Vec4* v) {
 }
 
 bool Effect::SetFloat(EffectHandle h, float f) {
+  if (!device_) return false;
   if (h == 0 || h > params_.size()) return false;
   Param& q = params_[h - 1];
   if (device_->Recording()) device_->Record("Effect.SetFloat " + q.desc.name + " " + FloatsText(&f, 1));
@@ -433,6 +447,7 @@ bool Effect::SetFloat(EffectHandle h, float f) {
 }
 
 bool Effect::SetTexture(EffectHandle h, Texture* t) {
+  if (!device_) return false;
   if (h == 0 || h > params_.size()) return false;
   Param& q = params_[h - 1];
   if (device_->Recording()) device_->Record("Effect.SetTexture " + q.desc.name + (t ? " tex" : " null"));

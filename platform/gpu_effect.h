@@ -77,11 +77,11 @@ bool ParseEffectText(std::string_view text, EffectDesc* out, std::string* error)
 Effect* CreateEffect(Device* d, const void* data, size_t size, std::string* errors);
 void ReleaseEffect(Effect* e);
 
-class Effect {
+// Outliving its device (gpu::Resource), an effect keeps its description
+// and values but no programs, and every operation fails.
+class Effect final : public Resource {
  public:
-  ~Effect();
-  Effect(const Effect&) = delete;
-  Effect& operator=(const Effect&) = delete;
+  ~Effect() override;
 
   EffectHandle GetTechniqueByName(std::string_view name) const;
   EffectHandle GetParameterByName(std::string_view name) const;
@@ -103,7 +103,6 @@ class Effect {
   const std::vector<float>& Values(EffectHandle h) const;
   Texture* TextureOf(EffectHandle h) const;
   const EffectDesc& Desc() const { return desc_; }
-  Device* GetDevice() const { return device_; }
   // Pass numbers of the current technique, for Begin's count.
   bool HasPass(uint32_t pass) const;
 
@@ -115,6 +114,7 @@ class Effect {
   bool CompileGl(std::string* errors);
   const EffectPassDesc* FindPass(uint32_t pass) const;
   void ApplyPassStates(const EffectPassDesc& p);
+  void FreeGl(bool current) override;
 
   struct Param {
     EffectParamDesc desc;
@@ -123,7 +123,6 @@ class Effect {
     uint64_t version = 1;  // moves on with every value set
   };
 
-  Device* device_;
   EffectDesc desc_;
   std::vector<Param> params_;
   int32_t technique_ = -1;

@@ -41,9 +41,14 @@ void Release(GlState* s) {
     g_states.erase(std::remove(g_states.begin(), g_states.end(), s), g_states.end());
   }
   if (s->context) {
+    // Another device's context current now stays current afterwards (a new
+    // device replacing this one goes on making its objects).
+    SDL_GLContext prev = SDL_GL_GetCurrentContext();
+    SDL_Window* prevWindow = SDL_GL_GetCurrentWindow();
     if (s->ownWindow && SDL_GL_MakeCurrent(s->ownWindow, s->context) == 0) FreeObjects(s);
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(s->context));
+    if (prev && prev != s->context && prevWindow) SDL_GL_MakeCurrent(prevWindow, prev);
   }
   if (s->ownWindow) SDL_DestroyWindow(s->ownWindow);
   delete s;
@@ -184,6 +189,25 @@ bool MakeCurrent(GlState* s) {
   SDL_Window* w = s->window ? s->window : s->ownWindow;
   if (SDL_GL_GetCurrentContext() == s->context && SDL_GL_GetCurrentWindow() == w) return true;
   return SDL_GL_MakeCurrent(w, s->context) == 0;
+}
+
+ScopedCurrent::ScopedCurrent(GlState* s) {
+  if (!s || !s->context) return;
+  prevContext_ = SDL_GL_GetCurrentContext();
+  prevWindow_ = SDL_GL_GetCurrentWindow();
+  if (prevContext_ == s->context) {
+    current_ = true;
+    return;
+  }
+  switched_ = current_ = MakeCurrent(s);
+}
+
+ScopedCurrent::~ScopedCurrent() {
+  if (!switched_) return;
+  if (prevContext_ && prevWindow_)
+    SDL_GL_MakeCurrent(prevWindow_, static_cast<SDL_GLContext>(prevContext_));
+  else
+    SDL_GL_MakeCurrent(nullptr, nullptr);
 }
 
 void BindBackBuffer(Device* d) {

@@ -68,6 +68,24 @@ uint32_t AvailableTextureMem(const Device* d);
 
 // Makes the device's context current on this thread (the main thread).
 bool MakeCurrent(GlState* state);
+// Makes a state's context current for a while (null: none, nothing
+// changes), then puts back the context that was current before, so work on
+// one device's objects never leaves another device without its context.
+class ScopedCurrent {
+ public:
+  explicit ScopedCurrent(GlState* state);
+  ~ScopedCurrent();
+  ScopedCurrent(const ScopedCurrent&) = delete;
+  ScopedCurrent& operator=(const ScopedCurrent&) = delete;
+  // The state's context is current (false when it could not be made so).
+  bool Current() const { return current_; }
+
+ private:
+  void* prevContext_ = nullptr;
+  SDL_Window* prevWindow_ = nullptr;
+  bool switched_ = false;
+  bool current_ = false;
+};
 // Binds the back buffer FBO and its viewport (the device's D3D viewport).
 void BindBackBuffer(Device* d);
 // Sets the SDL GL attributes (3.3 core, RGBA8) before a window is created,

@@ -104,8 +104,12 @@ SpriteGl* MakeGl() {
   return g;
 }
 
-void FreeGl(SpriteGl* g) {
+void FreeGlObjects(SpriteGl* g, bool current) {
   if (!g) return;
+  if (!current) {
+    delete g;
+    return;
+  }
   glDeleteProgram(g->program);
   glDeleteVertexArrays(1, &g->vao);
   glDeleteBuffers(1, &g->vbo);
@@ -133,8 +137,13 @@ plat::Vec2 SpritePoint(const SpriteDrawRecord& r, float x, float y) {
   return {out.x, out.y};
 }
 
-Sprite::Sprite(Device* d) : device_(d) {}
-Sprite::~Sprite() { FreeGl(gl_); }
+Sprite::Sprite(Device* d) : Resource(d) {}
+Sprite::~Sprite() { Detach(); }
+
+void Sprite::FreeGl(bool current) {
+  FreeGlObjects(gl_, current);
+  gl_ = nullptr;
+}
 
 Sprite* CreateSprite(Device* d) {
   if (!d) return nullptr;
@@ -144,6 +153,7 @@ Sprite* CreateSprite(Device* d) {
 }
 
 bool Sprite::Begin(uint32_t flags) {
+  if (!device_) return false;
   if (device_->Recording()) device_->Record("SpriteBegin " + std::to_string(flags));
   if (inBatch_ || device_->ShouldFail("SpriteBegin")) return false;
   inBatch_ = true;
@@ -175,6 +185,11 @@ bool Sprite::Draw(Texture* tex, const Rect* src, const plat::Vec3* centre, const
 }
 
 bool Sprite::End() {
+  if (!device_) {
+    inBatch_ = false;
+    pending_.clear();
+    return false;
+  }
   if (device_->Recording()) device_->Record("SpriteEnd " + std::to_string(pending_.size()));
   if (!inBatch_) return false;
   inBatch_ = false;

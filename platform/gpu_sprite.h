@@ -11,7 +11,8 @@
 // (front to back, smaller z first) and keeps submission order at equal
 // depth. Linear filtering (nearest for quads on whole pixels at scale 1,
 // which looks the same), clamped coordinates, blend SRCALPHA/INVSRCALPHA,
-// no depth test; End restores the render state it touched.
+// no depth test; End restores the render state it touched. A batch whose
+// device is gone refuses Begin and End (gpu::Resource).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -35,12 +36,10 @@ struct SpriteDrawRecord {
 
 struct SpriteGl;
 
-class Sprite {
+class Sprite final : public Resource {
  public:
   explicit Sprite(Device* d);
-  ~Sprite();
-  Sprite(const Sprite&) = delete;
-  Sprite& operator=(const Sprite&) = delete;
+  ~Sprite() override;
 
   bool Begin(uint32_t flags);
   bool SetTransform(const plat::Matrix& m);
@@ -63,7 +62,7 @@ class Sprite {
 
  private:
   bool DrawGl(const std::vector<SpriteDrawRecord>& draws);
-  Device* device_;
+  void FreeGl(bool current) override;
   bool inBatch_ = false;
   bool nearestWhenExact_ = true;
   uint32_t flags_ = 0;

@@ -40,13 +40,16 @@ uint32_t NextPow2(uint64_t v) {
 }
 
 Texture::Texture(Device* d, uint32_t w, uint32_t h, uint32_t usage, Pool pool)
-    : device_(d), width_(w), height_(h), usage_(usage), pool_(pool) {}
+    : Resource(d), width_(w), height_(h), usage_(usage), pool_(pool) {}
 
-Texture::~Texture() {
-  if (glId_ != 0) {
+Texture::~Texture() { Detach(); }
+
+void Texture::FreeGl(bool current) {
+  if (current && glId_ != 0) {
     GLuint id = glId_;
     glDeleteTextures(1, &id);
   }
+  glId_ = 0;
 }
 
 uint32_t Texture::Release() {
@@ -232,6 +235,7 @@ bool ReadTexture(Texture* t, std::vector<uint32_t>& argb) {
     argb = t->RecorderTexels();
     return true;
   }
+  if (!t->GetDevice()->MakeCurrent()) return false;
   argb.assign(size_t(t->Width()) * t->Height(), 0);
   BoundTexture bind(t->GlId());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);

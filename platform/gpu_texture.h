@@ -12,6 +12,8 @@
 //
 // Reference counted like the COM objects they stand in for: made with a
 // count of 1, AddRef/Release, deleted at 0. Release on the main thread.
+// A texture outliving its device keeps its size and recorder texels but no
+// GL texture (gpu::Resource).
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -36,13 +38,12 @@ struct SurfaceDesc {
 
 class Surface;
 
-class Texture {
+class Texture final : public Resource {
  public:
   uint32_t Width() const { return width_; }
   uint32_t Height() const { return height_; }
   Pool GetPool() const { return pool_; }
   uint32_t Usage() const { return usage_; }
-  Device* GetDevice() const { return device_; }
 
   // System-memory textures only: level 0 whole, rows of pitch bytes.
   bool LockRect(LockedRect* out);
@@ -68,8 +69,8 @@ class Texture {
   std::vector<uint8_t>& staging() { return staging_; }
 
  private:
-  ~Texture();
-  Device* device_;
+  ~Texture() override;
+  void FreeGl(bool current) override;
   uint32_t width_, height_, usage_;
   Pool pool_;
   uint32_t refs_ = 1;

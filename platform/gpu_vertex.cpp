@@ -49,12 +49,6 @@ DrawState& StateOf(const Device* d) {
   return *st;
 }
 
-DrawState* FindState(const Device* d) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  auto it = g_states.find(d);
-  return it == g_states.end() ? nullptr : &it->second;
-}
-
 const char* StateName(RenderState s) {
   static const char* names[] = {"ALPHABLENDENABLE", "SRCBLEND", "DESTBLEND",
                                 "MULTISAMPLEANTIALIAS", "LIGHTING", "STENCILENABLE",
@@ -119,7 +113,7 @@ void ApplyGl(const DrawState& st, RenderState s) {
 // ---- vertex buffers
 
 VertexBuffer::VertexBuffer(Device* d, uint32_t size, uint32_t usage)
-    : device_(d), usage_(usage), cpu_(size, 0) {
+    : Resource(d), usage_(usage), cpu_(size, 0) {
   if (IsGl(d)) {
     glGenBuffers(1, &glId_);
     glBindBuffer(GL_ARRAY_BUFFER, glId_);
@@ -128,12 +122,16 @@ VertexBuffer::VertexBuffer(Device* d, uint32_t size, uint32_t usage)
   }
 }
 
-VertexBuffer::~VertexBuffer() {
-  if (glId_) glDeleteBuffers(1, &glId_);
+VertexBuffer::~VertexBuffer() { Detach(); }
+
+void VertexBuffer::FreeGl(bool current) {
+  if (current && glId_) glDeleteBuffers(1, &glId_);
+  glId_ = 0;
 }
 
 bool VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out) {
   if (out) *out = nullptr;
+  if (!device_) return false;
   if (device_->Recording()) device_->Record("VB.Lock " + std::to_string(offset) + " " + std::to_string(size));
   if (!out || locked_ || device_->ShouldFail("VB.Lock")) return false;
   if (offset > cpu_.size() || size > cpu_.size() - offset) return false;
@@ -143,10 +141,10 @@ bool VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out) {
 }
 
 bool VertexBuffer::Unlock() {
-  if (device_->Recording()) device_->Record("VB.Unlock");
+  if (device_ && device_->Recording()) device_->Record("VB.Unlock");
   if (!locked_) return false;
   locked_ = false;
-  if (glId_) {
+  if (glId_ && device_->MakeCurrent()) {
     glBindBuffer(GL_ARRAY_BUFFER, glId_);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(cpu_.size()), cpu_.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -163,8 +161,12 @@ VertexBuffer* CreateVertexBuffer(Device* d, uint32_t size, uint32_t usage) {
 
 void ReleaseVertexBuffer(VertexBuffer* vb) {
   if (!vb) return;
-  if (DrawState* st = FindState(vb->GetDevice()))
-    if (st->vb == vb) st->vb = nullptr;
+  {
+    // Any device's stream may hold it, also one it was not made on.
+    std::lock_guard<std::mutex> lock(g_mu);
+    for (auto& [dev, st] : g_states)
+      if (st.vb == vb) st.vb = nullptr;
+  }
   delete vb;
 }
 
@@ -187,12 +189,15 @@ std::string AttribName(int location) {
 }
 
 VertexDecl::VertexDecl(Device* d, std::vector<VertexElement> elements)
-    : device_(d), elements_(std::move(elements)) {
+    : Resource(d), elements_(std::move(elements)) {
   if (IsGl(d)) glGenVertexArrays(1, &vao_);
 }
 
-VertexDecl::~VertexDecl() {
-  if (vao_) glDeleteVertexArrays(1, &vao_);
+VertexDecl::~VertexDecl() { Detach(); }
+
+void VertexDecl::FreeGl(bool current) {
+  if (current && vao_) glDeleteVertexArrays(1, &vao_);
+  vao_ = 0;
 }
 
 VertexDecl* CreateVertexDeclaration(Device* d, const std::vector<VertexElement>& elements) {
@@ -257,6 +262,8 @@ bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t prim
   uint64_t need = uint64_t(st.vbOffset) + (uint64_t(startVertex) + uint64_t(primitiveCount) * 3) * st.stride;
   if (need > st.vb->Size()) return false;  // would read past the buffer
   if (!IsGl(d)) return true;
+  // A buffer or declaration whose device is gone has no GL object left.
+  if (!st.vb->GlId() || !st.decl->GlVao()) return false;
   glBindVertexArray(st.decl->GlVao());
   glBindBuffer(GL_ARRAY_BUFFER, st.vb->GlId());
   for (int loc = 0; loc < 10; ++loc) glDisableVertexAttribArray(GLuint(loc));

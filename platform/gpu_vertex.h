@@ -23,24 +23,23 @@ namespace gpu {
 
 enum VertexBufferUsage : uint32_t { kUsageWriteOnly = 8 };
 
-class VertexBuffer {
+// Both outlive their device without their GL objects (gpu::Resource): a
+// buffer then refuses Lock, and neither draws.
+class VertexBuffer final : public Resource {
  public:
   VertexBuffer(Device* d, uint32_t size, uint32_t usage);
-  ~VertexBuffer();
-  VertexBuffer(const VertexBuffer&) = delete;
-  VertexBuffer& operator=(const VertexBuffer&) = delete;
+  ~VertexBuffer() override;
 
   // offset/size 0/0 = the whole buffer. One lock at a time.
   bool Lock(uint32_t offset, uint32_t size, void** out);
   bool Unlock();
   uint32_t Size() const { return uint32_t(cpu_.size()); }
-  Device* GetDevice() const { return device_; }
   // The bytes last uploaded (tests read them on either backend).
   const std::vector<uint8_t>& Contents() const { return cpu_; }
   uint32_t GlId() const { return glId_; }
 
  private:
-  Device* device_;
+  void FreeGl(bool current) override;
   uint32_t usage_;
   std::vector<uint8_t> cpu_;
   bool locked_ = false;
@@ -67,17 +66,15 @@ int AttribLocation(DeclUsage usage, uint8_t usageIndex);
 // The effect-side input name of a location ("a_Position", "a_TexCoord3").
 std::string AttribName(int location);
 
-class VertexDecl {
+class VertexDecl final : public Resource {
  public:
   VertexDecl(Device* d, std::vector<VertexElement> elements);
-  ~VertexDecl();
-  VertexDecl(const VertexDecl&) = delete;
-  VertexDecl& operator=(const VertexDecl&) = delete;
+  ~VertexDecl() override;
   const std::vector<VertexElement>& Elements() const { return elements_; }
   uint32_t GlVao() const { return vao_; }
 
  private:
-  Device* device_;
+  void FreeGl(bool current) override;
   std::vector<VertexElement> elements_;
   uint32_t vao_ = 0;
 };

@@ -14,9 +14,15 @@
 #include "framework/file_manager.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
+#include "graphics/effect.h"
+#include "graphics/font_debug.h"
+#include "graphics/sprite_mgr.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/gpu.h"
+#include "platform/gpu_effect.h"
+#include "platform/gpu_sprite.h"
+#include "platform/gpu_texture.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -144,6 +150,35 @@ TEST_F(FakeBackends, StartsRunsFramesAndShutsDownInOrder) {
   EXPECT_TRUE(req->IsDone());  // no loader runs any more
   req->Delete();
   ShutdownThreads();  // idempotent
+}
+
+// A second start-up in one process (the game-flow tests start the game once
+// per test) replaces the device while the managers still hold what the
+// first one made; they let go of it without reaching the old device, and
+// the game draws on the new one.
+TEST_F(FakeBackends, SecondStartUpReplacesTheDeviceUnderTheManagers) {
+  Modes({{1280, 720, 32, 60}});
+  ASSERT_TRUE(InitApplication());
+  Game_Main* game = GetGameMain();
+  gpu::Device* first = GetDeviceHolder()->m_Device;
+  ASSERT_TRUE(game->RunFrame());
+  ASSERT_NE(GetFontDebug()->m_Texture, nullptr);
+  EXPECT_EQ(GetFontDebug()->m_Texture->GetDevice(), first);
+  EXPECT_GT(first->ResourceCount(), 0u);
+
+  ASSERT_TRUE(InitApplication()) << (box_.Entries().empty() ? "" : box_.Entries()[0].text);
+  gpu::Device* second = GetDeviceHolder()->m_Device;
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetWndMain()->m_Device, second);
+  EXPECT_EQ(GetFontDebug()->m_Texture->GetDevice(), second);
+  EXPECT_EQ(GetSpriteMgr()->m_Sprite->GetDevice(), second);
+  EXPECT_EQ(GetEffectHolder()->Effect->GetDevice(), second);
+  second->ClearCalls();
+  ASSERT_TRUE(game->RunFrame());
+  EXPECT_TRUE(Has(second->Calls(), "SpriteBegin"));
+  EXPECT_TRUE(Has(second->Calls(), "Present"));
+  EXPECT_TRUE(box_.Entries().empty());
+  ShutdownThreads();
 }
 
 TEST_F(FakeBackends, WindowProcedureHandlesCloseAndScreenSaver) {
