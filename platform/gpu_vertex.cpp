@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 namespace gpu {
 namespace {
@@ -20,6 +22,8 @@ struct DrawState {
 // entry goes with its device (AddDeviceGoneHook).
 std::mutex g_mu;
 std::map<const Device*, DrawState> g_states;
+
+bool g_sharedVertices = true;
 
 bool IsGl(const Device* d) { return d && d->backend() == Backend::OpenGL; }
 
@@ -125,8 +129,42 @@ VertexBuffer::VertexBuffer(Device* d, uint32_t size, uint32_t usage)
 VertexBuffer::~VertexBuffer() { Detach(); }
 
 void VertexBuffer::FreeGl(bool current) {
+  DropIndices(current);
   if (current && glId_) glDeleteBuffers(1, &glId_);
   glId_ = 0;
+}
+
+void VertexBuffer::DropIndices(bool current) {
+  if (current)
+    for (const IndexRange& r : indices_)
+      if (r.ebo) glDeleteBuffers(1, &r.ebo);
+  indices_.clear();
+}
+
+uint32_t VertexBuffer::SharedIndices(uint32_t offset, uint32_t stride, uint32_t first, uint32_t count) {
+  if (!glId_ || stride == 0) return 0;
+  for (const IndexRange& r : indices_)
+    if (r.offset == offset && r.stride == stride && r.first == first && r.count == count) return r.ebo;
+  // Whole vertices compared byte for byte: a repeat is the same input, so
+  // the driver's one shading of it gives what each copy would.
+  const uint64_t begin = uint64_t(offset) + uint64_t(first) * stride;
+  if (begin + uint64_t(count) * stride > cpu_.size()) return 0;
+  std::vector<uint32_t> index(count);
+  std::unordered_map<std::string_view, uint32_t> seen;
+  seen.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::string_view v(reinterpret_cast<const char*>(cpu_.data() + begin + uint64_t(i) * stride), stride);
+    index[i] = first + seen.emplace(v, i).first->second;
+  }
+  IndexRange r{offset, stride, first, count, 0};
+  if (seen.size() < count) {
+    glGenBuffers(1, &r.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(index.size() * sizeof(uint32_t)), index.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  indices_.push_back(r);
+  return r.ebo;
 }
 
 bool VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out) {
@@ -145,6 +183,7 @@ bool VertexBuffer::Unlock() {
   if (!locked_) return false;
   locked_ = false;
   if (glId_ && device_->MakeCurrent()) {
+    DropIndices(true);
     glBindBuffer(GL_ARRAY_BUFFER, glId_);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(cpu_.size()), cpu_.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -253,6 +292,8 @@ uint32_t GetRenderState(Device* d, RenderState state) { return StateOf(d).states
 
 // ---- drawing
 
+void SetSharedVertices(bool on) { g_sharedVertices = on; }
+
 bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t primitiveCount) {
   if (!d) return false;
   if (d->Recording()) d->Record("DrawPrimitive TRIANGLELIST " + std::to_string(startVertex) + " " +
@@ -274,7 +315,14 @@ bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t prim
     glVertexAttribPointer(GLuint(loc), comps, GL_FLOAT, GL_FALSE, GLsizei(st.stride),
                           reinterpret_cast<const void*>(uintptr_t(st.vbOffset + e.offset)));
   }
-  glDrawArrays(GL_TRIANGLES, GLint(startVertex), GLsizei(primitiveCount * 3));
+  const uint32_t vertices = primitiveCount * 3;
+  if (const GLuint ebo = g_sharedVertices ? st.vb->SharedIndices(st.vbOffset, st.stride, startVertex, vertices) : 0) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    glDrawElements(GL_TRIANGLES, GLsizei(vertices), GL_UNSIGNED_INT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  } else {
+    glDrawArrays(GL_TRIANGLES, GLint(startVertex), GLsizei(vertices));
+  }
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   return true;

@@ -37,13 +37,23 @@ class VertexBuffer final : public Resource {
   // The bytes last uploaded (tests read them on either backend).
   const std::vector<uint8_t>& Contents() const { return cpu_; }
   uint32_t GlId() const { return glId_; }
+  // GL: an element buffer that draws the triangle list of `count` vertices
+  // from `first` (of `stride` bytes, from byte `offset`) with each repeated
+  // vertex named by its first copy, so the driver shades it once; 0 when no
+  // vertex repeats. Made on first use, dropped by Unlock.
+  uint32_t SharedIndices(uint32_t offset, uint32_t stride, uint32_t first, uint32_t count);
 
  private:
   void FreeGl(bool current) override;
+  struct IndexRange {
+    uint32_t offset, stride, first, count, ebo;
+  };
   uint32_t usage_;
   std::vector<uint8_t> cpu_;
   bool locked_ = false;
   uint32_t glId_ = 0;
+  std::vector<IndexRange> indices_;
+  void DropIndices(bool current);
 };
 
 // Null when the device refuses (size 0, step "CreateVertexBuffer").
@@ -110,5 +120,8 @@ enum class PrimType : uint8_t { TriangleList };
 void AddDeviceGoneHook(void (*hook)(const Device*));
 // Draws with the declaration, stream 0 and the program bound by the effect pass.
 bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t primitiveCount);
+// GL: draw repeated vertices through SharedIndices (on by default); off
+// draws every copy, for tests that compare the two.
+void SetSharedVertices(bool on);
 
 }  // namespace gpu

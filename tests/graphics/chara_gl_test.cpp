@@ -1,12 +1,14 @@
 // A skinned, toon-shaded chara loaded from an archive through the chara
 // manager and drawn with the game's effect file on the OpenGL device.
 #include <cstdlib>
+#include <set>
 
 #include "graphics/camera.h"
 #include "platform/gpu_effect.h"
 #include "platform/gpu_vertex.h"
 #include "tests/graphics/chara_fixture.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/demo_models.h"
 #include "tools/lib/effect_writer.h"
 
 namespace {
@@ -16,12 +18,14 @@ constexpr uint32_t kBackground = 0xFF808080;
 
 class CharaGlTest : public charatest::CharaTest {
  protected:
-  CharaGlTest() : CharaTest(gpu::Backend::OpenGL) {}
+  CharaGlTest(uint32_t width = kSize, uint32_t height = kSize)
+      : CharaTest(gpu::Backend::OpenGL), width_(width), height_(height) {}
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     gpu::PresentParams pp;
-    pp.backBufferWidth = pp.backBufferHeight = kSize;
+    pp.backBufferWidth = width_;
+    pp.backBufferHeight = height_;
     gpu::SetDefaultBackend(gpu::Backend::OpenGL);
     for (int attempt = 0; attempt < 2 && !device; ++attempt) device.reset(gpu::CreateDevice(pp, attempt));
     ASSERT_NE(device, nullptr);
@@ -37,6 +41,7 @@ class CharaGlTest : public charatest::CharaTest {
   }
 
   gpu::Effect* effect = nullptr;
+  uint32_t width_, height_;
 };
 
 plat::Matrix Translation(float x, float y, float z) {
@@ -155,6 +160,82 @@ TEST_F(CharaGlTest, SkinnedToonCharaFromAnArchiveShowsShadingInkAndDepth) {
   EXPECT_EQ(at3(1.0f, 0.6f, 1), kBackground);
   // The far chara shows beside the near one only.
   EXPECT_EQ(rgb(at3(1.0f, -1.0f, -3)), 0x0000FFu) << std::hex << at3(1.0f, -1.0f, -3);
+}
+
+// The demo's backdrop and actors, as the title shows them, drawn frame after
+// frame: every shortcut of the GL device (repeated vertices shaded once, a
+// repeated backdrop copied instead of drawn) must leave each frame's pixels
+// exactly as drawing everything gives them.
+class CharaGlSameTest : public CharaGlTest {
+ protected:
+  CharaGlSameTest() : CharaGlTest(320, 180) {}
+};
+
+TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
+  const std::string fx = tools::FxModelText();
+  ASSERT_FALSE(fx.empty());
+  std::string errors;
+  effect = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
+  ASSERT_NE(effect, nullptr) << errors;
+  EffectHandles handles;
+  ASSERT_TRUE(GetEffectHandles(effect, &handles));
+  mgr->Effect = effect;
+  mgr->Handles = &handles;
+  ASSERT_TRUE(mgr->CreateVertexDecl());
+
+  namespace art = tools::art;
+  const art::Model* models[] = {&art::kSky, &art::kStars, &art::kCloud, &art::kBoss, &art::kWren};
+  std::vector<int32_t> charas;
+  for (const art::Model* m : models) {
+    WriteModel(m->file, art::BuildModel(*m));
+    charas.push_back(MakeChara({m->file}));
+    mgr->ReloadChara(charas.back());
+  }
+  RunLoads();
+  for (int32_t c : charas) ASSERT_TRUE(mgr->GetChara(c)->Models[0]->IsLoaded());
+
+  DX9_CCamera camera;
+  const plat::Vec3 eye{0, 0, 50}, at{0, 0, 0}, up{0, 1, 0};
+  plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
+  plat::MatrixOrthoRH(&camera.m_Proj, 28.5f, 16.0f, 1.0f, 200.0f);
+
+  // Frame f: the sky still for three frames, then moved; the rest turn.
+  auto drawFrame = [&](int f, std::vector<uint32_t>* px) {
+    ASSERT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device->BeginScene());
+    plat::Matrix spin, place;
+    mgr->AddReqChara(charas[0], Translation(f < 3 ? 0.0f : 0.5f, 0, -40), -1, 0, nullptr, 1, 1, 1, 1);
+    mgr->AddReqChara(charas[1], Translation(0, 1.5f, -34), -1, 0, nullptr, 1, 1, 1, 1);
+    for (int i = 0; i < 3; ++i)
+      mgr->AddReqChara(charas[2], Translation(-9.0f + 8.0f * float(i) + 0.3f * float(f), 4.0f - 3.0f * float(i), -14),
+                       -1, 0, nullptr, 1, 1, 1, 1);
+    plat::MatrixRotationY(&spin, 0.4f * float(f));
+    const plat::Matrix right = Translation(6, 1, 0), left = Translation(-7, -2, 0);
+    plat::MatrixMultiply(&place, &spin, &right);
+    mgr->AddReqChara(charas[3], place, -1, 0, nullptr, 1, 1, 1, 1);
+    plat::MatrixMultiply(&place, &spin, &left);
+    mgr->AddReqChara(charas[4], place, -1, 0, nullptr, 1, 1, 1, 1);
+    mgr->Draw(&camera);
+    mgr->ClearReqChara();
+    ASSERT_TRUE(device->EndScene());
+    ASSERT_TRUE(device->ReadBackBuffer(*px));
+  };
+  constexpr int kFrames = 5;
+  std::vector<std::vector<uint32_t>> plain(kFrames), fast(kFrames);
+  gpu::SetSharedVertices(false);
+  for (int f = 0; f < kFrames; ++f) drawFrame(f, &plain[size_t(f)]);
+  gpu::SetSharedVertices(true);
+  for (int f = 0; f < kFrames; ++f) drawFrame(f, &fast[size_t(f)]);
+  for (int f = 0; f < kFrames; ++f) {
+    ASSERT_EQ(plain[size_t(f)].size(), size_t(320 * 180));
+    size_t differ = 0;
+    for (size_t i = 0; i < plain[size_t(f)].size(); ++i) differ += plain[size_t(f)][i] != fast[size_t(f)][i];
+    EXPECT_EQ(differ, 0u) << "frame " << f;
+  }
+  // The frames show the scene: the sky's colours, the actors over them.
+  std::set<uint32_t> colours(plain[0].begin(), plain[0].end());
+  EXPECT_GT(colours.size(), 50u);
+  EXPECT_NE(plain[1], plain[2]);
 }
 
 }  // namespace
