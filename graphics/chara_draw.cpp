@@ -42,6 +42,8 @@ void DX9_CCharaMgr::Draw(DX9_CCamera* camera) {
   SetRenderStates();
   gpu::SetVertexDeclaration(Device, VertexDecl);
   Effect->SetTechnique((*Handles)[kFxTechChara]);
+  // Part vertices index only the palette entries their part sets.
+  Effect->SetTailUnread((*Handles)[kFxWorldBoneMats]);
   if (!Effect->Begin(nullptr, 0)) return;
   for (int32_t i = 0; i < ReqCount; ++i) {
     Reqs[size_t(i)].Camera = camera;

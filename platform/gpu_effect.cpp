@@ -2,10 +2,12 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gpu_gl.h"
 #include "platform/gpu_texture.h"
 #include "platform/gpu_vertex.h"
 
@@ -374,6 +376,29 @@ bool Effect::BeginPass(uint32_t pass) {
       }
     }
   }
+  // While only clears went before, what this pass reads is part of the
+  // first draw's signature.
+  GlState* gs = device_->gl();
+  gs->passSigValid = gs->fresh;
+  if (gs->fresh) {
+    gs->passSig.clear();
+    gl::AddSig(&gs->passSig, uint64_t(index));
+    for (size_t i = 0; i < params_.size(); ++i) {
+      if (prog->locations[i] < 0) continue;
+      const Param& q = params_[i];
+      if (q.desc.type == ParamType::Texture) {
+        gl::AddSig(&gs->passSig, q.texture && q.texture->GlId() ? q.texture->ContentId() : uint64_t(0));
+      } else {
+        size_t n = q.values.size();
+        if (q.tailUnread) {
+          gl::AddSig(&gs->passSig, q.lastCount);
+          n = std::min(n, size_t(q.lastCount) * 16);
+        }
+        const auto* b = reinterpret_cast<const uint8_t*>(q.values.data());
+        gs->passSig.insert(gs->passSig.end(), b, b + n * sizeof(float));
+      }
+    }
+  }
   return true;
 }
 
@@ -382,7 +407,10 @@ bool Effect::EndPass() {
   if (device_->Recording()) device_->Record("Effect.EndPass");
   if (pass_ < 0) return false;
   pass_ = -1;
-  if (device_->backend() == Backend::OpenGL) glUseProgram(0);
+  if (device_->backend() == Backend::OpenGL) {
+    glUseProgram(0);
+    device_->gl()->passSigValid = false;
+  }
   return true;
 }
 
@@ -419,8 +447,13 @@ bool Effect::SetMatrixArray(EffectHandle h, const plat::Matrix* m, uint32_t coun
   if (device_->Recording()) device_->Record("Effect.SetMatrixArray " + q.desc.name + " " + std::to_string(count));
   if (q.desc.type != ParamType::Matrix || count > q.desc.count) return false;
   std::memcpy(q.values.data(), m, sizeof(plat::Matrix) * count);
+  q.lastCount = count;
   ++q.version;
   return true;
+}
+
+void Effect::SetTailUnread(EffectHandle h) {
+  if (h != 0 && h <= params_.size() && params_[h - 1].desc.type == ParamType::Matrix) params_[h - 1].tailUnread = true;
 }
 
 bool Effect::SetVector(EffectHandle h, const plat::Vec4* v) {

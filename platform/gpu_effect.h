@@ -98,6 +98,11 @@ class Effect final : public Resource {
   bool SetVector(EffectHandle h, const plat::Vec4* v);
   bool SetFloat(EffectHandle h, float f);
   bool SetTexture(EffectHandle h, Texture* t);
+  // The caller's promise that the shaders read only the entries of this
+  // matrix array that the last SetMatrixArray gave: older entries past them
+  // then do not make two draws differ (see gl::ReuseFirstDraw). Not a
+  // device call: nothing is recorded.
+  void SetTailUnread(EffectHandle h);
 
   // Cached values (tests): floats of a parameter, the texture bound.
   const std::vector<float>& Values(EffectHandle h) const;
@@ -121,6 +126,8 @@ class Effect final : public Resource {
     std::vector<float> values;
     Texture* texture = nullptr;
     uint64_t version = 1;  // moves on with every value set
+    uint32_t lastCount = 0;  // entries the last SetMatrixArray gave
+    bool tailUnread = false;
   };
 
   EffectDesc desc_;

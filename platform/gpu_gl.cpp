@@ -31,7 +31,12 @@ void FreeObjects(GlState* s) {
   if (s->colorTex) glDeleteTextures(1, &s->colorTex);
   if (s->depthStencil) glDeleteRenderbuffers(1, &s->depthStencil);
   if (s->vao) glDeleteVertexArrays(1, &s->vao);
+  if (s->reuseFbo) glDeleteFramebuffers(1, &s->reuseFbo);
+  if (s->reuseColor) glDeleteTextures(1, &s->reuseColor);
+  if (s->reuseDepth) glDeleteRenderbuffers(1, &s->reuseDepth);
   s->fbo = s->colorTex = s->depthStencil = s->vao = 0;
+  s->reuseFbo = s->reuseColor = s->reuseDepth = 0;
+  s->saved = false;
 }
 
 void Release(GlState* s) {
@@ -235,6 +240,24 @@ bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) 
   if (flags & kClearZBuffer) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
   if (!mask) return true;
+  if (flags & kClearStencil) ++s->stencilEpoch;
+  {
+    const plat::Viewport vp = d->GetViewport();
+    GLint fb = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fb);
+    const bool whole = GLuint(fb) == s->fbo && vp.x == 0 && vp.y == 0 && vp.width == s->width &&
+                       vp.height == s->height;
+    if (!s->fresh && whole && (flags & kClearTarget) && (flags & kClearZBuffer)) {
+      s->fresh = true;
+      s->clearSig.clear();
+    }
+    if (s->fresh && GLuint(fb) == s->fbo) {
+      for (uint32_t v : {flags, argb, stencil, vp.x, vp.y, vp.width, vp.height}) AddSig(&s->clearSig, v);
+      for (float v : {z, vp.minZ, vp.maxZ}) AddSig(&s->clearSig, v);
+    } else {
+      s->fresh = false;
+    }
+  }
 
   // Clear ignores the render states but keeps to the viewport, as D3D does.
   GLboolean colorMask[4], depthMask, scissorOn = glIsEnabled(GL_SCISSOR_TEST);
@@ -266,6 +289,70 @@ bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) 
 }
 
 bool BeginScene(Device* d) { return MakeCurrent(d->gl()); }
+
+uint64_t NextContentId() {
+  static uint64_t next = 0;  // GL work is on the main thread only
+  return ++next;
+}
+
+namespace {
+// Copies colour, depth and stencil between two framebuffers of the back
+// buffer's size.
+void CopyWhole(GlState* s, GLuint from, GLuint to) {
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  glBlitFramebuffer(0, 0, GLint(s->width), GLint(s->height), 0, 0, GLint(s->width), GLint(s->height),
+                    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+}  // namespace
+
+bool ReuseFirstDraw(Device* d, const std::vector<uint8_t>& sig) {
+  GlState* s = d->gl();
+  if (!s->saved || sig != s->savedSig) return false;
+  CopyWhole(s, s->reuseFbo, s->fbo);
+  ++s->reused;
+  return true;
+}
+
+void KeepFirstDraw(Device* d, const std::vector<uint8_t>& sig) {
+  GlState* s = d->gl();
+  const bool repeat = sig == s->lastSig;
+  s->lastSig = sig;
+  if (!repeat || (s->saved && sig == s->savedSig)) return;
+  if (!s->reuseFbo) {
+    glGenTextures(1, &s->reuseColor);
+    glBindTexture(GL_TEXTURE_2D, s->reuseColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(s->width), GLsizei(s->height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenRenderbuffers(1, &s->reuseDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, s->reuseDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(s->width), GLsizei(s->height));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &s->reuseFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, s->reuseFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->reuseColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s->reuseDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
+    if (!complete) {
+      glDeleteFramebuffers(1, &s->reuseFbo);
+      glDeleteTextures(1, &s->reuseColor);
+      glDeleteRenderbuffers(1, &s->reuseDepth);
+      s->reuseFbo = s->reuseColor = s->reuseDepth = 0;
+      return;
+    }
+  }
+  CopyWhole(s, s->fbo, s->reuseFbo);
+  s->savedSig = sig;
+  s->saved = true;
+}
 
 bool EndScene(Device* d) {
   if (!MakeCurrent(d->gl())) return false;

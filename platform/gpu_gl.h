@@ -53,6 +53,23 @@ struct GlState {
   GLuint vao = 0;
   bool vsync = true;
   GLint maxTextureSize = 0;
+
+  // A backdrop drawn the same way frame after frame: the first draw after
+  // whole clears leaves the same back buffer each time, so once it repeats
+  // the result is kept and copied back instead of drawn again. `fresh`: only
+  // clears since the last whole one (their values in `clearSig`). Drawing
+  // services other than DrawPrimitive reset `fresh`.
+  bool fresh = false;
+  std::vector<uint8_t> clearSig;
+  uint64_t stencilEpoch = 0;  // bumped by every stencil clear
+  // The running effect pass: its program and every input it reads, set by
+  // BeginPass while `fresh`.
+  bool passSigValid = false;
+  std::vector<uint8_t> passSig;
+  std::vector<uint8_t> lastSig, savedSig;
+  bool saved = false;
+  GLuint reuseFbo = 0, reuseColor = 0, reuseDepth = 0;
+  uint64_t reused = 0;
 };
 
 namespace gl {
@@ -65,6 +82,20 @@ bool Present(Device* d, const Rect* src, const Rect* dst);
 bool SetViewport(Device* d, const plat::Viewport& vp);
 bool ReadBackBuffer(Device* d, std::vector<uint32_t>& argb);
 uint32_t AvailableTextureMem(const Device* d);
+
+// The first draw after whole clears, by everything that decides its
+// pixels: true when the kept back buffer of an identical draw was copied
+// back (the draw is then skipped). KeepFirstDraw after drawing it.
+bool ReuseFirstDraw(Device* d, const std::vector<uint8_t>& sig);
+void KeepFirstDraw(Device* d, const std::vector<uint8_t>& sig);
+// Appends the bytes of a value to a signature.
+template <typename T>
+void AddSig(std::vector<uint8_t>* sig, const T& v) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&v);
+  sig->insert(sig->end(), p, p + sizeof(T));
+}
+// A fresh id for new or changed contents (textures, vertex buffers).
+uint64_t NextContentId();
 
 // Makes the device's context current on this thread (the main thread).
 bool MakeCurrent(GlState* state);

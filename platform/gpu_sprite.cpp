@@ -211,6 +211,7 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
   }
   if (!gl_) gl_ = MakeGl();
   if (!gl_) return false;
+  if (GlState* gs = device_ ? device_->gl() : nullptr) gs->fresh = false;
   std::vector<float> v;
   v.reserve(draws.size() * 6 * 9);
   for (const auto& d : draws) {

@@ -40,7 +40,9 @@ uint32_t NextPow2(uint64_t v) {
 }
 
 Texture::Texture(Device* d, uint32_t w, uint32_t h, uint32_t usage, Pool pool)
-    : Resource(d), width_(w), height_(h), usage_(usage), pool_(pool) {}
+    : Resource(d), width_(w), height_(h), usage_(usage), pool_(pool), contentId_(gl::NextContentId()) {}
+
+void Texture::ContentsChanged() { contentId_ = gl::NextContentId(); }
 
 Texture::~Texture() { Detach(); }
 
@@ -151,6 +153,7 @@ bool UpdateTexture(Device* d, Texture* src, Texture* dst) {
   }
   while (glGetError() != GL_NO_ERROR) {
   }
+  dst->ContentsChanged();
   BoundTexture bind(dst->GlId());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -200,6 +203,7 @@ bool StretchRect(Device* d, Surface* src, const Rect* srcRect, Surface* dst, con
   const int32_t bbH = int32_t(sd.height);
   if (!d->gl()) return false;
   GLuint back = d->gl()->fbo;
+  target->ContentsChanged();
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);

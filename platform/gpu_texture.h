@@ -59,6 +59,9 @@ class Texture final : public Resource {
   uint32_t GlId() const { return glId_; }
   // Recorder default-pool texels (A8R8G8B8, width x height, top row first).
   const std::vector<uint32_t>& RecorderTexels() const { return texels_; }
+  // Unique to the texture and its current contents: a new id after every write.
+  uint64_t ContentId() const { return contentId_; }
+  void ContentsChanged();
 
   // Used by the implementation.
   Texture(Device* d, uint32_t w, uint32_t h, uint32_t usage, Pool pool);
@@ -77,6 +80,7 @@ class Texture final : public Resource {
   uint32_t glId_ = 0;
   bool locked_ = false;
   int32_t pitch_ = 0;
+  uint64_t contentId_;
   std::vector<uint8_t> staging_;   // system memory: rows of pitch_ bytes
   std::vector<uint32_t> texels_;   // recorder default pool
 };

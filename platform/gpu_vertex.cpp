@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "platform/gpu_gl.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -24,6 +26,7 @@ std::mutex g_mu;
 std::map<const Device*, DrawState> g_states;
 
 bool g_sharedVertices = true;
+bool g_firstDrawReuse = true;
 
 bool IsGl(const Device* d) { return d && d->backend() == Backend::OpenGL; }
 
@@ -117,7 +120,7 @@ void ApplyGl(const DrawState& st, RenderState s) {
 // ---- vertex buffers
 
 VertexBuffer::VertexBuffer(Device* d, uint32_t size, uint32_t usage)
-    : Resource(d), usage_(usage), cpu_(size, 0) {
+    : Resource(d), usage_(usage), cpu_(size, 0), contentId_(gl::NextContentId()) {
   if (IsGl(d)) {
     glGenBuffers(1, &glId_);
     glBindBuffer(GL_ARRAY_BUFFER, glId_);
@@ -182,6 +185,7 @@ bool VertexBuffer::Unlock() {
   if (device_ && device_->Recording()) device_->Record("VB.Unlock");
   if (!locked_) return false;
   locked_ = false;
+  contentId_ = gl::NextContentId();
   if (glId_ && device_->MakeCurrent()) {
     DropIndices(true);
     glBindBuffer(GL_ARRAY_BUFFER, glId_);
@@ -293,6 +297,8 @@ uint32_t GetRenderState(Device* d, RenderState state) { return StateOf(d).states
 // ---- drawing
 
 void SetSharedVertices(bool on) { g_sharedVertices = on; }
+void SetFirstDrawReuse(bool on) { g_firstDrawReuse = on; }
+uint64_t FirstDrawsReused(const Device* d) { return IsGl(d) && d->gl() ? d->gl()->reused : 0; }
 
 bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t primitiveCount) {
   if (!d) return false;
@@ -305,6 +311,30 @@ bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t prim
   if (!IsGl(d)) return true;
   // A buffer or declaration whose device is gone has no GL object left.
   if (!st.vb->GlId() || !st.decl->GlVao()) return false;
+  GlState* gs = d->gl();
+  std::vector<uint8_t> sig;
+  if (gs->fresh && gs->passSigValid && g_firstDrawReuse) {
+    // Everything that decides this draw's pixels over what the clears left.
+    sig = gs->clearSig;
+    sig.insert(sig.end(), gs->passSig.begin(), gs->passSig.end());
+    for (uint32_t v : st.states) gl::AddSig(&sig, v);
+    for (const auto& e : st.decl->Elements()) {
+      gl::AddSig(&sig, e.stream);
+      gl::AddSig(&sig, e.offset);
+      gl::AddSig(&sig, e.type);
+      gl::AddSig(&sig, e.usage);
+      gl::AddSig(&sig, e.usageIndex);
+    }
+    const plat::Viewport vp = d->GetViewport();
+    for (uint64_t v : {st.vb->ContentId(), uint64_t(st.vbOffset), uint64_t(st.stride), uint64_t(startVertex),
+                       uint64_t(primitiveCount), uint64_t(vp.x), uint64_t(vp.y), uint64_t(vp.width),
+                       uint64_t(vp.height), gs->stencilEpoch})
+      gl::AddSig(&sig, v);
+    gl::AddSig(&sig, vp.minZ);
+    gl::AddSig(&sig, vp.maxZ);
+  }
+  gs->fresh = false;
+  if (!sig.empty() && gl::ReuseFirstDraw(d, sig)) return true;
   glBindVertexArray(st.decl->GlVao());
   glBindBuffer(GL_ARRAY_BUFFER, st.vb->GlId());
   for (int loc = 0; loc < 10; ++loc) glDisableVertexAttribArray(GLuint(loc));
@@ -325,6 +355,7 @@ bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t prim
   }
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (!sig.empty()) gl::KeepFirstDraw(d, sig);
   return true;
 }
 

@@ -37,6 +37,8 @@ class VertexBuffer final : public Resource {
   // The bytes last uploaded (tests read them on either backend).
   const std::vector<uint8_t>& Contents() const { return cpu_; }
   uint32_t GlId() const { return glId_; }
+  // A new id after every upload.
+  uint64_t ContentId() const { return contentId_; }
   // GL: an element buffer that draws the triangle list of `count` vertices
   // from `first` (of `stride` bytes, from byte `offset`) with each repeated
   // vertex named by its first copy, so the driver shades it once; 0 when no
@@ -52,6 +54,7 @@ class VertexBuffer final : public Resource {
   std::vector<uint8_t> cpu_;
   bool locked_ = false;
   uint32_t glId_ = 0;
+  uint64_t contentId_;
   std::vector<IndexRange> indices_;
   void DropIndices(bool current);
 };
@@ -123,5 +126,10 @@ bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t prim
 // GL: draw repeated vertices through SharedIndices (on by default); off
 // draws every copy, for tests that compare the two.
 void SetSharedVertices(bool on);
+// GL: copy back the kept result of a first draw after whole clears that
+// repeats exactly (on by default); off draws it every time. FirstDrawsReused
+// counts the copies.
+void SetFirstDrawReuse(bool on);
+uint64_t FirstDrawsReused(const Device* d);
 
 }  // namespace gpu

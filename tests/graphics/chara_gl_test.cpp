@@ -220,12 +220,18 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
     ASSERT_TRUE(device->EndScene());
     ASSERT_TRUE(device->ReadBackBuffer(*px));
   };
-  constexpr int kFrames = 5;
+  constexpr int kFrames = 6;
   std::vector<std::vector<uint32_t>> plain(kFrames), fast(kFrames);
   gpu::SetSharedVertices(false);
+  gpu::SetFirstDrawReuse(false);
   for (int f = 0; f < kFrames; ++f) drawFrame(f, &plain[size_t(f)]);
+  EXPECT_EQ(gpu::FirstDrawsReused(device.get()), 0u);
   gpu::SetSharedVertices(true);
+  gpu::SetFirstDrawReuse(true);
   for (int f = 0; f < kFrames; ++f) drawFrame(f, &fast[size_t(f)]);
+  // The still sky is kept after its second frame and copied back on its
+  // third; moved, it is drawn again, then kept and copied back once more.
+  EXPECT_EQ(gpu::FirstDrawsReused(device.get()), 2u);
   for (int f = 0; f < kFrames; ++f) {
     ASSERT_EQ(plain[size_t(f)].size(), size_t(320 * 180));
     size_t differ = 0;
