@@ -1,10 +1,14 @@
 // A skinned, toon-shaded chara loaded from an archive through the chara
 // manager and drawn with the game's effect file on the OpenGL device.
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <set>
 
 #include "graphics/camera.h"
 #include "platform/gpu_effect.h"
+#include "platform/gpu_sprite.h"
+#include "platform/gpu_texture.h"
 #include "platform/gpu_vertex.h"
 #include "tests/graphics/chara_fixture.h"
 #include "tools/lib/archive_writer.h"
@@ -199,12 +203,39 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
   plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
   plat::MatrixOrthoRH(&camera.m_Proj, 28.5f, 16.0f, 1.0f, 200.0f);
 
-  // Frame f: the sky still for three frames, then moved; the rest turn.
+  // A sprite that the sky, half transparent, shows through when the sprite
+  // is drawn first.
+  gpu::Texture* stage = gpu::CreateTexture(device.get(), 16, 16, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem);
+  gpu::Texture* tex = gpu::CreateTexture(device.get(), 16, 16, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Default);
+  ASSERT_TRUE(stage && tex);
+  gpu::LockedRect lr;
+  ASSERT_TRUE(stage->LockRect(&lr));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) static_cast<uint32_t*>(lr.bits)[size_t(y) * size_t(lr.pitch / 4) + size_t(x)] = 0xFF20E040u;
+  stage->UnlockRect();
+  ASSERT_TRUE(gpu::UpdateTexture(device.get(), stage, tex));
+  std::unique_ptr<gpu::Sprite> sprite(gpu::CreateSprite(device.get()));
+  ASSERT_NE(sprite, nullptr);
+
+  struct Frame {
+    float skyX;
+    bool spriteFirst;
+  };
+  // The sky still for three frames, moved and still for three, then still
+  // but over a sprite; the rest turn and drift every frame.
+  const Frame frames[] = {{0, false},    {0, false},    {0, false},   {0.5f, false},
+                          {0.5f, false}, {0.5f, false}, {0.5f, true}, {0.5f, true}};
   auto drawFrame = [&](int f, std::vector<uint32_t>* px) {
     ASSERT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0));
     ASSERT_TRUE(device->BeginScene());
+    if (frames[f].spriteFirst) {
+      ASSERT_TRUE(sprite->Begin(gpu::kSpriteAlphaBlend));
+      const plat::Vec3 at{100, 60, 0};
+      ASSERT_TRUE(sprite->Draw(tex, nullptr, nullptr, &at, 0xFFFFFFFF));
+      ASSERT_TRUE(sprite->End());
+    }
     plat::Matrix spin, place;
-    mgr->AddReqChara(charas[0], Translation(f < 3 ? 0.0f : 0.5f, 0, -40), -1, 0, nullptr, 1, 1, 1, 1);
+    mgr->AddReqChara(charas[0], Translation(frames[f].skyX, 0, -40), -1, 0, nullptr, 1, 1, 1, 0.6f);
     mgr->AddReqChara(charas[1], Translation(0, 1.5f, -34), -1, 0, nullptr, 1, 1, 1, 1);
     for (int i = 0; i < 3; ++i)
       mgr->AddReqChara(charas[2], Translation(-9.0f + 8.0f * float(i) + 0.3f * float(f), 4.0f - 3.0f * float(i), -14),
@@ -220,7 +251,7 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
     ASSERT_TRUE(device->EndScene());
     ASSERT_TRUE(device->ReadBackBuffer(*px));
   };
-  constexpr int kFrames = 6;
+  constexpr int kFrames = int(std::size(frames));
   std::vector<std::vector<uint32_t>> plain(kFrames), fast(kFrames);
   gpu::SetSharedVertices(false);
   gpu::SetFirstDrawReuse(false);
@@ -230,7 +261,8 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
   gpu::SetFirstDrawReuse(true);
   for (int f = 0; f < kFrames; ++f) drawFrame(f, &fast[size_t(f)]);
   // The still sky is kept after its second frame and copied back on its
-  // third; moved, it is drawn again, then kept and copied back once more.
+  // third; moved, it is drawn again, kept and copied back once more; over
+  // the sprite it is drawn.
   EXPECT_EQ(gpu::FirstDrawsReused(device.get()), 2u);
   for (int f = 0; f < kFrames; ++f) {
     ASSERT_EQ(plain[size_t(f)].size(), size_t(320 * 180));
@@ -238,6 +270,10 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
     for (size_t i = 0; i < plain[size_t(f)].size(); ++i) differ += plain[size_t(f)][i] != fast[size_t(f)][i];
     EXPECT_EQ(differ, 0u) << "frame " << f;
   }
+  EXPECT_NE(plain[5], plain[6]);  // the sprite shows
+  sprite.reset();
+  tex->Release();
+  stage->Release();
   // The frames show the scene: the sky's colours, the actors over them.
   std::set<uint32_t> colours(plain[0].begin(), plain[0].end());
   EXPECT_GT(colours.size(), 50u);
