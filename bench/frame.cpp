@@ -12,6 +12,7 @@
 //                                (game time steps 1/60 s a frame, so the
 //                                fight is as busy as at 60 frames a second;
 //                                BW_BENCH_TRACE=1 prints its course)
+//   ... [FRAMES] plain           the same without the GL device's shortcuts
 //
 // Prints the CPU time per frame of the whole process (every thread: the
 // game's and the GL driver's), of the main thread, and the wall time per
@@ -48,6 +49,7 @@
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gpu_vertex.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "stage/act_base.h"
@@ -411,8 +413,14 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "title";
   const int frames = argc > 2 ? std::atoi(argv[2]) : 600;
   if (mode != "title" && mode != "stage" && mode != "boss") {
-    std::fprintf(stderr, "usage: bench_frame title|stage|boss [FRAMES]\n");
+    std::fprintf(stderr, "usage: bench_frame title|stage|boss [FRAMES] [plain]\n");
     return 2;
+  }
+  // "plain": without the GL device's shortcuts (shared vertices, backdrop
+  // reuse), to compare with them in alternating runs.
+  if (argc > 3 && std::string(argv[3]) == "plain") {
+    gpu::SetSharedVertices(false);
+    gpu::SetFirstDrawReuse(false);
   }
   const char* disp = std::getenv("DISPLAY");
   if (!disp || !*disp) {
