@@ -78,8 +78,9 @@ int32_t Game_Main::UpdateEndingState() {
       return m_FadeMgr->IsFinished(FadeHandle) ? 41 : 40;
 
     case 41: {
+      const bool decide = IsDecide(m_Input);  // before a ship in the scene reads Z
       bool running = UpdateScene();
-      if (running && !IsDecide(m_Input)) return 41;
+      if (running && !decide) return 41;
       FadeHandle = m_FadeMgr->FadeOut(FadeSprite);
       SoundFadeHandle = m_FadeMgr->SoundFadeOut();
       return 42;

@@ -97,8 +97,11 @@ int32_t Game_Main::UpdateState() {
       return 5;
 
     case 5: {
+      // Tested before the scene runs: a ship in it that fires on Z would
+      // take the press's first frame, and Z would never cut the opening.
+      const bool decide = IsDecide(m_Input);
       bool running = UpdateScene();
-      if (!running || IsDecide(m_Input)) {
+      if (!running || decide) {
         FadeHandle = m_FadeMgr->FadeOut(FadeSprite);
         return 6;
       }

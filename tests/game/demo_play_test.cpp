@@ -57,7 +57,7 @@ class PlayClock final : public plat::Clock {
 };
 
 constexpr int32_t kTitleMenu = 10, kStagePlay = 34, kContinueMenu = 46;
-constexpr int kClassPlayer = 13, kClassBoss = 41, kClassWarning = 44;
+constexpr int kClassPlayer = 13, kClassSimpleShip = 14, kClassBoss = 41, kClassWarning = 44;
 
 // What a play showed.
 struct PlayLog {
@@ -361,10 +361,26 @@ TEST_F(DemoPlay, Stage1ClearsWithDodging) {
 }  // namespace
 
 namespace {
+// Z cuts the opening short like the other decide keys, though the simple
+// ship flying in it fires on Z and reads the key every frame.
+TEST_F(DemoPlay, ZCutsTheOpeningWhileItsShipFiresOnZ) {
+  Start({});
+  ASSERT_TRUE(RunUntil(5, 30000));
+  for (int i = 0; i < 120; ++i) Frame();
+  ASSERT_EQ(game_->State, 5);
+  bool shipSeen = false;
+  for (const Chip* c : rec_->DrawChipList) shipSeen = shipSeen || IsClass(c, kClassSimpleShip);
+  ASSERT_TRUE(shipSeen);
+  Tap('Z');
+  EXPECT_EQ(game_->State, 6) << "the opening went on";
+}
+
 // A probe for tuning, not a check: prints what a pilot met
 // (BOT_LEVEL difficulty, BOT_DODGE to dodge, BOT_SECONDS of play).
 TEST_F(DemoPlay, DISABLED_BalanceProbe) {
-  Start({});
+  tools::DemoOptions opts;
+  opts.test = getenv("BOT_TEST") != nullptr;
+  Start(opts);
   ASSERT_TRUE(StartGame(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
   PlayLog log = Play(getenv("BOT_DODGE") != nullptr, 0, 60 * (getenv("BOT_SECONDS") ? atoi(getenv("BOT_SECONDS")) : 100));
   printf("hits %d lives lost %d score %d stages %zu continues %d\n", log.hitsTaken, log.livesLost, log.bestScore,
