@@ -125,7 +125,7 @@ DemoScene& BeginStage(DemoBuilder& b, const DemoCast& k, int stage, DemoSkip ski
 // The end of a stage without a boss: the clear caption, the music fading,
 // and the scene's end a few seconds later.
 void EndStage(DemoBuilder& b, const DemoCast& k, StagePath& path, float t) {
-  path.At(t, {{k.clearCaption, 0, 0}, {k.musicFade, 0, 0}, {DemoDelay(b, k.sceneEnd, 300), 0, 0}});
+  path.At(t, {{k.clearCaption, 0, 0}, {k.musicFade, 0, 0}, {DemoDelay(b, k.sceneEnd, k.test ? 150 : 300), 0, 0}});
 }
 
 void PlaceWaves(StagePath& path, const std::vector<Wave>& waves, bool test, float testCut) {
@@ -208,11 +208,11 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
                                           {DemoDelay(b, k.boomBig, 20), -3.0f, 1.6f},
                                           {DemoDelay(b, k.boomBig, 40), 2.6f, -1.4f},
                                           {DemoDelay(b, k.clearCaption, 70), 0, 0},
-                                          {DemoDelay(b, k.sceneEnd, 380), 0, 0}});
+                                          {DemoDelay(b, k.sceneEnd, test ? 200 : 380), 0, 0}});
   const int32_t escape = DemoGroup(b, {{k.puff, 0, 0},
                                        {k.bossMusicStop, 0, 0},
                                        {escapedChara, 0, 0},
-                                       {DemoDelay(b, k.sceneEnd, 330), 0, 0}});
+                                       {DemoDelay(b, k.sceneEnd, test ? 200 : 330), 0, 0}});
 
   StgCharaW w = DemoChara("leviathan", cls::kBoss, {kBoss.file}, {});
   w.pairs = {{"I022", DemoNum(gaugeChara)},
@@ -220,11 +220,11 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
              {"I012", test ? "12" : "360"},
              {"I008", test ? "1" : "3"},
              {"I009", test ? "1" : "2"},
-             {"F000", "0.25"},
-             {"I000", "60"},
-             {"I001", "70"},
+             {"F000", test ? "0.6" : "0.25"},
+             {"I000", test ? "20" : "60"},
+             {"I001", test ? "20" : "70"},
              {"I002", DemoNum(funnel1)},
-             {"I003", test ? "2" : "4"},
+             {"I003", test ? "0" : "4"},
              {"I004", "50"},
              {"F001", "-1.5"},
              {"F002", "2.4"},
@@ -243,9 +243,9 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
              {"I015", test ? "12" : "440"},
              {"I010", test ? "1" : "3"},
              {"I011", test ? "1" : "2"},
-             {"I027", "90"},
+             {"I027", test ? "20" : "90"},
              {"I016", DemoNum(funnel2)},
-             {"I017", test ? "2" : "4"},
+             {"I017", test ? "0" : "4"},
              {"I018", "40"},
              {"F017", "0.3"},
              {"I019", test ? "1" : "3"},
@@ -284,7 +284,7 @@ DemoStageScenes AddDemoStages(DemoBuilder& b, const DemoCast& k, const DemoOptio
   DemoStageScenes out;
   const bool test = opts.test;
   // Test stages keep their first waves and end early.
-  const float cut = 13.0f;
+  const float cut = 10.0f;
 
   // ---------------------------------------------------------------- stage 1
   {
@@ -318,7 +318,7 @@ DemoStageScenes AddDemoStages(DemoBuilder& b, const DemoCast& k, const DemoOptio
         {91, {{k.lantern, 16.5f, 3.5f}, {k.lantern, 16.5f, -3.5f}, p.Series(k.eel, 17, 0, 36, 4)}},
     };
     PlaceWaves(p, waves, test, cut);
-    const float end = test ? 17.0f : 100.0f;
+    const float end = test ? 13.0f : 100.0f;
     EndStage(b, k, p, end);
     p.Scenery(end + 12.0f, 11, 9.0f, 26.0f);
   }
@@ -349,8 +349,8 @@ DemoStageScenes AddDemoStages(DemoBuilder& b, const DemoCast& k, const DemoOptio
     // Hornets are seen from above: their series keep the placed pitch.
     for (float t : {19.0f, 56.0f, 84.0f})
       if (!test || t <= cut) p.SeriesPitched(t, k.hornet, t == 56.0f ? -5.5f : 5.5f, 40, 3, 90.0f);
-    if (test) p.SeriesPitched(5.0f, k.hornet, 5.5f, 40, 2, 90.0f);
-    const float end = test ? 17.0f : 108.0f;
+    if (test) p.SeriesPitched(4.0f, k.hornet, 5.5f, 40, 2, 90.0f);
+    const float end = test ? 12.0f : 108.0f;
     EndStage(b, k, p, end);
     p.Scenery(end + 12.0f, 23, 7.0f, 18.0f);
   }
@@ -370,19 +370,19 @@ DemoStageScenes AddDemoStages(DemoBuilder& b, const DemoCast& k, const DemoOptio
         {41, {{k.owl, 17, 3.5f}, {k.owl, 19, -3.5f}}},
         {48, {p.Series(k.eelWide, 17, 0, 45, 4), {k.arrow, 17, 5.5f}, {k.arrow, 17, -5.5f}}},
     };
-    PlaceWaves(p, waves, test, 8.0f);
+    PlaceWaves(p, waves, test, 5.0f);
     for (float t : {27.0f})
       if (!test) p.SeriesPitched(t, k.hornet, -5.5f, 40, 3, 90.0f);
     out.boss = AddBoss(b, k, test);
     // The boss: the scroll stops, the music fades, the warning, then the
     // Leviathan comes in from the right to its own music.
-    const float bossAt = test ? 10.0f : 56.0f;
+    const float bossAt = test ? 7.0f : 56.0f;
     p.At(bossAt, {{k.scrollStop, 0, 0},
                   {k.musicFade, 0, 0},
                   {k.warningBanner, 0, 0},
                   {k.warningSound, 0, 0},
                   {DemoDelay(b, k.bossMusic, 150), 0, 0}});
-    p.At(bossAt, {{DemoDelay(b, out.boss, 230), 16.5f, 0}});
+    p.At(bossAt, {{DemoDelay(b, out.boss, test ? 120 : 230), 16.5f, 0}});
     // Clouds keep drifting past while the scroll stands still.
     p.At(bossAt, {{DemoSeries(b, k.cloudFar, 420, 60), 26, 5},
                   {DemoSeries(b, k.cloudFar, 520, 50), 26, -1},

@@ -1,0 +1,257 @@
+// The real game on the test variant of the demo (short stages, weak
+// enemies, a sturdy ship) under a private Xvfb, played with keys: START,
+// stage 1 to its clear with the score read off the HUD as it rises, stage
+// 2, the boss behind its warning, the end of the game with the name entry,
+// back to the title, Esc, status 0; the score the HUD showed is the one
+// score.dat keeps.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/save_data.h"
+#include "platform/files.h"
+#include "tests/support/game_window.h"
+#include "tests/support/proc.h"
+#include "tools/lib/demo_data.h"
+#include "tools/lib/demo_hud.h"
+
+namespace {
+
+using bwtest::BrassPixel;
+using bwtest::WindowShot;
+
+const char* const kGame = BW_BINARY_DIR "/BrassWren";
+constexpr int kWaitMs = 30000;
+constexpr int kScreenW = 1920, kScreenH = 1080;
+
+bool Bright(int r, int g, int b) { return r + g + b > 560; }
+bool Stripe(int r, int g, int b) { return r > 200 && g > 160 && b < 90; }
+bool GaugeRed(int r, int g, int b) { return r > 190 && g < 110 && b < 100; }
+
+// The HUD's score, read digit by digit from the right against the number
+// font's own glyphs; -1 when no digit stands where the last one must.
+int64_t ReadScore(const WindowShot& s) {
+  static const std::vector<tools::Canvas> glyphs = [] {
+    std::vector<tools::Canvas> g;
+    for (int d = 0; d < 10; ++d) g.push_back(tools::HudDigit(d));
+    return g;
+  }();
+  int64_t value = 0, scale = 1;
+  for (int k = 0; k < 9; ++k) {
+    const int x = tools::kHudScoreX - tools::kHudDigitPitch * k, y = tools::kHudScoreY;
+    int best = -1, bestMiss = 1 << 30, lit = 0;
+    for (int d = 0; d < 10; ++d) {
+      int miss = 0;
+      for (int j = 0; j < tools::kHudDigitH; ++j)
+        for (int i = 0; i < tools::kHudDigitW; ++i) {
+          int r, g, b;
+          s.Pixel(x + i, y + j, &r, &g, &b);
+          const bool on = Bright(r, g, b);
+          const bool ink = (glyphs[size_t(d)].px[size_t(j) * tools::kHudDigitW + size_t(i)] >> 24) != 0;
+          if (d == 0 && on) ++lit;
+          if (on != ink) ++miss;
+        }
+      if (miss < bestMiss) bestMiss = miss, best = d;
+    }
+    if (lit < 8 || bestMiss > 12) return k == 0 ? -1 : value;  // no digit here: the number has ended
+    value += int64_t(best) * scale;
+    scale *= 10;
+  }
+  return value;
+}
+
+// What the screen shows. Decides are pressed only on screens seen to want
+// them: one held into the title's first frame would start a game.
+bool Logo(const WindowShot& t) {
+  int r, g, b;
+  t.Pixel(640, 650, &r, &g, &b);
+  return b > r + 20 && t.Count(400, 240, 480, 120, BrassPixel) > 2000;
+}
+bool OpeningCaption(const WindowShot& t) {
+  return t.Count(400, 230, 480, 72, BrassPixel) > 1500 &&
+         t.Count(400, 230, 480, 72, [](int r, int g, int b) { return r + g + b < 150; }) > 8000;
+}
+bool TitleCursor(const WindowShot& t) { return t.Count(213, 588, 40, 38, BrassPixel) > 150; }
+// The endings' "THE END".
+bool Ending(const WindowShot& t) { return t.Count(500, 460, 280, 60, BrassPixel) > 2000; }
+// "GAME OVER" under a dark red sky (the logo's name stands there too, under blue).
+bool GameOver(const WindowShot& t) {
+  int r, g, b;
+  t.Pixel(640, 100, &r, &g, &b);
+  return r > b && t.Count(440, 270, 400, 70, BrassPixel) > 2500;
+}
+// The character grid's frame, left and right.
+bool NameEntry(const WindowShot& t) {
+  return t.Count(676, 150, 12, 360, BrassPixel) > 1000 && t.Count(1206, 150, 12, 360, BrassPixel) > 1000;
+}
+bool Hud(const WindowShot& t) {
+  return t.Count(14, 12, 80, 26, BrassPixel) > 60 && t.Count(1120, 12, 80, 26, BrassPixel) > 60;
+}
+bool Warning(const WindowShot& t) { return t.Count(0, 272, 1280, 18, Stripe) > 4000; }
+bool BossGauge(const WindowShot& t) { return t.Count(280, 52, 720, 4, GaugeRed) > 400; }
+
+// Home folder calls of the save-data functions (they find the folder by HOME).
+template <typename F>
+bool InHome(const std::string& home, F f) {
+  std::string old = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DOCUMENTS_DIR");
+  bool ok = f();
+  setenv("HOME", old.c_str(), 1);
+  return ok;
+}
+
+class DemoPlayE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    tools::DemoOptions opts;
+    opts.test = true;
+    ASSERT_TRUE(tools::WriteDemo(game_.path(), &error, opts)) << error;
+    ASSERT_TRUE(plat::CreateDirectories(home_.path() + "/Documents"));
+    // A table of zeros: any score the game ends with ranks first.
+    ScoreData zeros;
+    InitScoreData(&zeros);
+    for (int i = 0; i < kScoreRows; ++i) {
+      zeros.Name[i] = "ROW" + std::to_string(i);
+      zeros.Score[i] = 0;
+    }
+    ASSERT_TRUE(InHome(home_.path(), [&] { return SaveScoreData(zeros); }));
+    ASSERT_TRUE(x_.Start(kScreenW, kScreenH));
+    log_ = game_.path() + "/game.log";
+    ASSERT_TRUE(proc_.Start({kGame},
+                            {"DISPLAY=" + x_.display(), "HOME=" + home_.path(),
+                             "XDG_CONFIG_HOME=" + home_.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                            game_.path(), log_));
+  }
+  std::string Log() {
+    const char* keep = getenv("BW_E2E_SHOTS");
+    if (keep) win_.SavePng(std::string(keep) + "/demo_play_last.png");
+    return bwtest::ReadWholeFile(log_);
+  }
+
+  bwtest::TempFolder game_, home_;
+  bwtest::XServer x_;
+  bwtest::Process proc_;
+  bwtest::GameWindow win_{&x_, &proc_, game_.path()};
+  std::string log_;
+};
+
+TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
+  ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
+  const long long start = bwtest::NowMs(), deadline = start + 240000;
+  auto mark = [&](const char* what) { std::printf("%6.1f s: %s\n", double(bwtest::NowMs() - start) / 1000.0, what); };
+  auto late = [&] { return bwtest::NowMs() > deadline || !proc_.Running(); };
+  // BW_E2E_SHOTS=DIR keeps every screenshot the test steered by.
+  auto keep = [&, n = 0](const char* what) mutable {
+    if (const char* dir = getenv("BW_E2E_SHOTS"))
+      win_.SavePng(std::string(dir) + "/" + std::to_string(n++) + "_" + what + "_" +
+                   std::to_string((bwtest::NowMs() - start) / 1000) + ".png");
+  };
+
+  // The logo and the opening cut short with a decide, then START (pressed
+  // again while the cursor still stands: a slow frame missed it).
+  WindowShot s;
+  while (!late()) {
+    s = win_.Take();
+    keep("start");
+    if (s.ok() && TitleCursor(s)) break;
+    if (s.ok() && (Logo(s) || OpeningCaption(s))) win_.Press("z", "0.4");
+    bwtest::SleepMs(300);
+  }
+  ASSERT_TRUE(TitleCursor(s)) << Log();
+  mark("title");
+  for (int i = 0; i < 3; ++i) {
+    win_.Press("z", "0.4");
+    if (win_.WaitFor([](const WindowShot& t) { return !TitleCursor(t); }, &s, 4000)) break;
+  }
+
+  // The stages: fire held, the ship swept up and down. A stage is a run of
+  // frames showing the HUD; between two stages it is gone (the clear fades
+  // out, the next stage's loading picture shows). The score is read off the
+  // HUD all along.
+  int stage = 0, withoutHud = 0;
+  bool warning = false, gauge = false, firing = false, up = true;
+  std::vector<int64_t> scores[4];
+  while (!late()) {
+    s = win_.Take();
+    if (!s.ok()) continue;
+    if (Hud(s)) {
+      if (stage == 0 || withoutHud >= 2) {
+        ++stage;
+        mark("stage");
+      }
+      withoutHud = 0;
+      if (!firing) win_.Hold("z", true);
+      firing = true;
+      const int64_t score = ReadScore(s);
+      if (score >= 0 && stage <= 3) scores[stage].push_back(score);
+      warning = warning || (stage == 3 && Warning(s));
+      gauge = gauge || (stage == 3 && BossGauge(s));
+      win_.Press(up ? "Up" : "Down", "0.35");
+      up = !up;
+      continue;
+    }
+    if (firing) win_.Hold("z", false);
+    firing = false;
+    // After the third stage: the ending, or the game over.
+    if (stage >= 3 && ++withoutHud > 4) break;
+    if (stage < 3) ++withoutHud;
+    bwtest::SleepMs(300);
+  }
+  win_.Hold("z", false);
+  mark("stages over");
+  ASSERT_EQ(stage, 3) << "stages played: " << stage << "\n" << Log();
+  ASSERT_FALSE(scores[1].empty());
+  EXPECT_EQ(scores[1].front(), 0);
+  // Kills raise the score while stage 1 runs, and it never falls back.
+  EXPECT_GT(*std::max_element(scores[1].begin(), scores[1].end()), 0);
+  for (int st = 1; st <= 3; ++st)
+    for (size_t i = 1; i < scores[st].size(); ++i) EXPECT_GE(scores[st][i], scores[st][i - 1]) << "stage " << st;
+  ASSERT_FALSE(scores[2].empty());
+  EXPECT_GE(scores[2].front(), scores[1].back());
+  EXPECT_TRUE(warning) << "no warning banner before the boss";
+  EXPECT_TRUE(gauge) << "no boss gauge";
+  int64_t hudScore = 0;
+  for (const auto& v : scores)
+    for (int64_t x : v) hudScore = std::max(hudScore, x);
+
+  // The end of the game: decides cut the ending and the game-over screen
+  // short (both would pass by themselves); on the name entry they fill the
+  // name and then choose its end cell.
+  bool ending = false, nameEntry = false, gameOver = false;
+  while (!late()) {
+    s = win_.Take();
+    keep("end");
+    if (!s.ok()) continue;
+    if (TitleCursor(s)) break;
+    ending = ending || Ending(s);
+    nameEntry = nameEntry || NameEntry(s);
+    gameOver = gameOver || GameOver(s);
+    if (Ending(s) || NameEntry(s) || GameOver(s)) win_.Press("z", "0.3");
+    bwtest::SleepMs(300);
+  }
+  ASSERT_TRUE(TitleCursor(s)) << "not back on the title\n" << Log();
+  mark("title again");
+  EXPECT_TRUE(ending) << "no ending";
+  EXPECT_TRUE(nameEntry) << "no name entry";
+  EXPECT_TRUE(gameOver) << "no game-over screen";
+  EXPECT_EQ(win_.EscapeAndWait(), 0) << Log();
+  mark("ended");
+
+  // The name entry saved the game's score first in the table: the HUD's figure.
+  ScoreData saved;
+  ASSERT_TRUE(InHome(home_.path(), [&] { return LoadScoreData(&saved); }));
+  EXPECT_NE(saved.Name[0], "ROW0") << "no name entered";
+  EXPECT_EQ(saved.Score[0], hudScore);
+  EXPECT_EQ(saved.Score[1], 0);
+  std::printf("score %lld, HUD reads per stage %zu %zu %zu\n", (long long)hudScore, scores[1].size(), scores[2].size(),
+              scores[3].size());
+}
+
+}  // namespace

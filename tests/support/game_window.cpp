@@ -1,0 +1,106 @@
+#include "tests/support/game_window.h"
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace bwtest {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WindowShot::Pixel(int x, int y, int* r, int* g, int* b) const {
+  size_t i = (size_t(y) * size_t(w) + size_t(x)) * 3;
+  *r = uint8_t(rgb[i]);
+  *g = uint8_t(rgb[i + 1]);
+  *b = uint8_t(rgb[i + 2]);
+}
+
+int WindowShot::Count(int x, int y, int cw, int ch, const std::function<bool(int, int, int)>& pred) const {
+  int n = 0;
+  for (int j = y; j < y + ch; ++j)
+    for (int i = x; i < x + cw; ++i) {
+      int r, g, b;
+      Pixel(i, j, &r, &g, &b);
+      if (pred(r, g, b)) ++n;
+    }
+  return n;
+}
+
+bool BrassPixel(int r, int g, int b) { return r > 170 && g > 120 && g < 200 && b < 110; }
+
+std::string GameWindow::X(const std::string& command) const { return RunCapture(x_->display(), command); }
+
+bool GameWindow::Find(int timeoutMs) {
+  long long deadline = NowMs() + timeoutMs;
+  while (NowMs() < deadline && game_->Running()) {
+    std::string id = X("xdotool search --name 'ver\\.'");
+    if (!id.empty()) {
+      id = id.substr(0, id.find('\n'));
+      // Refused until the window is mapped.
+      if (!X("sh -c 'xdotool windowfocus --sync " + id + " && echo focused'").empty()) {
+        std::smatch m;
+        std::string geo = X("xdotool getwindowgeometry " + id);
+        if (std::regex_search(geo, m, std::regex("Position: (\\d+),(\\d+)"))) {
+          x0_ = std::stoi(m[1]);
+          y0_ = std::stoi(m[2]);
+          return true;
+        }
+      }
+    }
+    SleepMs(100);
+  }
+  return false;
+}
+
+WindowShot GameWindow::Take() const {
+  WindowShot s;
+  const std::string file = scratch_ + "/shot.rgb";
+  std::remove(file.c_str());
+  X("import -window root -crop " + std::to_string(w_) + "x" + std::to_string(h_) + "+" + std::to_string(x0_) + "+" +
+    std::to_string(y0_) + " -depth 8 rgb:" + file);
+  s.rgb = ReadWholeFile(file);
+  s.w = w_;
+  s.h = h_;
+  return s;
+}
+
+bool GameWindow::WaitFor(const std::function<bool(const WindowShot&)>& pred, WindowShot* last, int timeoutMs) {
+  long long deadline = NowMs() + timeoutMs;
+  while (NowMs() < deadline && game_->Running()) {
+    *last = Take();
+    if (last->ok() && pred(*last)) return true;
+    SleepMs(200);
+  }
+  return false;
+}
+
+void GameWindow::Press(const std::string& key, const char* hold) const {
+  X("xdotool keydown " + key + " sleep " + hold + " keyup " + key);
+}
+
+void GameWindow::Hold(const std::string& key, bool down) const {
+  X(std::string("xdotool ") + (down ? "keydown " : "keyup ") + key);
+}
+
+int GameWindow::EscapeAndWait(int attempts) {
+  // Esc is read once a frame: a slow frame may miss a press.
+  for (int i = 0; i < attempts; ++i) {
+    Press("Escape", "0.4");
+    int status = game_->Wait(4000);
+    if (status >= 0) return status;
+  }
+  return game_->Wait(30000);
+}
+
+void GameWindow::SavePng(const std::string& path) const {
+  X("convert -size " + std::to_string(w_) + "x" + std::to_string(h_) + " -depth 8 rgb:" + scratch_ + "/shot.rgb " +
+    path);
+}
+
+}  // namespace bwtest

@@ -1,0 +1,58 @@
+// The real game's window under a private Xvfb, for end-to-end tests:
+// finding and focusing it, screenshots of its client area, and keys held
+// through xdotool. Every wait is bounded.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <string>
+
+#include "tests/support/proc.h"
+
+namespace bwtest {
+
+std::string ReadWholeFile(const std::string& path);
+
+// One screenshot of the window (w x h from its client origin) as RGB bytes.
+struct WindowShot {
+  std::string rgb;
+  int w = 0, h = 0;
+  bool ok() const { return w > 0 && rgb.size() == size_t(w) * size_t(h) * 3; }
+  void Pixel(int x, int y, int* r, int* g, int* b) const;
+  // Pixels of the rectangle (x, y, w, h) for which pred holds.
+  int Count(int x, int y, int cw, int ch, const std::function<bool(int, int, int)>& pred) const;
+};
+
+// The demo's brass (menu cursors, the HUD frames, names).
+bool BrassPixel(int r, int g, int b);
+
+class GameWindow {
+ public:
+  // scratch: a folder for the screenshot files.
+  GameWindow(const XServer* x, Process* game, std::string scratch, int w = 1280, int h = 720)
+      : x_(x), game_(game), scratch_(std::move(scratch)), w_(w), h_(h) {}
+
+  std::string X(const std::string& command) const;
+  // Finds the window by its title and focuses it (no window manager does).
+  bool Find(int timeoutMs);
+  WindowShot Take() const;
+  // Screenshots until one satisfies pred (last holds the final one).
+  bool WaitFor(const std::function<bool(const WindowShot&)>& pred, WindowShot* last, int timeoutMs);
+  // Down for `hold` seconds and up, in one xdotool run: a second process on
+  // a busy machine would lengthen the hold past the menus' key repeat.
+  void Press(const std::string& key, const char* hold = "0.25") const;
+  void Hold(const std::string& key, bool down) const;
+  // Esc until the game ends: its status, or -1.
+  int EscapeAndWait(int attempts = 5);
+  // Saves the last screenshot as a PNG (for a failure's message).
+  void SavePng(const std::string& path) const;
+
+ private:
+  const XServer* x_;
+  Process* game_;
+  std::string scratch_;
+  int w_, h_;
+  int x0_ = 0, y0_ = 0;
+};
+
+}  // namespace bwtest
