@@ -318,6 +318,8 @@ DemoStageScenes AddDemoStages(DemoBuilder& b, const DemoCast& k, const DemoOptio
         {91, {{k.lantern, 16.5f, 3.5f}, {k.lantern, 16.5f, -3.5f}, p.Series(k.eel, 17, 0, 36, 4)}},
     };
     PlaceWaves(p, waves, test, cut);
+    // A test run kills on the ship's own line, however little it steers.
+    if (test) p.At(5.0f, {p.Series(k.cog, 17, 0, 28, 5)});
     const float end = test ? 13.0f : 100.0f;
     EndStage(b, k, p, end);
     p.Scenery(end + 12.0f, 11, 9.0f, 26.0f);
