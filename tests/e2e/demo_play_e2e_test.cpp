@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/archive.h"
 #include "game/save_data.h"
 #include "platform/files.h"
 #include "tests/support/game_window.h"
@@ -124,10 +125,12 @@ class DemoPlayE2e : public ::testing::Test {
     ASSERT_TRUE(InHome(home_.path(), [&] { return SaveScoreData(zeros); }));
     ASSERT_TRUE(x_.Start(kScreenW, kScreenH));
     log_ = game_.path() + "/game.log";
-    ASSERT_TRUE(proc_.Start({kGame},
-                            {"DISPLAY=" + x_.display(), "HOME=" + home_.path(),
-                             "XDG_CONFIG_HOME=" + home_.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
-                            game_.path(), log_));
+  }
+  bool StartGame() {
+    return proc_.Start({kGame},
+                       {"DISPLAY=" + x_.display(), "HOME=" + home_.path(),
+                        "XDG_CONFIG_HOME=" + home_.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                       game_.path(), log_);
   }
   std::string Log() {
     const char* keep = getenv("BW_E2E_SHOTS");
@@ -143,6 +146,7 @@ class DemoPlayE2e : public ::testing::Test {
 };
 
 TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
+  ASSERT_TRUE(StartGame());
   ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
   const long long start = bwtest::NowMs(), deadline = start + 240000;
   auto mark = [&](const char* what) { std::printf("%6.1f s: %s\n", double(bwtest::NowMs() - start) / 1000.0, what); };
@@ -252,6 +256,52 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
   EXPECT_EQ(saved.Score[1], 0);
   std::printf("score %lld, HUD reads per stage %zu %zu %zu\n", (long long)hudScore, scores[1].size(), scores[2].size(),
               scores[3].size());
+}
+
+// The ship's model damaged inside the archive (its first byte flipped):
+// the game says so and plays on without it, to the title and into stage 1,
+// and Esc from the title still ends it with status 0.
+TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
+  const std::string arc = game_.path() + "/ArcFiles/BrassWren.arc";
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(plat::ReadWholeFile(arc, bytes));
+  std::vector<File_ArcRecord> records;
+  ASSERT_TRUE(File_ParseArchiveBytes(bytes.data(), bytes.size(), &records));
+  auto ship = std::find_if(records.begin(), records.end(),
+                           [](const File_ArcRecord& r) { return r.name.ends_with("\\wren.qob"); });
+  ASSERT_NE(ship, records.end());
+  bytes[size_t(ship->offset)] ^= 0xFF;
+  ASSERT_TRUE(plat::WriteWholeFile(arc, bytes.data(), bytes.size()));
+  ASSERT_TRUE(StartGame());
+  ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
+
+  WindowShot s;
+  const long long deadline = bwtest::NowMs() + 120000;
+  while (bwtest::NowMs() < deadline && proc_.Running()) {
+    s = win_.Take();
+    if (s.ok() && TitleCursor(s)) break;
+    if (s.ok() && (Logo(s) || OpeningCaption(s))) win_.Press("z", "0.4");
+    bwtest::SleepMs(300);
+  }
+  ASSERT_TRUE(TitleCursor(s)) << Log();
+  for (int i = 0; i < 3; ++i) {
+    win_.Press("z", "0.4");
+    if (win_.WaitFor(Hud, &s, 20000)) break;
+  }
+  EXPECT_TRUE(Hud(s)) << "no stage 1\n" << Log();
+  // Pause (Esc), and quit to the title with the pause menu's second item
+  // (again when a press was missed), then Esc.
+  for (int i = 0; i < 4 && !TitleCursor(s); ++i) {
+    win_.Press("Escape", "0.3");
+    bwtest::SleepMs(1500);
+    win_.Press("Down", "0.2");
+    bwtest::SleepMs(500);
+    win_.Press("z", "0.3");
+    win_.WaitFor(TitleCursor, &s, 20000);
+  }
+  ASSERT_TRUE(TitleCursor(s)) << Log();
+  EXPECT_EQ(win_.EscapeAndWait(), 0) << Log();
+  EXPECT_NE(Log().find("wren.qob"), std::string::npos) << Log();
 }
 
 }  // namespace
