@@ -158,6 +158,14 @@ TEST(Psd, RefusedDocumentsAndLayers) {
       {"negative width", [](PsdDocSpec& d) { d.layers[0].right = -1; }, true},
       {"huge rect", [](PsdDocSpec& d) { Resize(d, 1 << 30, 4); }, true},
       {"area above the limit", [](PsdDocSpec& d) { Resize(d, 20000, 20000); }, true},
+      {"no channels", [](PsdDocSpec& d) {
+         Resize(d, 9000, 3000);
+         d.layers[0].channels.clear();
+       }, true},
+      {"only a user mask", [](PsdDocSpec& d) {
+         Resize(d, 9000, 3000);
+         d.layers[0].channels = {PsdChannelSpec{-2, 0, {}, {}, {}}};
+       }, true},
       {"run past the row", [](PsdDocSpec& d) {
          d.layers[0].channels[0].encoded = std::vector<uint8_t>{0, 2, 0, 2, 0, 2, 0, 2, 0xFB, 1, 0xFD, 1, 0xFD, 1, 0xFD, 1};
        }, true},
