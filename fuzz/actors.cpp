@@ -53,8 +53,10 @@ constexpr size_t kChipFrameBudget = 50000;
 // look through the chips in view (homing shots seek their nearest target),
 // and the hit sweep tests spheres that overlap along X without hitting (one
 // chara's shots piled up) pair by pair. Cheap in the game, slow under the
-// sanitizers.
-constexpr size_t kChipPairBudget = 5000000;
+// sanitizers. A frame is not started when the chips now in play, each
+// looking through all of them, would pass the budget: a burst of thousands
+// of aimed shots costs its whole square in the one frame after it.
+constexpr size_t kChipPairBudget = 4000000;
 constexpr size_t kSweepBudget = 2000000;
 
 class Quiet final : public plat::MsgBoxSink, public plat::DebugSink {
@@ -369,6 +371,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t chips = rec->GameChipList.size() + rec->ActChipList.size();
       chipFrames += chips;
       chipPairs += chips * rec->DrawChipList.size();
+      if (chipPairs + chips * chips >= kChipPairBudget) break;
       sweepSteps += SweepSteps(GetHitCheckWork());
     }
     Scene_ReleaseData(rt, rec->CurScene);
