@@ -29,10 +29,17 @@ param Color float4
 
 common
 // Skinning: a_TexCoord3 holds four weights, a_TexCoord4 four palette slots
-// as floats. Slots outside the 16 matrices take no part.
+// as floats. Slots outside the 16 matrices take no part. The BW_ONE_WEIGHT
+// build is for vertices whose weights after the first are all 0: it skips
+// terms that add nothing.
+#ifdef BW_ONE_WEIGHT
+const int kSkinTerms = 1;
+#else
+const int kSkinTerms = 4;
+#endif
 vec4 SkinPoint(vec4 p, vec4 w, vec4 s) {
   vec4 r = vec4(0.0);
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kSkinTerms; ++k) {
     int i = int(floor(s[k] + 0.5));
     if (i >= 0 && i < 16) r += (WorldBoneMats[i] * p) * w[k];
   }
@@ -40,7 +47,7 @@ vec4 SkinPoint(vec4 p, vec4 w, vec4 s) {
 }
 vec3 SkinNormal(vec3 n, vec4 w, vec4 s) {
   vec3 r = vec3(0.0);
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kSkinTerms; ++k) {
     int i = int(floor(s[k] + 0.5));
     if (i >= 0 && i < 16) r += (mat3(WorldBoneMats[i]) * n) * w[k];
   }

@@ -140,6 +140,7 @@ class DX9_CMeshPart {
   uint32_t TriangleCount = 0;
   gpu::VertexBuffer* VertexBuffer = nullptr;  // owned
   DX9_CMaterial* Material = nullptr;          // borrowed from the model
+  bool OneWeight = false;  // every vertex in the buffer follows one bone
 };
 
 class DX9_CMesh {

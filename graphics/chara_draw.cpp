@@ -49,6 +49,7 @@ void DX9_CCharaMgr::Draw(DX9_CCamera* camera) {
     Reqs[size_t(i)].Camera = camera;
     DrawReq(&Reqs[size_t(i)]);
   }
+  Effect->SetOneWeight(false);
   Effect->End();
 }
 
@@ -134,6 +135,7 @@ void DX9_CCharaMgr::DrawModel(ReqChara* req, DX9_CChara* chara, DX9_CModel* mode
       if (!part->Material || !part->VertexBuffer) continue;
       gpu::SetStreamSource(Device, 0, part->VertexBuffer, 0, kCharaVertexSize);
       SetMaterialParams(req, chara, part);
+      Effect->SetOneWeight(part->OneWeight);
       int passes[2];
       const int n = PassesOf(part->Material->ShadingType, chara->GameFlag[12], passes);
       for (int i = 0; i < n; ++i) {

@@ -175,8 +175,9 @@ gpu::Texture* GetModelTexture(const std::string& name) {
   return nullptr;
 }
 
-void FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t* out, uint32_t size) {
+bool FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t* out, uint32_t size) {
   std::memset(out, 0, size);
+  bool oneWeight = true;
   const uint32_t capacity = size / kCharaVertexSize;
   uint32_t written = 0;
   auto put = [](uint8_t* v, size_t offset, const float* f, int n) { std::memcpy(v + offset, f, size_t(n) * 4); };
@@ -201,10 +202,12 @@ void FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t*
       }
       put(v, 16, weights, 4);
       put(v, 32, slots, 4);
+      oneWeight = oneWeight && weights[1] == 0 && weights[2] == 0 && weights[3] == 0;
       if (ni < mesh.Normals.size()) put(v, 48, &mesh.Normals[ni].x, 3);
       if (pi < mesh.Positions.size()) put(v, 64, &mesh.Positions[pi].x, 3);
     }
   }
+  return oneWeight;
 }
 
 namespace {
@@ -245,7 +248,7 @@ int32_t VertexStep() {
         u.buffer = nullptr;
         return 6;
       }
-      FillPartVertices(*u.curMesh, *u.curPart, static_cast<uint8_t*>(p), u.size);
+      u.curPart->OneWeight = FillPartVertices(*u.curMesh, *u.curPart, static_cast<uint8_t*>(p), u.size);
       u.buffer->Unlock();
       if (u.curPart->VertexBuffer) gpu::ReleaseVertexBuffer(u.curPart->VertexBuffer);
       u.curPart->VertexBuffer = u.buffer;

@@ -175,14 +175,16 @@ Effect::Effect(Device* d, EffectDesc desc) : Resource(d), desc_(std::move(desc))
 
 Effect::~Effect() {
   Detach();
-  for (auto* p : programs_) delete p;
+  for (auto* list : {&programs_, &oneWeightPrograms_})
+    for (auto* p : *list) delete p;
 }
 
 void Effect::FreeGl(bool current) {
-  for (auto* p : programs_) {
-    if (current && p && p->program) glDeleteProgram(p->program);
-    if (p) p->program = 0;
-  }
+  for (auto* list : {&programs_, &oneWeightPrograms_})
+    for (auto* p : *list) {
+      if (current && p && p->program) glDeleteProgram(p->program);
+      if (p) p->program = 0;
+    }
   if (current && nullTexture_) glDeleteTextures(1, &nullTexture_);
   nullTexture_ = 0;
 }
@@ -242,41 +244,49 @@ bool Effect::CompileGl(std::string* errors) {
     if (p.count > 1) uniforms += "[" + std::to_string(p.count) + "]";
     uniforms += ";\n";
   }
-  const std::string head = "#version 330 core\n" + uniforms + desc_.common;
-  std::string vsHead = head;
-  for (int loc = 0; loc < 10; ++loc)
-    vsHead += "in vec4 " + AttribName(loc) + ";\n";
+  const bool variants = desc_.common.find("BW_ONE_WEIGHT") != std::string::npos;
+  // One program of a pass's code, with `defines` ahead of everything else.
+  auto build = [&](const EffectPassDesc& pass, const std::string& defines) -> GlProgram* {
+    const std::string head = "#version 330 core\n" + defines + uniforms + desc_.common;
+    std::string vsHead = head;
+    for (int loc = 0; loc < 10; ++loc) vsHead += "in vec4 " + AttribName(loc) + ";\n";
+    auto* prog = new GlProgram;
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, vsHead + pass.vertex, errors);
+    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, head + "out vec4 out_Color;\n" + pass.fragment, errors);
+    if (!vs || !fs) {
+      if (vs) glDeleteShader(vs);
+      if (fs) glDeleteShader(fs);
+      return prog;
+    }
+    prog->program = glCreateProgram();
+    glAttachShader(prog->program, vs);
+    glAttachShader(prog->program, fs);
+    for (int loc = 0; loc < 10; ++loc) glBindAttribLocation(prog->program, GLuint(loc), AttribName(loc).c_str());
+    glBindFragDataLocation(prog->program, 0, "out_Color");
+    glLinkProgram(prog->program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(prog->program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      glGetProgramInfoLog(prog->program, sizeof log - 1, nullptr, log);
+      if (errors) *errors += log;
+      glDeleteProgram(prog->program);
+      prog->program = 0;
+      return prog;
+    }
+    for (const auto& p : desc_.params) prog->locations.push_back(glGetUniformLocation(prog->program, p.name.c_str()));
+    prog->uploaded.assign(desc_.params.size(), 0);
+    return prog;
+  };
   for (const auto& t : desc_.techniques)
     for (const auto& pass : t.passes) {
-      auto* prog = new GlProgram;
-      programs_.push_back(prog);
-      GLuint vs = CompileShader(GL_VERTEX_SHADER, vsHead + pass.vertex, errors);
-      GLuint fs = CompileShader(GL_FRAGMENT_SHADER, head + "out vec4 out_Color;\n" + pass.fragment, errors);
-      if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-      }
-      prog->program = glCreateProgram();
-      glAttachShader(prog->program, vs);
-      glAttachShader(prog->program, fs);
-      for (int loc = 0; loc < 10; ++loc)
-        glBindAttribLocation(prog->program, GLuint(loc), AttribName(loc).c_str());
-      glBindFragDataLocation(prog->program, 0, "out_Color");
-      glLinkProgram(prog->program);
-      glDeleteShader(vs);
-      glDeleteShader(fs);
-      GLint ok = 0;
-      glGetProgramiv(prog->program, GL_LINK_STATUS, &ok);
-      if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(prog->program, sizeof log - 1, nullptr, log);
-        if (errors) *errors += log;
-        return false;
-      }
-      for (const auto& p : desc_.params)
-        prog->locations.push_back(glGetUniformLocation(prog->program, p.name.c_str()));
-      prog->uploaded.assign(desc_.params.size(), 0);
+      programs_.push_back(build(pass, ""));
+      if (!programs_.back()->program) return false;
+      const bool variant = variants || pass.vertex.find("BW_ONE_WEIGHT") != std::string::npos;
+      oneWeightPrograms_.push_back(variant ? build(pass, "#define BW_ONE_WEIGHT 1\n") : nullptr);
+      if (variant && !oneWeightPrograms_.back()->program) return false;
     }
   const uint8_t white[4] = {255, 255, 255, 255};
   glGenTextures(1, &nullTexture_);
@@ -351,7 +361,7 @@ bool Effect::BeginPass(uint32_t pass) {
   size_t index = 0;
   for (int32_t t = 0; t < technique_; ++t) index += desc_.techniques[size_t(t)].passes.size();
   index += size_t(p - desc_.techniques[size_t(technique_)].passes.data());
-  GlProgram* prog = programs_[index];
+  GlProgram* prog = oneWeight_ && oneWeightPrograms_[index] ? oneWeightPrograms_[index] : programs_[index];
   glUseProgram(prog->program);
   for (size_t i = 0; i < params_.size(); ++i) {
     GLint loc = prog->locations[i];
@@ -383,6 +393,7 @@ bool Effect::BeginPass(uint32_t pass) {
   if (gs->fresh) {
     gs->passSig.clear();
     gl::AddSig(&gs->passSig, uint64_t(index));
+    gl::AddSig(&gs->passSig, uint64_t(prog != programs_[index]));  // the one-weight build
     for (size_t i = 0; i < params_.size(); ++i) {
       if (prog->locations[i] < 0) continue;
       const Param& q = params_[i];

@@ -24,6 +24,8 @@
 // passes set. Vertex inputs are a_Position, a_Normal, a_TexCoord0..7
 // (platform/gpu_vertex.h binds them by semantic); the fragment output is
 // out_Color. GLSL is "#version 330 core", prepended by the compiler.
+// Where the common or a vertex code names BW_ONE_WEIGHT, each pass is also
+// built with it defined, and SetOneWeight chooses that build.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -103,6 +105,10 @@ class Effect final : public Resource {
   // then do not make two draws differ (see gl::ReuseFirstDraw). Not a
   // device call: nothing is recorded.
   void SetTailUnread(EffectHandle h);
+  // The coming draws' vertices each follow one bone (every weight after the
+  // first is 0): passes run their BW_ONE_WEIGHT build, whose skinning reads
+  // one matrix instead of four (software GL shades vertices on the CPU).
+  void SetOneWeight(bool on) { oneWeight_ = on; }
 
   // Cached values (tests): floats of a parameter, the texture bound.
   const std::vector<float>& Values(EffectHandle h) const;
@@ -136,6 +142,8 @@ class Effect final : public Resource {
   bool begun_ = false;
   int32_t pass_ = -1;
   std::vector<GlProgram*> programs_;  // per technique, per pass (GL)
+  std::vector<GlProgram*> oneWeightPrograms_;  // the same, BW_ONE_WEIGHT builds or null
+  bool oneWeight_ = false;
   uint32_t nullTexture_ = 0;
   uint32_t saved_[4] = {};  // render states touched by passes, saved at Begin
 };

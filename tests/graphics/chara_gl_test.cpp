@@ -280,4 +280,65 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
   EXPECT_NE(plain[1], plain[2]);
 }
 
+// The one-weight build of the effect draws what the four-weight build
+// draws: the same pixels, ink and depth included, for a box whose vertices
+// follow the second of two bones of a turned skeleton.
+TEST_F(CharaGlTest, OneWeightSkinningDrawsTheSamePixels) {
+  const std::string fx = tools::FxModelText();
+  std::string errors;
+  effect = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
+  ASSERT_NE(effect, nullptr) << errors;
+  EffectHandles handles;
+  ASSERT_TRUE(GetEffectHandles(effect, &handles));
+  mgr->Effect = effect;
+  mgr->Handles = &handles;
+  ASSERT_TRUE(mgr->CreateVertexDecl());
+  tools::MotionSpec motion;
+  motion.boneNames = {"root", "arm"};
+  // The arm bends against the root, so its matrix is not the root's.
+  plat::Matrix rot, tilt, m, bend, arm;
+  plat::MatrixRotationZ(&rot, 0.7f);
+  plat::MatrixRotationY(&tilt, 0.5f);
+  plat::MatrixMultiply(&m, &rot, &tilt);
+  plat::MatrixRotationX(&bend, 0.6f);
+  const plat::Matrix out = Translation(-1, 0, 0);
+  plat::MatrixMultiply(&arm, &bend, &out);
+  motion.frames = {{m, arm}};
+  WriteModel("box.qob", BoxModel());
+  WriteMotion("turn.qmo", motion);
+  const int32_t slot = MakeChara({"box.qob"});
+  mgr->ReloadChara(slot);
+  mgr->RequestMotion("turn.qmo");
+  RunLoads();
+  ASSERT_TRUE(mgr->GetChara(slot)->Models[0]->IsLoaded());
+  const int32_t motionSlot = mgr->NewMotion("turn.qmo");
+  DX9_CMeshPart* part = mgr->GetChara(slot)->Models[0]->Meshes[0]->Parts[0];
+  ASSERT_TRUE(part->OneWeight);
+
+  DX9_CCamera camera;
+  const plat::Vec3 eye{0, 0, 10}, at{0, 0, 0}, up{0, 1, 0};
+  plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
+  plat::MatrixPerspectiveFovRH(&camera.m_Proj, plat::kPi / 3, 1.0f, 1.0f, 100.0f);
+  auto draw = [&] {
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, kBackground, 1.0f, 0));
+    EXPECT_TRUE(device->BeginScene());
+    mgr->AddReqChara(slot, Translation(1, 0.5f, 0), motionSlot, 0, nullptr, 0.2f, 0.8f, 0.4f, 1);
+    mgr->Draw(&camera);
+    mgr->ClearReqChara();
+    EXPECT_TRUE(device->EndScene());
+    EXPECT_TRUE(device->ReadBackBuffer(px));
+    return px;
+  };
+  const std::vector<uint32_t> one = draw();
+  part->OneWeight = false;
+  const std::vector<uint32_t> four = draw();
+  ASSERT_EQ(one.size(), size_t(kSize) * kSize);
+  size_t drawn = 0, differ = 0;
+  for (size_t i = 0; i < one.size(); ++i) drawn += four[i] != kBackground, differ += one[i] != four[i];
+  EXPECT_GT(drawn, 500u);
+  EXPECT_EQ(differ, 0u);
+  EXPECT_TRUE(boxes.Entries().empty());
+}
+
 }  // namespace

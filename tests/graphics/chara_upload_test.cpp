@@ -192,6 +192,39 @@ TEST_F(UploadTest, VertexFillLayoutSkinsAndRanges) {
   EXPECT_EQ(v[10].p[0], 1.0f);
 }
 
+// A part is marked one-weight (drawn by the skinning that reads one
+// matrix) only when every vertex written has its weights after the first
+// at 0.
+TEST_F(UploadTest, OneWeightMarksPartsWhoseVerticesFollowOneBone) {
+  const struct {
+    const char* what;
+    std::vector<int32_t> palette;
+    std::vector<SkinWeight> skin;  // of position 31 (face 10, corner 1)
+    bool oneWeight;
+  } cases[] = {
+      {"no palette", {}, {{3, 0.5f}, {7, 0.5f}}, true},
+      {"one bone", {3, 7}, {{7, 1.0f}}, true},
+      {"one bone, scaled", {3, 7}, {{7, 0.25f}}, true},
+      {"a second bone at weight 0", {3, 7}, {{7, 1.0f}, {3, 0.0f}}, true},
+      {"no skin entries", {3, 7}, {}, true},
+      {"two bones", {3, 7}, {{7, 0.75f}, {3, 0.25f}}, false},
+      {"fourth bone only", {3, 7}, {{7, 1.0f}, {3, 0.0f}, {3, 0.0f}, {3, 1e-30f}}, false},
+      {"a fifth entry is never read", {3, 7}, {{7, 1.0f}, {3, 0}, {3, 0}, {3, 0}, {3, 0.5f}}, true},
+  };
+  for (const auto& c : cases) {
+    DX9_CModel m("m");
+    DX9_CMesh* mesh = Mesh();
+    m.Meshes.push_back(mesh);
+    mesh->Skins[31] = c.skin;
+    // Faces 10-11, and face 0 whose positions have no skin entries.
+    mesh->Parts = {Part(10, 11, 2, c.palette), Part(0, 0, 1, c.palette)};
+    RunVertices(device.get(), &m);
+    ASSERT_NE(mesh->Parts[0]->VertexBuffer, nullptr) << c.what;
+    EXPECT_EQ(mesh->Parts[0]->OneWeight, c.oneWeight) << c.what;
+    EXPECT_TRUE(mesh->Parts[1]->OneWeight) << c.what;
+  }
+}
+
 TEST_F(UploadTest, VertexBufferFailureEndsTheStageSilently) {
   DX9_CModel m("m");
   DX9_CMesh* mesh = Mesh();
