@@ -24,6 +24,7 @@
 namespace {
 
 using bwtest::BrassPixel;
+using bwtest::InHome;
 using bwtest::WindowShot;
 
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
@@ -95,17 +96,6 @@ bool Hud(const WindowShot& t) {
 }
 bool Warning(const WindowShot& t) { return t.Count(0, 272, 1280, 18, Stripe) > 4000; }
 bool BossGauge(const WindowShot& t) { return t.Count(280, 52, 720, 4, GaugeRed) > 400; }
-
-// Home folder calls of the save-data functions (they find the folder by HOME).
-template <typename F>
-bool InHome(const std::string& home, F f) {
-  std::string old = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", home.c_str(), 1);
-  unsetenv("XDG_DOCUMENTS_DIR");
-  bool ok = f();
-  setenv("HOME", old.c_str(), 1);
-  return ok;
-}
 
 class DemoPlayE2e : public ::testing::Test {
  protected:

@@ -6,16 +6,14 @@
 
 #include <stdlib.h>
 
-#include <fstream>
 #include <functional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/save_data.h"
 #include "platform/files.h"
 #include "tests/support/ending_stage.h"
+#include "tests/support/game_window.h"
 #include "tests/support/proc.h"
 #include "tools/lib/system_images.h"
 
@@ -25,12 +23,6 @@ const char* const kGame = BW_BINARY_DIR "/BrassWren";
 constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
 constexpr int kScreenW = 1280, kScreenH = 720;  // the window fills it: small screenshots
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 // The X screen as RGB bytes; pixels are read relative to the game window.
 struct Shot {
@@ -48,17 +40,6 @@ struct Shot {
     return true;
   }
 };
-
-// Home folder calls of the save-data functions (they find the folder by HOME).
-template <typename F>
-bool InHome(const std::string& home, F f) {
-  std::string old = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", home.c_str(), 1);
-  unsetenv("XDG_DOCUMENTS_DIR");
-  bool ok = f();
-  setenv("HOME", old.c_str(), 1);
-  return ok;
-}
 
 // Rows 0-4 score 5000 down to 1000, rows 5-9 score 0: a game's score of 0
 // ranks at row 5 and pushes the others down.
@@ -78,7 +59,7 @@ class NameEntryE2e : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(bwtest::WriteEndingFolder(game_.path(), 300, 2500, true));
     ASSERT_TRUE(plat::MakeDirectory(home_.path() + "/Documents"));  // where saves go
-    ASSERT_TRUE(InHome(home_.path(), [] { return SaveScoreData(LowTable()); }));
+    ASSERT_TRUE(bwtest::InHome(home_.path(), [] { return SaveScoreData(LowTable()); }));
     ASSERT_TRUE(x_.Start(kScreenW, kScreenH));
     ASSERT_TRUE(tools::RenderFontSheet(font_));
   }
@@ -93,30 +74,17 @@ class NameEntryE2e : public ::testing::Test {
   std::string X(const std::string& command) { return bwtest::RunCapture(x_.display(), command); }
   // The game window, focused (there is no window manager to do it).
   bool FindWindow() {
-    long long deadline = bwtest::NowMs() + kWaitMs;
-    while (bwtest::NowMs() < deadline && proc_.Running()) {
-      std::string id = X("xdotool search --name 'ver\\.'");
-      if (!id.empty()) {
-        id = id.substr(0, id.find('\n'));
-        if (!X("sh -c 'xdotool windowfocus --sync " + id + " && echo focused'").empty()) {
-          std::smatch m;
-          std::string geo = X("xdotool getwindowgeometry " + id);
-          if (std::regex_search(geo, m, std::regex("Position: (\\d+),(\\d+)"))) {
-            x0_ = std::stoi(m[1]);
-            y0_ = std::stoi(m[2]);
-            return true;
-          }
-        }
-      }
-      bwtest::SleepMs(100);
-    }
-    return false;
+    bwtest::GameWindow w(&x_, &proc_, game_.path(), kScreenW, kScreenH);
+    if (!w.Find(kWaitMs)) return false;
+    x0_ = w.x0();
+    y0_ = w.y0();
+    return true;
   }
   Shot Take() {
     Shot s;
     std::string file = game_.path() + "/shot.rgb";
     X("import -window root -depth 8 rgb:" + file);
-    s.rgb = ReadText(file);
+    s.rgb = bwtest::ReadWholeFile(file);
     s.x0 = x0_;
     s.y0 = y0_;
     return s;
@@ -263,8 +231,8 @@ class NameEntryE2e : public ::testing::Test {
 
 TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
   ASSERT_TRUE(StartGame());
-  ASSERT_TRUE(FindWindow()) << ReadText(log_);
-  ASSERT_TRUE(ReachTitle()) << ReadText(log_);
+  ASSERT_TRUE(FindWindow()) << bwtest::ReadWholeFile(log_);
+  ASSERT_TRUE(ReachTitle()) << bwtest::ReadWholeFile(log_);
   // START: the cursor blinks, the title goes.
   ASSERT_TRUE(Step(
       "z", [](const Shot& t) { return !CursorOn(t, 0); }, [](const Shot& t) { return CursorOn(t, 0); }));
@@ -273,7 +241,7 @@ TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
   // with its grid.
   Shot s;
   auto nameEntry = [](const Shot& t) { return t.Near(40, 40, 0x101828) && t.Near(693 + 8, 155 + 8, 0x283850); };
-  ASSERT_TRUE(WaitFor(nameEntry, &s, 90000)) << ReadText(log_);
+  ASSERT_TRUE(WaitFor(nameEntry, &s, 90000)) << bwtest::ReadWholeFile(log_);
   bwtest::SleepMs(1000);  // the crossfade
   s = Take();
   // The new row (row 6) shows eight spaces in the highlight colour
@@ -307,37 +275,37 @@ TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
   ASSERT_TRUE(Step(
       "z", [&](const Shot& t) { return gameOver(t) || CursorOn(t, 0); },
       [&](const Shot& t) { return GridCursorAt(t, 15, 10); }))
-      << ReadText(log_);
+      << bwtest::ReadWholeFile(log_);
   s = Take();
   if (gameOver(s)) Key("z");  // it would also leave by itself after ten seconds
-  ASSERT_TRUE(WaitFor([](const Shot& t) { return CursorOn(t, 0); }, &s)) << ReadText(log_);
+  ASSERT_TRUE(WaitFor([](const Shot& t) { return CursorOn(t, 0); }, &s)) << bwtest::ReadWholeFile(log_);
 
   ScoreData d;
-  ASSERT_TRUE(InHome(home_.path(), [&] { return LoadScoreData(&d); }));
+  ASSERT_TRUE(bwtest::InHome(home_.path(), [&] { return LoadScoreData(&d); }));
   EXPECT_EQ(d.Name[5], "BW      ");
   EXPECT_EQ(d.Score[5], 0);
   EXPECT_EQ(d.Stage[5], 7);
   EXPECT_EQ(d.Name[4], "ROW4");
   EXPECT_EQ(d.Name[6], "ROW5");
   EXPECT_EQ(d.Name[9], "ROW8");
-  ASSERT_EQ(Quit(), 0) << ReadText(log_);
+  ASSERT_EQ(Quit(), 0) << bwtest::ReadWholeFile(log_);
 
   // A second run reads it back: the ranking's sixth row.
   ASSERT_TRUE(StartGame());
-  ASSERT_TRUE(FindWindow()) << ReadText(log_);
-  ASSERT_TRUE(ReachTitle()) << ReadText(log_);
+  ASSERT_TRUE(FindWindow()) << bwtest::ReadWholeFile(log_);
+  ASSERT_TRUE(ReachTitle()) << bwtest::ReadWholeFile(log_);
   for (int item : {1, 2})
     ASSERT_TRUE(Step(
         "Right", [&](const Shot& t) { return CursorOn(t, item); }, [&](const Shot& t) { return CursorOn(t, item - 1); }));
   auto ranking = [&](const Shot& t) { return Shows(t, 96, 164, " 1 ROW0 00005000 ST 3"); };
-  ASSERT_TRUE(Step("z", ranking, [](const Shot& t) { return CursorOn(t, 2); })) << ReadText(log_);
+  ASSERT_TRUE(Step("z", ranking, [](const Shot& t) { return CursorOn(t, 2); })) << bwtest::ReadWholeFile(log_);
   bwtest::SleepMs(1000);  // the fade-in
   s = Take();
   EXPECT_TRUE(Shows(s, 96, 164 + 48 * 5, " 6 BW       00000000 ST E"))
       << TextMismatch(s, 96, 164 + 48 * 5, " 6 BW       00000000 ST E", 255, 0);
   EXPECT_TRUE(Shows(s, 96, 164 + 48 * 6, " 7 ROW5 00000000 ST 3"));
   ASSERT_TRUE(Step("z", [](const Shot& t) { return CursorOn(t, 2); }, ranking));
-  EXPECT_EQ(Quit(), 0) << ReadText(log_);
+  EXPECT_EQ(Quit(), 0) << bwtest::ReadWholeFile(log_);
 }
 
 }  // namespace

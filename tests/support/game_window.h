@@ -2,6 +2,8 @@
 // finding and focusing it, screenshots of its client area, and keys held
 // through xdotool. Every wait is bounded.
 #pragma once
+#include <stdlib.h>
+
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -12,6 +14,18 @@
 namespace bwtest {
 
 std::string ReadWholeFile(const std::string& path);
+
+// Calls of the save-data functions for a test's home folder (they find the
+// save folder by HOME).
+template <typename F>
+bool InHome(const std::string& home, F f) {
+  std::string old = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_DOCUMENTS_DIR");
+  bool ok = f();
+  setenv("HOME", old.c_str(), 1);
+  return ok;
+}
 
 // One screenshot of the window (w x h from its client origin) as RGB bytes.
 struct WindowShot {
@@ -35,6 +49,9 @@ class GameWindow {
   std::string X(const std::string& command) const;
   // Finds the window by its title and focuses it (no window manager does).
   bool Find(int timeoutMs);
+  // The client area's top-left on the screen, once found.
+  int x0() const { return x0_; }
+  int y0() const { return y0_; }
   WindowShot Take() const;
   // Screenshots until one satisfies pred (last holds the final one).
   bool WaitFor(const std::function<bool(const WindowShot&)>& pred, WindowShot* last, int timeoutMs);
