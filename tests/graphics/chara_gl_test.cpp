@@ -44,6 +44,19 @@ class CharaGlTest : public charatest::CharaTest {
     device.reset();
   }
 
+  // The effect as the game loads it, in the chara manager.
+  void UseGameEffect(EffectHandles* handles) {
+    const std::string fx = tools::FxModelText();
+    ASSERT_FALSE(fx.empty());
+    std::string errors;
+    effect = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
+    ASSERT_NE(effect, nullptr) << errors;
+    ASSERT_TRUE(GetEffectHandles(effect, handles));
+    mgr->Effect = effect;
+    mgr->Handles = handles;
+    ASSERT_TRUE(mgr->CreateVertexDecl());
+  }
+
   gpu::Effect* effect = nullptr;
   uint32_t width_, height_;
 };
@@ -86,17 +99,8 @@ tools::ModelSpec BoxModel() {
 }
 
 TEST_F(CharaGlTest, SkinnedToonCharaFromAnArchiveShowsShadingInkAndDepth) {
-  // The effect as the game loads it.
-  const std::string fx = tools::FxModelText();
-  ASSERT_FALSE(fx.empty());
-  std::string errors;
-  effect = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
-  ASSERT_NE(effect, nullptr) << errors;
   EffectHandles handles;
-  ASSERT_TRUE(GetEffectHandles(effect, &handles));
-  mgr->Effect = effect;
-  mgr->Handles = &handles;
-  ASSERT_TRUE(mgr->CreateVertexDecl());
+  ASSERT_NO_FATAL_FAILURE(UseGameEffect(&handles));
 
   // Model and motion inside an archive.
   tools::MotionSpec motion;
@@ -176,16 +180,8 @@ class CharaGlSameTest : public CharaGlTest {
 };
 
 TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
-  const std::string fx = tools::FxModelText();
-  ASSERT_FALSE(fx.empty());
-  std::string errors;
-  effect = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
-  ASSERT_NE(effect, nullptr) << errors;
   EffectHandles handles;
-  ASSERT_TRUE(GetEffectHandles(effect, &handles));
-  mgr->Effect = effect;
-  mgr->Handles = &handles;
-  ASSERT_TRUE(mgr->CreateVertexDecl());
+  ASSERT_NO_FATAL_FAILURE(UseGameEffect(&handles));
 
   namespace art = tools::art;
   const art::Model* models[] = {&art::kSky, &art::kStars, &art::kCloud, &art::kBoss, &art::kWren};
@@ -284,15 +280,8 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
 // draws: the same pixels, ink and depth included, for a box whose vertices
 // follow the second of two bones of a turned skeleton.
 TEST_F(CharaGlTest, OneWeightSkinningDrawsTheSamePixels) {
-  const std::string fx = tools::FxModelText();
-  std::string errors;
-  effect = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
-  ASSERT_NE(effect, nullptr) << errors;
   EffectHandles handles;
-  ASSERT_TRUE(GetEffectHandles(effect, &handles));
-  mgr->Effect = effect;
-  mgr->Handles = &handles;
-  ASSERT_TRUE(mgr->CreateVertexDecl());
+  ASSERT_NO_FATAL_FAILURE(UseGameEffect(&handles));
   tools::MotionSpec motion;
   motion.boneNames = {"root", "arm"};
   // The arm bends against the root, so its matrix is not the root's.
