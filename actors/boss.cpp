@@ -369,6 +369,19 @@ bool ActSTG_Boss_01A::ReleasePair(Chip* chip, const CharaGameDef* def, int32_t c
   return true;
 }
 
+// What tells the two forms' cycles apart: their first state (the second
+// form's states are the first's 22 further on), the parameters that count
+// and time them, and their sounds. The first form paces its funnel pairs
+// by the speed-scaled timer, the second by frames.
+struct FormCycle {
+  int32_t head;
+  size_t cycles, funnels, funnelChara, loops, moves, gap, moveSpeed;
+  size_t releaseSound, pairSound;
+  bool gapInFrames;
+};
+constexpr FormCycle kFirstFormCycle{5, 8, 3, 2, 9, 5, 4, 9, 34, 35, false};
+constexpr FormCycle kSecondFormCycle{27, 10, 17, 16, 11, 19, 18, 17, 40, 41, true};
+
 bool ActSTG_Boss_01A::Action(Chip* chip) {
   const CharaGameDef* def = DefOf(chip);
   if (!def) return false;
@@ -376,6 +389,82 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
   BossWork& w = chip->WorkAs<BossWork>();
   const int32_t entryFrames = def->ParamIOr(0);
   auto once = [&](size_t list, size_t i) { return PlayMotionOnce(chip, MotionOf(def, list, i)); };
+  // Both forms run one cycle: funnel pairs released until enough are out,
+  // then loops of moves, each loop ending in the form's attack.
+  auto cycle = [&](const FormCycle& f) {
+    auto go = [&](int32_t k) { chip->State = f.head + k; };
+    switch (chip->State - f.head) {
+      case 0:
+        if (w.CycleCount >= def->ParamIOr(f.cycles)) {
+          chip->State = 43;
+          break;
+        }
+        w.CycleCount = Inc(w.CycleCount);
+        w.LoopCount = 0;
+        w.Count = CountChipByClassName(kFunnelClass);
+        chip->MotionStep = 0;
+        if (w.Count >= def->ParamIOr(f.funnels)) {
+          go(6);
+        } else {
+          Play(def, f.releaseSound);
+          go(1);
+        }
+        break;
+      case 1:
+        if (PlayMotionThenLoop(chip, MotionOf(def, kRelease, 0), MotionOf(def, kRelease, 1))) go(2);
+        break;
+      case 2: {
+        const int32_t wanted = def->ParamIOr(f.funnels);
+        if (ReleasePair(chip, def, def->ParamIOr(f.funnelChara, -1), wanted)) {
+          if (f.gapInFrames) {
+            chip->Counter = 0;
+          } else {
+            chip->Timer = 0;
+          }
+          Play(def, f.pairSound);
+          go(w.Count < wanted ? 3 : 4);
+        } else {
+          go(4);
+        }
+        break;
+      }
+      case 3:
+        if (f.gapInFrames) {
+          if (chip->Counter > def->ParamIOr(f.gap)) go(2);
+        } else {
+          if (chip->Timer > float(def->ParamIOr(f.gap))) go(2);
+          chip->Timer += s;
+        }
+        break;
+      case 4:
+        chip->MotionStep = 0;
+        go(5);
+        break;
+      case 5:
+        if (once(kRelease, 2)) go(6);
+        break;
+      case 6:
+        if (w.LoopCount >= def->ParamIOr(f.loops)) {
+          go(0);
+          break;
+        }
+        w.LoopCount = Inc(w.LoopCount);
+        Loop(chip, MotionOf(def, kNeutral, 0));
+        w.Count = 0;
+        go(7);
+        break;
+      case 7:
+        Pick(chip, def, def->ParamIOr(f.moves), f.head + 8, f.head + 9);
+        break;
+      case 8:
+        MoveStep(chip, def, def->ParamFOr(f.moveSpeed), s, f.head + 7);
+        break;
+      case 9:
+        Loop(chip, MotionOf(def, kNeutral, 0));
+        if (Level(chip, w, def->ParamFOr(11))) go(10);
+        break;
+    }
+  };
   switch (chip->State) {
     case 0:
       SetUp(chip);
@@ -418,69 +507,9 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
       chip->Timer += s;
       break;
 
-    // ---- first form: funnels, then loops of moves and a beam volley ----
-    case 5:
-      if (w.CycleCount >= def->ParamIOr(8)) {
-        chip->State = 43;
-        break;
-      }
-      w.CycleCount = Inc(w.CycleCount);
-      w.LoopCount = 0;
-      w.Count = CountChipByClassName(kFunnelClass);
-      chip->MotionStep = 0;
-      if (w.Count >= def->ParamIOr(3)) {
-        chip->State = 11;
-      } else {
-        Play(def, 34);
-        chip->State = 6;
-      }
-      break;
-    case 6:
-      if (PlayMotionThenLoop(chip, MotionOf(def, kRelease, 0), MotionOf(def, kRelease, 1))) {
-        chip->State = 7;
-      }
-      break;
-    case 7: {
-      const int32_t wanted = def->ParamIOr(3);
-      if (ReleasePair(chip, def, def->ParamIOr(2, -1), wanted)) {
-        chip->Timer = 0;
-        Play(def, 35);
-        chip->State = w.Count < wanted ? 8 : 9;
-      } else {
-        chip->State = 9;
-      }
-      break;
-    }
-    case 8:
-      if (chip->Timer > float(def->ParamIOr(4))) chip->State = 7;
-      chip->Timer += s;
-      break;
-    case 9:
-      chip->MotionStep = 0;
-      chip->State = 10;
-      break;
-    case 10:
-      if (once(kRelease, 2)) chip->State = 11;
-      break;
-    case 11:
-      if (w.LoopCount >= def->ParamIOr(9)) {
-        chip->State = 5;
-        break;
-      }
-      w.LoopCount = Inc(w.LoopCount);
-      Loop(chip, MotionOf(def, kNeutral, 0));
-      w.Count = 0;
-      chip->State = 12;
-      break;
-    case 12:
-      Pick(chip, def, def->ParamIOr(5), 13, 14);
-      break;
-    case 13:
-      MoveStep(chip, def, def->ParamFOr(9), s, 12);
-      break;
-    case 14:
-      Loop(chip, MotionOf(def, kNeutral, 0));
-      if (Level(chip, w, def->ParamFOr(11))) chip->State = 15;
+    // ---- first form: its cycle, then a beam volley ----
+    case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14:
+      cycle(kFirstFormCycle);
       break;
     case 15:
       w.Count = 0;
@@ -560,68 +589,9 @@ bool ActSTG_Boss_01A::Action(Chip* chip) {
       if (chip->Counter > def->ParamIOr(27)) chip->State = 27;
       break;
 
-    // ---- second form: funnels, then loops of moves and a sabre dash ----
-    case 27:
-      if (w.CycleCount >= def->ParamIOr(10)) {
-        chip->State = 43;
-        break;
-      }
-      w.CycleCount = Inc(w.CycleCount);
-      w.LoopCount = 0;
-      w.Count = CountChipByClassName(kFunnelClass);
-      chip->MotionStep = 0;
-      if (w.Count >= def->ParamIOr(17)) {
-        chip->State = 33;
-      } else {
-        Play(def, 40);
-        chip->State = 28;
-      }
-      break;
-    case 28:
-      if (PlayMotionThenLoop(chip, MotionOf(def, kRelease, 0), MotionOf(def, kRelease, 1))) {
-        chip->State = 29;
-      }
-      break;
-    case 29: {
-      const int32_t wanted = def->ParamIOr(17);
-      if (ReleasePair(chip, def, def->ParamIOr(16, -1), wanted)) {
-        chip->Counter = 0;
-        Play(def, 41);
-        chip->State = w.Count < wanted ? 30 : 31;
-      } else {
-        chip->State = 31;
-      }
-      break;
-    }
-    case 30:
-      if (chip->Counter > def->ParamIOr(18)) chip->State = 29;
-      break;
-    case 31:
-      chip->MotionStep = 0;
-      chip->State = 32;
-      break;
-    case 32:
-      if (once(kRelease, 2)) chip->State = 33;
-      break;
-    case 33:
-      if (w.LoopCount >= def->ParamIOr(11)) {
-        chip->State = 27;
-        break;
-      }
-      w.LoopCount = Inc(w.LoopCount);
-      Loop(chip, MotionOf(def, kNeutral, 0));
-      w.Count = 0;
-      chip->State = 34;
-      break;
-    case 34:
-      Pick(chip, def, def->ParamIOr(19), 35, 36);
-      break;
-    case 35:
-      MoveStep(chip, def, def->ParamFOr(17), s, 34);
-      break;
-    case 36:
-      Loop(chip, MotionOf(def, kNeutral, 0));
-      if (Level(chip, w, def->ParamFOr(11))) chip->State = 37;
+    // ---- second form: its cycle, then the sabre dash ----
+    case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 35: case 36:
+      cycle(kSecondFormCycle);
       break;
     case 37:
       w.Speed = 0;
