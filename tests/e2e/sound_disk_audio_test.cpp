@@ -37,11 +37,11 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
   std::string dir = tmpl;
   std::string out = dir + "/out.raw";
   ASSERT_TRUE(plat::CreateDirectories(dir + "/ArcFiles/STGData/sound"));
-  tools::OggSpec spec;
-  spec.rate = 22050;
-  spec.frames = 22050 / 2;
-  spec.amplitude = 0.6f;
-  ASSERT_TRUE(tools::WriteOggFile(dir + "/ArcFiles/STGData/sound/beep.ogg", spec));
+  tools::OggSpec desc;
+  desc.rate = 22050;
+  desc.frames = 22050 / 2;
+  desc.amplitude = 0.6f;
+  ASSERT_TRUE(tools::WriteOggFile(dir + "/ArcFiles/STGData/sound/beep.ogg", desc));
   ASSERT_EQ(chdir(dir.c_str()), 0);
   bwtest::UseDiskAudio(out);
 

@@ -30,9 +30,9 @@ class DrawTest : public CharaTest {
     gpu::ReleaseEffect(effect);
     CharaTest::TearDown();
   }
-  // A chara of one loaded model built from spec.
-  int32_t LoadChara(const tools::ModelSpec& spec, const std::string& name = "m.qob") {
-    WriteModel(name, spec);
+  // A chara of one loaded model built from its description.
+  int32_t LoadChara(const tools::ModelSpec& desc, const std::string& name = "m.qob") {
+    WriteModel(name, desc);
     const int32_t slot = MakeChara({name});
     mgr->ReloadChara(slot);
     RunLoads();
@@ -92,9 +92,9 @@ TEST_F(DrawTest, ParametersAndPassesByShadingType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto spec = tools::MakeDemoModel("shot");
-    spec.materials = {c.material};
-    const int32_t slot = LoadChara(spec, std::string(c.what) + ".qob");
+    auto desc = tools::MakeDemoModel("shot");
+    desc.materials = {c.material};
+    const int32_t slot = LoadChara(desc, std::string(c.what) + ".qob");
     DX9_CChara* chara = mgr->GetChara(slot);
     ASSERT_EQ(chara->Models[0]->Materials[0].ShadingType, c.type);
     chara->GameFlag[12] = c.flag12;
@@ -206,9 +206,9 @@ TEST_F(DrawTest, MotionPosesTheCharaAndReportsOncePerCharaAndMotion) {
 
   // Bone names that do not match: "0153" once for this chara and motion.
   boxes.Clear();
-  auto spec = tools::MakeDemoMotion("enemy", 2);
-  spec.boneNames[1] = "other";
-  WriteMotion("bad.qmo", spec);
+  auto desc = tools::MakeDemoMotion("enemy", 2);
+  desc.boneNames[1] = "other";
+  WriteMotion("bad.qmo", desc);
   mgr->RequestMotion("bad.qmo");
   RunLoads();
   const int32_t bad = mgr->NewMotion("bad.qmo");
@@ -236,10 +236,10 @@ TEST_F(DrawTest, MotionPosesTheCharaAndReportsOncePerCharaAndMotion) {
 }
 
 TEST_F(DrawTest, PalettesPartsWithoutBuffersAndEffectHandles) {
-  auto spec = tools::MakeDemoModel("ship");
-  spec.meshes[0].parts[0].palette.clear();             // one identity matrix
-  spec.meshes[0].parts[1].palette = {0, 40, -1};       // bones outside: identity
-  const int32_t slot = LoadChara(spec);
+  auto desc = tools::MakeDemoModel("ship");
+  desc.meshes[0].parts[0].palette.clear();             // one identity matrix
+  desc.meshes[0].parts[1].palette = {0, 40, -1};       // bones outside: identity
+  const int32_t slot = LoadChara(desc);
   DX9_CChara* chara = mgr->GetChara(slot);
   chara->Bones[0].World.m[3][0] = 7;
   DX9_CMeshPart* p0 = chara->Models[0]->Meshes[0]->Parts[0];

@@ -53,11 +53,11 @@ class CharaTest : public ::testing::Test {
     plat::SetDebugSink(nullptr);
   }
 
-  void WriteModel(const std::string& name, const tools::ModelSpec& spec) {
-    ASSERT_TRUE(folder.Write("ArcFiles/STGData/model/" + name, tools::WriteModel(spec)));
+  void WriteModel(const std::string& name, const tools::ModelSpec& desc) {
+    ASSERT_TRUE(folder.Write("ArcFiles/STGData/model/" + name, tools::WriteModel(desc)));
   }
-  void WriteMotion(const std::string& name, const tools::MotionSpec& spec) {
-    ASSERT_TRUE(folder.Write("ArcFiles/STGData/motion/" + name, tools::WriteMotion(spec)));
+  void WriteMotion(const std::string& name, const tools::MotionSpec& desc) {
+    ASSERT_TRUE(folder.Write("ArcFiles/STGData/motion/" + name, tools::WriteMotion(desc)));
   }
   // A chara with named, not loaded models in its slots.
   int32_t MakeChara(const std::vector<std::string>& models) {

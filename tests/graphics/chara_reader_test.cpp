@@ -31,9 +31,9 @@ TEST_F(ReaderTest, Magic) {
   } cases[] = {{"QOB03", true}, {"QOB02", false}, {"qob03", false}, {"QOB03 ", false}, {"", false}};
   for (const auto& c : cases) {
     sink.Clear();
-    tools::ModelSpec spec = tools::MakeDemoModel("ship");
-    spec.magic = c.magic;
-    auto bytes = tools::WriteModel(spec);
+    tools::ModelSpec desc = tools::MakeDemoModel("ship");
+    desc.magic = c.magic;
+    auto bytes = tools::WriteModel(desc);
     DX9_CModel m("ship.qob");
     EXPECT_EQ(m.ReadImage(bytes.data(), bytes.size()), c.ok) << c.magic;
     auto boxes = sink.Entries();
@@ -55,16 +55,16 @@ TEST_F(ReaderTest, Magic) {
 }
 
 TEST_F(ReaderTest, MaterialKindsAndParts) {
-  tools::ModelSpec spec = tools::MakeDemoModel("ship");
+  tools::ModelSpec desc = tools::MakeDemoModel("ship");
   DX9_CMaterial odd;
   odd.Name = "odd";
   odd.Type = "Lambert";  // case matters: nothing follows the type
   DX9_CMaterial phong;
   phong.Name = "ph";
   phong.Type = "phong";
-  spec.materials.push_back(odd);
-  spec.materials.push_back(phong);
-  auto& parts = spec.meshes[0].parts;
+  desc.materials.push_back(odd);
+  desc.materials.push_back(phong);
+  auto& parts = desc.meshes[0].parts;
   parts[0].palette.clear();
   for (int i = 0; i < 17; ++i) parts[0].palette.push_back(i % 2);  // capped at 16
   parts[1].materialIndex = 4;  // == material count
@@ -74,7 +74,7 @@ TEST_F(ReaderTest, MaterialKindsAndParts) {
   tools::ModelPartSpec third = parts[1];
   third.materialIndex = 3;
   parts.push_back(third);
-  auto bytes = tools::WriteModel(spec);
+  auto bytes = tools::WriteModel(desc);
 
   DX9_CModel m("m");
   ASSERT_TRUE(m.ReadImage(bytes.data(), bytes.size()));
@@ -112,9 +112,9 @@ TEST_F(ReaderTest, MaterialKindsAndParts) {
 TEST_F(ReaderTest, TextureEntriesAndLyingCounts) {
   // 3 bytes per pixel: read past, kept by name, no pixels to upload.
   {
-    tools::ModelSpec spec = tools::MakeDemoModel("shot");
-    spec.textures[0] = {"rgb", "p", 2, 2, 3, std::vector<uint8_t>(12, 7)};
-    auto bytes = tools::WriteModel(spec);
+    tools::ModelSpec desc = tools::MakeDemoModel("shot");
+    desc.textures[0] = {"rgb", "p", 2, 2, 3, std::vector<uint8_t>(12, 7)};
+    auto bytes = tools::WriteModel(desc);
     DX9_CModel m("m");
     ASSERT_TRUE(m.ReadImage(bytes.data(), bytes.size()));
     EXPECT_EQ(m.Textures[0]->Name, "rgb");
@@ -140,19 +140,19 @@ TEST_F(ReaderTest, TextureEntriesAndLyingCounts) {
   };
   for (const auto& c : cases) {
     sink.Clear();
-    tools::ModelSpec spec = tools::MakeDemoModel("ship");
-    c.edit(spec);
-    auto bytes = tools::WriteModel(spec);
+    tools::ModelSpec desc = tools::MakeDemoModel("ship");
+    c.edit(desc);
+    auto bytes = tools::WriteModel(desc);
     DX9_CModel m("m");
     EXPECT_FALSE(m.ReadImage(bytes.data(), bytes.size())) << c.what;
     ExpectEmpty(m);
     EXPECT_EQ(sink.Entries().size(), 1u) << c.what;
   }
   // Negative counts are no elements.
-  tools::ModelSpec spec = tools::MakeDemoModel("ship");
-  spec.attachCount = -5;
-  spec.attachPoints.clear();
-  auto bytes = tools::WriteModel(spec);
+  tools::ModelSpec desc = tools::MakeDemoModel("ship");
+  desc.attachCount = -5;
+  desc.attachPoints.clear();
+  auto bytes = tools::WriteModel(desc);
   DX9_CModel m("m");
   EXPECT_TRUE(m.ReadImage(bytes.data(), bytes.size()));
   EXPECT_TRUE(m.AttachPoints.empty());
@@ -176,12 +176,12 @@ TEST_F(ReaderTest, TruncationSweep) {
 }
 
 TEST_F(ReaderTest, Motion) {
-  tools::MotionSpec spec;
-  spec.boneNames = {"a", "b", "c"};
+  tools::MotionSpec desc;
+  desc.boneNames = {"a", "b", "c"};
   plat::Matrix t;
   plat::MatrixTranslation(&t, 1, 2, 3);
-  spec.frames = {{t, t, t}, {plat::Matrix{}, t, plat::Matrix{}}};
-  auto bytes = tools::WriteMotion(spec);
+  desc.frames = {{t, t, t}, {plat::Matrix{}, t, plat::Matrix{}}};
+  auto bytes = tools::WriteMotion(desc);
   DX9_CMotion m("walk");
   ASSERT_TRUE(m.ReadImage(bytes.data(), bytes.size()));
   EXPECT_EQ(m.BoneNames, (std::vector<std::string>{"a", "b", "c"}));
@@ -189,16 +189,16 @@ TEST_F(ReaderTest, Motion) {
   EXPECT_EQ((*m.Frames)[1].size(), 3u);
   EXPECT_EQ((*m.Frames)[1][1].m[3][2], 3.0f);
 
-  spec.frames.clear();
-  bytes = tools::WriteMotion(spec);
+  desc.frames.clear();
+  bytes = tools::WriteMotion(desc);
   DX9_CMotion empty("e");
   ASSERT_TRUE(empty.ReadImage(bytes.data(), bytes.size()));
   ASSERT_NE(empty.Frames, nullptr);  // loaded, without frames
   EXPECT_EQ(empty.GetFrameCount(), 0);
 
   for (const char* magic : {"@QMO001", "@qmo000", ""}) {
-    spec.magic = magic;
-    bytes = tools::WriteMotion(spec);
+    desc.magic = magic;
+    bytes = tools::WriteMotion(desc);
     DX9_CMotion bad("b");
     EXPECT_FALSE(bad.ReadImage(bytes.data(), bytes.size())) << magic;
     EXPECT_EQ(bad.Frames, nullptr);
@@ -207,9 +207,9 @@ TEST_F(ReaderTest, Motion) {
 }
 
 TEST_F(ReaderTest, ParseThreadsHandMessagesToTheWaiter) {
-  tools::ModelSpec spec = tools::MakeDemoModel("ship");
-  spec.magic = "QOB02";
-  auto bytes = tools::WriteModel(spec);
+  tools::ModelSpec desc = tools::MakeDemoModel("ship");
+  desc.magic = "QOB02";
+  auto bytes = tools::WriteModel(desc);
   DX9_CModel model("old.qob");
   ParseThread* job = DX9_CModel::StartParseThread(new ParseThread, &model, bytes.data(), bytes.size());
   WaitParseThread(job);  // shows the box on this thread, then frees the job

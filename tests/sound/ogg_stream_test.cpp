@@ -90,9 +90,9 @@ TEST(OggStream, LoopsRepeatTheSoundWithoutAGap) {
 }
 
 TEST(OggStream, EndlessLoopOfASoundWithoutSamplesEnds) {
-  tools::OggSpec spec;
-  spec.frames = 0;
-  std::vector<uint8_t> ogg = tools::MakeOgg(spec);
+  tools::OggSpec desc;
+  desc.frames = 0;
+  std::vector<uint8_t> ogg = tools::MakeOgg(desc);
   ASSERT_FALSE(ogg.empty());
   OggMemSource src(ogg.data(), static_cast<uint32_t>(ogg.size()));
   OggStream s(&src, -1);
@@ -173,12 +173,12 @@ TEST(OggStream, MoreThanTwoChannelsMixDownToStereo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels, tone on " + std::to_string(c.loud));
-    tools::OggSpec spec;
-    spec.channels = c.channels;
-    spec.rate = 44100;
-    spec.frames = 8000;
-    spec.quality = 0.5f;
-    std::vector<uint8_t> ogg = tools::EncodeOgg(spec, [&](uint32_t f, int ch) {
+    tools::OggSpec desc;
+    desc.channels = c.channels;
+    desc.rate = 44100;
+    desc.frames = 8000;
+    desc.quality = 0.5f;
+    std::vector<uint8_t> ogg = tools::EncodeOgg(desc, [&](uint32_t f, int ch) {
       return ch == c.loud ? 0.8f * std::sin(float(f) * 0.0627f) : 0.0f;
     });
     ASSERT_FALSE(ogg.empty());

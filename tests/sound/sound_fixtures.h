@@ -12,11 +12,11 @@
 #include "tools/lib/ogg_writer.h"
 
 inline std::vector<uint8_t> ToneOgg(double seconds, int rate = 22050, int channels = 1) {
-  tools::OggSpec spec;
-  spec.rate = rate;
-  spec.channels = channels;
-  spec.frames = static_cast<uint32_t>(seconds * rate + 0.5);
-  return tools::MakeOgg(spec);
+  tools::OggSpec desc;
+  desc.rate = rate;
+  desc.channels = channels;
+  desc.frames = static_cast<uint32_t>(seconds * rate + 0.5);
+  return tools::MakeOgg(desc);
 }
 
 // A manager without threads or real output; every file it asks for is

@@ -51,7 +51,7 @@ struct ModelSpec {
   std::optional<int32_t> boneCount, textureCount, materialCount, meshCount, attachCount;
 };
 
-std::vector<uint8_t> WriteModel(const ModelSpec& spec);
+std::vector<uint8_t> WriteModel(const ModelSpec& desc);
 
 struct MotionSpec {
   std::string magic = "@QMO000";
@@ -63,7 +63,7 @@ struct MotionSpec {
   std::vector<std::optional<int32_t>> matrixCounts;
 };
 
-std::vector<uint8_t> WriteMotion(const MotionSpec& spec);
+std::vector<uint8_t> WriteMotion(const MotionSpec& desc);
 
 // Material helpers.
 DX9_CMaterial LambertMaterial(const std::string& name, const std::string& texture, float r, float g,

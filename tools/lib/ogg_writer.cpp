@@ -35,26 +35,26 @@ float Sample(const OggSpec& s, uint32_t frame, int ch, uint32_t& rng) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeOgg(const OggSpec& spec) {
-  uint32_t rng = spec.seed;
-  return EncodeOgg(spec, [&](uint32_t frame, int ch) { return Sample(spec, frame, ch, rng); });
+std::vector<uint8_t> MakeOgg(const OggSpec& desc) {
+  uint32_t rng = desc.seed;
+  return EncodeOgg(desc, [&](uint32_t frame, int ch) { return Sample(desc, frame, ch, rng); });
 }
 
 std::vector<uint8_t> MakeOggPcm(const std::vector<float>& samples, int channels, int rate, float quality) {
-  OggSpec spec;
-  spec.channels = channels;
-  spec.rate = rate;
-  spec.quality = quality;
-  spec.frames = channels > 0 ? uint32_t(samples.size() / size_t(channels)) : 0;
-  return EncodeOgg(spec, [&](uint32_t frame, int ch) { return samples[size_t(frame) * size_t(channels) + size_t(ch)]; });
+  OggSpec desc;
+  desc.channels = channels;
+  desc.rate = rate;
+  desc.quality = quality;
+  desc.frames = channels > 0 ? uint32_t(samples.size() / size_t(channels)) : 0;
+  return EncodeOgg(desc, [&](uint32_t frame, int ch) { return samples[size_t(frame) * size_t(channels) + size_t(ch)]; });
 }
 
-std::vector<uint8_t> EncodeOgg(const OggSpec& spec, const std::function<float(uint32_t, int)>& sample) {
+std::vector<uint8_t> EncodeOgg(const OggSpec& desc, const std::function<float(uint32_t, int)>& sample) {
   std::vector<uint8_t> out;
-  if (spec.channels < 1 || spec.rate < 1) return out;
+  if (desc.channels < 1 || desc.rate < 1) return out;
   vorbis_info vi;
   vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, spec.quality) != 0) {
+  if (vorbis_encode_init_vbr(&vi, desc.channels, desc.rate, desc.quality) != 0) {
     vorbis_info_clear(&vi);
     return out;
   }
@@ -70,9 +70,9 @@ std::vector<uint8_t> EncodeOgg(const OggSpec& spec, const std::function<float(ui
   ogg_packet header, comm, code;
   vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
   std::vector<unsigned char> patched;
-  if (spec.header_rate != 0 && header.bytes >= 16) {
+  if (desc.header_rate != 0 && header.bytes >= 16) {
     patched.assign(header.packet, header.packet + header.bytes);
-    uint32_t r = static_cast<uint32_t>(spec.header_rate);
+    uint32_t r = static_cast<uint32_t>(desc.header_rate);
     for (int i = 0; i < 4; ++i) patched[12 + i] = static_cast<unsigned char>(r >> (8 * i));
     header.packet = patched.data();
   }
@@ -85,14 +85,14 @@ std::vector<uint8_t> EncodeOgg(const OggSpec& spec, const std::function<float(ui
   uint32_t done = 0;
   bool eos = false;
   while (!eos) {
-    uint32_t n = spec.frames - done;
+    uint32_t n = desc.frames - done;
     if (n > 1024) n = 1024;
     if (n == 0) {
       vorbis_analysis_wrote(&vd, 0);
     } else {
       float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       for (uint32_t i = 0; i < n; ++i)
-        for (int c = 0; c < spec.channels; ++c) buf[c][i] = sample(done + i, c);
+        for (int c = 0; c < desc.channels; ++c) buf[c][i] = sample(done + i, c);
       vorbis_analysis_wrote(&vd, static_cast<int>(n));
       done += n;
     }
@@ -117,8 +117,8 @@ std::vector<uint8_t> EncodeOgg(const OggSpec& spec, const std::function<float(ui
   return out;
 }
 
-bool WriteOggFile(const std::string& path, const OggSpec& spec) {
-  std::vector<uint8_t> bytes = MakeOgg(spec);
+bool WriteOggFile(const std::string& path, const OggSpec& desc) {
+  std::vector<uint8_t> bytes = MakeOgg(desc);
   if (bytes.empty()) return false;
   return plat::WriteWholeFile(path, bytes.data(), bytes.size());
 }

@@ -24,13 +24,13 @@ struct OggSpec {
 };
 
 // Empty on failure (a format vorbisenc refuses).
-std::vector<uint8_t> MakeOgg(const OggSpec& spec);
-bool WriteOggFile(const std::string& path, const OggSpec& spec);
+std::vector<uint8_t> MakeOgg(const OggSpec& desc);
+bool WriteOggFile(const std::string& path, const OggSpec& desc);
 // Interleaved samples in -1..1 (frames x channels).
 std::vector<uint8_t> MakeOggPcm(const std::vector<float>& samples, int channels, int rate,
                                 float quality = 0.3f);
-// The encoder itself: spec gives the format and the frame count, sample(frame,
+// The encoder itself: desc gives the format and the frame count, sample(frame,
 // channel) the audio (the kind and tone fields are not used).
-std::vector<uint8_t> EncodeOgg(const OggSpec& spec, const std::function<float(uint32_t, int)>& sample);
+std::vector<uint8_t> EncodeOgg(const OggSpec& desc, const std::function<float(uint32_t, int)>& sample);
 
 }  // namespace tools
