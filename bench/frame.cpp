@@ -421,6 +421,7 @@ int main(int argc, char** argv) {
   if (argc > 3 && std::string(argv[3]) == "plain") {
     gpu::SetSharedVertices(false);
     gpu::SetFirstDrawReuse(false);
+    gpu::SetDepthClearSkip(false);
   }
   const char* disp = std::getenv("DISPLAY");
   if (!disp || !*disp) {

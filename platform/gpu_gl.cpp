@@ -4,14 +4,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "platform/msgbox.h"
+#include "platform/gpu_vertex.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
 namespace gpu {
+
+namespace {
+bool g_depthClearSkip = true;
+}  // namespace
+
+void SetDepthClearSkip(bool on) { g_depthClearSkip = on; }
+uint64_t DepthClearsSkipped(const Device* d) {
+  return d && d->backend() == Backend::OpenGL && d->gl() ? d->gl()->depthClearsSkipped : 0;
+}
+
 namespace gl {
 namespace {
 
@@ -257,6 +269,18 @@ bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) 
     } else {
       s->fresh = false;
     }
+    if ((mask & GL_DEPTH_BUFFER_BIT) && GLuint(fb) == s->fbo) {
+      // Same value over an already uniform depth (the whole target or part
+      // of it): nothing changes.
+      if (g_depthClearSkip && s->depthClean && std::memcmp(&s->depthCleanValue, &z, sizeof z) == 0) {
+        mask &= ~GLbitfield(GL_DEPTH_BUFFER_BIT);
+        ++s->depthClearsSkipped;
+      } else {
+        s->depthClean = whole;
+        s->depthCleanValue = z;
+      }
+    }
+    if (!mask) return true;
   }
 
   // Clear ignores the render states but keeps to the viewport, as D3D does.

@@ -528,6 +528,12 @@ ModelSpec ModelKit::Build(const std::string& name, const std::vector<DX9_CAttach
     s.textures.push_back(t);
   }
   for (const auto& [mname, d] : materials_) {
+    if (d.lambert && d.untextured) {
+      s.materials.push_back(LambertMaterial(mname, "", float((d.colour >> 16) & 0xFF) / 255.0f,
+                                            float((d.colour >> 8) & 0xFF) / 255.0f, float(d.colour & 0xFF) / 255.0f,
+                                            1, 1.0f));
+      continue;
+    }
     if (d.lambert) {
       s.materials.push_back(LambertMaterial(mname, "atlas", 1, 1, 1, 1, 1.0f));
       continue;

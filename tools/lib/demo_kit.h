@@ -34,6 +34,10 @@ struct MaterialDesc {
   // A plain textured lambert instead of toon: one cheap pass, no ink (and
   // the cheapest, unlit pass on a chara with flag 12). For big backdrops.
   bool lambert = false;
+  // A lambert in this one colour (0xRRGGBB), without the texture: cheaper
+  // still for the many pixels of a backdrop that needs no more.
+  bool untextured = false;
+  uint32_t colour = 0xFFFFFF;
 };
 
 // What a primitive is made of: a material, a colour (0xRRGGBB) and the bone

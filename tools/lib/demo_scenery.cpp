@@ -229,11 +229,17 @@ MotionSpec StarsTwinkle(const Skeleton& s) {
 
 ModelKit MakeCloud() {
   ModelKit k;
-  // Tinted toward the evening sky and drawn plain (one cheap pass, no ink),
-  // so clouds stay behind the action.
-  MaterialDesc cloud;
-  cloud.lambert = true;
-  const int soft = k.AddMaterial("cloud", cloud);
+  // Tinted toward the evening sky and drawn plain (one cheap pass, no ink,
+  // no texture: clouds fill much of the screen), so they stay behind the
+  // action.
+  auto tone = [&](const char* name, uint32_t colour) {
+    MaterialDesc d;
+    d.lambert = true;
+    d.untextured = true;
+    d.colour = colour;
+    return k.AddMaterial(name, d);
+  };
+  const int light = tone("cloud_light", 0xBCA8B4), mid = tone("cloud_mid", 0xAE9EB4), base = tone("cloud_base", 0x867A9A);
   k.AddBone("cloud_root", -1, {0, 0, 0});
   Scatter r{11};
   // Puffs along a bank, larger in the middle; flat underneath.
@@ -242,35 +248,39 @@ ModelKit MakeCloud() {
     const float x = -5.0f + 10.0f * u + 0.4f * (r.Next() - 0.5f);
     const float size = 0.55f + 0.75f * std::sin(plat::kPi * u) + 0.25f * r.Next();
     const float y = -0.5f + size * 0.4f + 0.25f * r.Next();
-    k.Ellipsoid(St(soft, i % 3 == 0 ? 0xBCA8B4 : 0xAE9EB4, 0), {x, y, 0.1f * float(i % 3)}, {size, size * 0.75f, size * 0.6f},
-                14, 8);
+    k.Ellipsoid(St(i % 3 == 0 ? light : mid, 0xFFFFFF, 0), {x, y, 0.1f * float(i % 3)},
+                {size, size * 0.75f, size * 0.6f}, 14, 8);
   }
-  k.Ellipsoid(St(soft, 0x867A9A, 0), {0, -0.65f, -0.3f}, {5.6f, 0.55f, 0.9f}, 18, 8);
+  k.Ellipsoid(St(base, 0xFFFFFF, 0), {0, -0.65f, -0.3f}, {5.6f, 0.55f, 0.9f}, 18, 8);
   return k;
 }
 
 ModelKit MakeGear(const char* root, const char* wheelName, float radius, int teeth) {
   ModelKit k;
-  // Plain lambert like the other backdrop pieces: one pass, no ink, softer
-  // than the actors in front.
-  MaterialDesc bronzeDesc;
-  bronzeDesc.lambert = true;
-  const int metal = k.AddMaterial("bronze", bronzeDesc);
+  // Plain untextured lambert like the clouds: one pass, no ink, softer than
+  // the actors in front, and hazed toward the evening sky, so the clockwork
+  // stays far behind.
+  auto tone = [&](const char* name, uint32_t colour) {
+    MaterialDesc d;
+    d.lambert = true;
+    d.untextured = true;
+    d.colour = colour;
+    return k.AddMaterial(name, d);
+  };
+  const int bronze = tone("bronze", 0x5E4A44), dark = tone("bronze_dark", 0x3A2E34), light = tone("bronze_light", 0x786258);
   const int r = k.AddBone(root, -1, {0, 0, 0});
   const int wheel = k.AddBone(wheelName, r, {0, 0, 0});
-  // Hazed toward the evening sky, so the clockwork stays far behind.
-  const uint32_t bronze = 0x5E4A44, dark = 0x3A2E34, light = 0x786258;
-  k.Gear(St(metal, bronze, wheel), teeth, radius, radius * 0.88f, radius * 0.72f, radius * 0.12f);
+  k.Gear(St(bronze, 0xFFFFFF, wheel), teeth, radius, radius * 0.88f, radius * 0.72f, radius * 0.12f);
   const int spokes = teeth > 12 ? 6 : 4;
   for (int s = 0; s < spokes; ++s)
-    k.RoundBox(St(metal, dark, wheel), {radius * 0.42f, 0, 0}, {radius * 0.34f, radius * 0.07f, radius * 0.04f}, 0.4f,
+    k.RoundBox(St(dark, 0xFFFFFF, wheel), {radius * 0.42f, 0, 0}, {radius * 0.34f, radius * 0.07f, radius * 0.04f}, 0.4f,
                Rz(kTau * float(s) / float(spokes)), 1);
-  k.Lathe(St(metal, light, wheel), {{-radius * 0.09f, 0}, {-radius * 0.08f, radius * 0.2f}, {radius * 0.08f, radius * 0.2f},
+  k.Lathe(St(light, 0xFFFFFF, wheel), {{-radius * 0.09f, 0}, {-radius * 0.08f, radius * 0.2f}, {radius * 0.08f, radius * 0.2f},
                                     {radius * 0.09f, 0}},
           16, Ry(Deg(90)));
   for (int b = 0; b < teeth / 2; ++b) {
     const float a = kTau * float(b) / float(teeth / 2);
-    k.Ellipsoid(St(metal, light, wheel), {radius * 0.8f * std::cos(a), radius * 0.8f * std::sin(a), radius * 0.06f},
+    k.Ellipsoid(St(light, 0xFFFFFF, wheel), {radius * 0.8f * std::cos(a), radius * 0.8f * std::sin(a), radius * 0.06f},
                 {radius * 0.03f, radius * 0.03f, radius * 0.02f}, 6, 3);
   }
   return k;
