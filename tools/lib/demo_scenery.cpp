@@ -1,6 +1,7 @@
 // Effects (explosions, sparks, steam) and the backdrop (skies, stars,
 // clouds, clockwork gears). Backdrop colours stay muted so the actors read
 // in front of them.
+#include <algorithm>
 #include <cmath>
 
 #include "tools/lib/demo_model_parts.h"
@@ -242,15 +243,23 @@ ModelKit MakeCloud() {
   const int light = tone("cloud_light", 0xBCA8B4), mid = tone("cloud_mid", 0xAE9EB4), base = tone("cloud_base", 0x867A9A);
   k.AddBone("cloud_root", -1, {0, 0, 0});
   Scatter r{11};
-  // Puffs along a bank, larger in the middle; flat underneath.
+  // Puffs along a bank, larger in the middle; flat underneath. Nearest
+  // first, so the depth test spares the pixels of those behind.
+  struct Puff {
+    int material;
+    Vec3 centre, radii;
+  };
+  std::vector<Puff> puffs;
   for (int i = 0; i < 11; ++i) {
     const float u = float(i) / 10.0f;
     const float x = -5.0f + 10.0f * u + 0.4f * (r.Next() - 0.5f);
     const float size = 0.55f + 0.75f * std::sin(plat::kPi * u) + 0.25f * r.Next();
     const float y = -0.5f + size * 0.4f + 0.25f * r.Next();
-    k.Ellipsoid(St(i % 3 == 0 ? light : mid, 0xFFFFFF, 0), {x, y, 0.1f * float(i % 3)},
-                {size, size * 0.75f, size * 0.6f}, 14, 8);
+    puffs.push_back({i % 3 == 0 ? light : mid, {x, y, 0.1f * float(i % 3)}, {size, size * 0.75f, size * 0.6f}});
   }
+  std::stable_sort(puffs.begin(), puffs.end(),
+                   [](const Puff& a, const Puff& b) { return a.centre.z + a.radii.z > b.centre.z + b.radii.z; });
+  for (const Puff& p : puffs) k.Ellipsoid(St(p.material, 0xFFFFFF, 0), p.centre, p.radii, 14, 8);
   k.Ellipsoid(St(base, 0xFFFFFF, 0), {0, -0.65f, -0.3f}, {5.6f, 0.55f, 0.9f}, 18, 8);
   return k;
 }
