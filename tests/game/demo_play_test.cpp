@@ -217,11 +217,14 @@ class DemoPlay : public ::testing::Test {
     if (wantX > sx + 0.5f) keys_.SetKey(plat::kVkRight, true);
     if (wantX < sx - 0.5f) keys_.SetKey(plat::kVkLeft, true);
     // Fire: Z and X held; releasing them every so often restarts the repeat.
-    const bool fire = frame_ % 40 != 0;
+    // On the clock of stage play, so that the frames spent loading (which
+    // vary with the machine's load) do not shift the pilot's schedule.
+    ++playFrame_;
+    const bool fire = playFrame_ % 40 != 0;
     keys_.SetKey('Z', fire);
     keys_.SetKey('X', fire);
     // A new weapon every ten seconds.
-    if (frame_ % 600 == 300) keys_.SetKey('C', true);
+    if (playFrame_ % 600 == 300) keys_.SetKey('C', true);
     last_.clear();
     for (const Chip* c : rec_->DrawChipList) last_[c] = {c->X(), c->Y()};
   }
@@ -306,6 +309,7 @@ class DemoPlay : public ::testing::Test {
   PlayRecord* rec_ = nullptr;
   bool running_ = true;
   long frame_ = 0;
+  long playFrame_ = 0;  // frames the pilot flew
   std::map<const Chip*, std::pair<float, float>> last_;
 };
 
