@@ -49,6 +49,7 @@
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/gpu_sprite.h"
 #include "platform/gpu_vertex.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -417,11 +418,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   // "plain": without the GL device's shortcuts (shared vertices, backdrop
-  // reuse), to compare with them in alternating runs.
+  // reuse, depth clears left out, sprites' empty blocks skipped), to compare
+  // with them in alternating runs.
   if (argc > 3 && std::string(argv[3]) == "plain") {
     gpu::SetSharedVertices(false);
     gpu::SetFirstDrawReuse(false);
     gpu::SetDepthClearSkip(false);
+    gpu::SetSpriteSkipEmpty(false);
   }
   const char* disp = std::getenv("DISPLAY");
   if (!disp || !*disp) {

@@ -129,7 +129,54 @@ bool OnTexelCentres(const SpriteDrawRecord& d) {
   return x == std::floor(x) && y == std::floor(y) && std::fabs(x) < 1e6f && std::fabs(y) < 1e6f;
 }
 
+bool g_skipEmpty = true;
+uint64_t g_quadsDrawn = 0;  // GL work is on the main thread only
+
+// The pieces of an exactly sampled draw's source rectangle that hold a texel
+// of some alpha: blended SRCALPHA/INVSRCALPHA, a texel of alpha 0 leaves
+// its pixel as it was, so the rest need not be drawn. A run of such blocks
+// in a row is one piece, grown down while the rows below have the same run.
+// False (draw it whole) when the texture's blocks are unknown or the
+// rectangle reaches outside it.
+bool DrawnPieces(const SpriteDrawRecord& d, std::vector<Rect>& out) {
+  const Texture* t = d.texture;
+  const uint8_t* empty = t->EmptyBlocks();
+  const Rect& s = d.src;
+  if (!empty || s.left < 0 || s.top < 0 || s.left >= s.right || s.top >= s.bottom ||
+      uint32_t(s.right) > t->Width() || uint32_t(s.bottom) > t->Height())
+    return false;
+  const int32_t n = int32_t(Texture::kEmptyBlock), cols = int32_t(t->EmptyBlockColumns());
+  const int32_t c0 = s.left / n, c1 = (s.right - 1) / n;
+  std::vector<size_t> open, next;  // pieces reaching the bottom of the row above, left to right
+  for (int32_t row = s.top / n; row <= (s.bottom - 1) / n; ++row) {
+    const int32_t top = std::max(s.top, row * n), bottom = std::min(s.bottom, (row + 1) * n);
+    const uint8_t* blocks = empty + size_t(row) * size_t(cols);
+    next.clear();
+    size_t m = 0;
+    for (int32_t c = c0; c <= c1; ++c) {
+      if (blocks[c]) continue;
+      int32_t e = c;
+      while (e < c1 && !blocks[e + 1]) ++e;
+      const int32_t left = std::max(s.left, c * n), right = std::min(s.right, (e + 1) * n);
+      c = e;
+      while (m < open.size() && out[open[m]].left < left) ++m;
+      if (m < open.size() && out[open[m]].left == left && out[open[m]].right == right) {
+        out[open[m]].bottom = bottom;
+        next.push_back(open[m++]);
+      } else {
+        next.push_back(out.size());
+        out.push_back(Rect{left, top, right, bottom});
+      }
+    }
+    open.swap(next);
+  }
+  return true;
+}
+
 }  // namespace
+
+void SetSpriteSkipEmpty(bool on) { g_skipEmpty = on; }
+uint64_t SpriteQuadsDrawn() { return g_quadsDrawn; }
 
 plat::Vec2 SpritePoint(const SpriteDrawRecord& r, float x, float y) {
   plat::Vec3 p{x, y, r.z}, out;
@@ -212,25 +259,42 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
   if (!gl_) gl_ = MakeGl();
   if (!gl_) return false;
   if (GlState* gs = device_ ? device_->gl() : nullptr) gs->fresh = false;
+  // One draw call per run of quads on the same texture and filter.
+  std::vector<uint8_t> exact(draws.size());
+  for (size_t k = 0; k < draws.size(); ++k) exact[k] = nearestWhenExact_ && OnTexelCentres(draws[k]);
   std::vector<float> v;
   v.reserve(draws.size() * 6 * 9);
-  for (const auto& d : draws) {
-    const float w = float(d.src.right - d.src.left), h = float(d.src.bottom - d.src.top);
+  std::vector<GLint> first(draws.size() + 1, 0);  // each draw's first vertex
+  std::vector<Rect> quads;
+  for (size_t k = 0; k < draws.size(); ++k) {
+    const SpriteDrawRecord& d = draws[k];
+    first[k] = GLint(v.size() / 9);
     const float tw = float(d.texture->Width()), th = float(d.texture->Height());
-    const float u0 = float(d.src.left) / tw, v0 = float(d.src.top) / th;
-    const float u1 = float(d.src.right) / tw, v1 = float(d.src.bottom) / th;
     const float a = float(d.colour >> 24) / 255.0f, r = float((d.colour >> 16) & 0xFF) / 255.0f;
     const float g = float((d.colour >> 8) & 0xFF) / 255.0f, b = float(d.colour & 0xFF) / 255.0f;
-    const float cx[4] = {0, w, 0, w}, cy[4] = {0, 0, h, h};
-    const float cu[4] = {u0, u1, u0, u1}, cv[4] = {v0, v0, v1, v1};
-    const int order[6] = {0, 1, 2, 1, 3, 2};
-    for (int k : order) {
-      plat::Vec3 p{d.x0 + cx[k], d.y0 + cy[k], d.z}, o;
-      plat::Vec3TransformCoord(&o, &p, &d.transform);
-      float z = std::clamp(o.z, 0.0f, 1.0f);
-      v.insert(v.end(), {o.x, o.y, z, cu[k], cv[k], r, g, b, a});
+    // Pieces of the source rectangle (texels); each is drawn as a quad in
+    // its place in the whole one.
+    quads.clear();
+    if (!(exact[k] && (flags_ & kSpriteAlphaBlend) && g_skipEmpty && DrawnPieces(d, quads)))
+      quads.push_back(d.src);
+    g_quadsDrawn += quads.size();
+    for (const Rect& q : quads) {
+      const float x0 = float(q.left - d.src.left), x1 = float(q.right - d.src.left);
+      const float y0 = float(q.top - d.src.top), y1 = float(q.bottom - d.src.top);
+      const float u0 = float(q.left) / tw, v0 = float(q.top) / th;
+      const float u1 = float(q.right) / tw, v1 = float(q.bottom) / th;
+      const float cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+      const float cu[4] = {u0, u1, u0, u1}, cv[4] = {v0, v0, v1, v1};
+      const int order[6] = {0, 1, 2, 1, 3, 2};
+      for (int c : order) {
+        plat::Vec3 p{d.x0 + cx[c], d.y0 + cy[c], d.z}, o;
+        plat::Vec3TransformCoord(&o, &p, &d.transform);
+        float z = std::clamp(o.z, 0.0f, 1.0f);
+        v.insert(v.end(), {o.x, o.y, z, cu[c], cv[c], r, g, b, a});
+      }
     }
   }
+  first[draws.size()] = GLint(v.size() / 9);
 
   // Save what we touch.
   GLint prevProgram = 0, prevVao = 0, prevBuffer = 0, prevActive = 0, prevTex = 0, prevSampler = 0;
@@ -268,9 +332,6 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  // One draw call per run of quads on the same texture and filter.
-  std::vector<uint8_t> exact(draws.size());
-  for (size_t k = 0; k < draws.size(); ++k) exact[k] = nearestWhenExact_ && OnTexelCentres(draws[k]);
   size_t i = 0;
   GLuint bound = gl_->sampler;
   while (i < draws.size()) {
@@ -278,8 +339,10 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
     while (j < draws.size() && draws[j].texture == draws[i].texture && exact[j] == exact[i]) ++j;
     const GLuint sampler = exact[i] ? gl_->nearest : gl_->sampler;
     if (sampler != bound) glBindSampler(0, bound = sampler);
-    glBindTexture(GL_TEXTURE_2D, draws[i].texture->GlId());
-    glDrawArrays(GL_TRIANGLES, GLint(i * 6), GLsizei((j - i) * 6));
+    if (first[j] > first[i]) {
+      glBindTexture(GL_TEXTURE_2D, draws[i].texture->GlId());
+      glDrawArrays(GL_TRIANGLES, first[i], GLsizei(first[j] - first[i]));
+    }
     i = j;
   }
 

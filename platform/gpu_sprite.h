@@ -72,6 +72,13 @@ class Sprite final : public Resource {
   SpriteGl* gl_ = nullptr;
 };
 
+// GL: a blended draw sampled texel for texel skips the blocks of its
+// texture where every texel has alpha 0 (on by default); off, every quad is
+// drawn whole, for tests and benchmarks that compare the two.
+void SetSpriteSkipEmpty(bool on);
+// GL: quads the sprite batches have drawn so far (tests).
+uint64_t SpriteQuadsDrawn();
+
 // D3DXCreateSprite: null on failure (step "CreateSprite").
 Sprite* CreateSprite(Device* d);
 

@@ -4,6 +4,7 @@
 
 #include "platform/gpu_gl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -43,6 +44,23 @@ Texture::Texture(Device* d, uint32_t w, uint32_t h, uint32_t usage, Pool pool)
     : Resource(d), width_(w), height_(h), usage_(usage), pool_(pool), contentId_(gl::NextContentId()) {}
 
 void Texture::ContentsChanged() { contentId_ = gl::NextContentId(); }
+
+void Texture::MapEmptyBlocks(const uint8_t* rows, int32_t pitch) {
+  const uint32_t cols = EmptyBlockColumns();
+  empty_.assign(size_t(cols) * EmptyBlockRows(), 1);
+  for (uint32_t y = 0; y < height_; ++y) {
+    const uint8_t* row = rows + size_t(y) * size_t(pitch);
+    uint8_t* blocks = empty_.data() + size_t(y / kEmptyBlock) * cols;
+    for (uint32_t c = 0; c < cols; ++c) {
+      if (!blocks[c]) continue;
+      const uint32_t end = std::min(width_, (c + 1) * kEmptyBlock);
+      uint8_t alpha = 0;
+      for (uint32_t x = c * kEmptyBlock; x < end; ++x) alpha |= row[size_t(x) * 4 + 3];
+      if (alpha) blocks[c] = 0;
+    }
+  }
+  emptyOf_ = contentId_;
+}
 
 Texture::~Texture() { Detach(); }
 
@@ -159,7 +177,9 @@ bool UpdateTexture(Device* d, Texture* src, Texture* dst) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, rows);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  return glGetError() == GL_NO_ERROR;
+  if (glGetError() != GL_NO_ERROR) return false;
+  dst->MapEmptyBlocks(rows, pitch);
+  return true;
 }
 
 Surface* GetBackBuffer(Device* d) {

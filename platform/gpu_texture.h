@@ -62,6 +62,16 @@ class Texture final : public Resource {
   // Unique to the texture and its current contents: a new id after every write.
   uint64_t ContentId() const { return contentId_; }
   void ContentsChanged();
+  // GL default pool: which blocks of kEmptyBlock x kEmptyBlock texels (row
+  // by row, cut at the right and bottom edges) have alpha 0 in every texel,
+  // 1 for such a block. Known after an upload, for those contents only:
+  // null when unknown (never uploaded, copied into, or changed since).
+  static constexpr uint32_t kEmptyBlock = 32;
+  const uint8_t* EmptyBlocks() const {
+    return emptyOf_ == contentId_ && !empty_.empty() ? empty_.data() : nullptr;
+  }
+  uint32_t EmptyBlockColumns() const { return (width_ + kEmptyBlock - 1) / kEmptyBlock; }
+  uint32_t EmptyBlockRows() const { return (height_ + kEmptyBlock - 1) / kEmptyBlock; }
 
   // Used by the implementation.
   Texture(Device* d, uint32_t w, uint32_t h, uint32_t usage, Pool pool);
@@ -70,6 +80,9 @@ class Texture final : public Resource {
   int32_t StagingPitch() const { return pitch_; }
   void SetStagingPitch(int32_t p) { pitch_ = p; }
   std::vector<uint8_t>& staging() { return staging_; }
+  // Maps the empty blocks of the current contents, given as rows of pitch
+  // bytes (B, G, R, A texels).
+  void MapEmptyBlocks(const uint8_t* rows, int32_t pitch);
 
  private:
   ~Texture() override;
@@ -81,6 +94,8 @@ class Texture final : public Resource {
   bool locked_ = false;
   int32_t pitch_ = 0;
   uint64_t contentId_;
+  uint64_t emptyOf_ = 0;           // the contents empty_ maps
+  std::vector<uint8_t> empty_;
   std::vector<uint8_t> staging_;   // system memory: rows of pitch_ bytes
   std::vector<uint32_t> texels_;   // recorder default pool
 };
