@@ -136,13 +136,14 @@ uint64_t g_quadsDrawn = 0;  // GL work is on the main thread only
 // of some alpha: blended SRCALPHA/INVSRCALPHA, a texel of alpha 0 leaves
 // its pixel as it was, so the rest need not be drawn. A run of such blocks
 // in a row is one piece, grown down while the rows below have the same run.
-// False (draw it whole) when the texture's blocks are unknown or the
-// rectangle reaches outside it.
+// False (draw it whole) when the texture's blocks are unknown, it has no
+// GL texture (that samples opaque black), or the rectangle reaches outside
+// it.
 bool DrawnPieces(const SpriteDrawRecord& d, std::vector<Rect>& out) {
   const Texture* t = d.texture;
   const uint8_t* empty = t->EmptyBlocks();
   const Rect& s = d.src;
-  if (!empty || s.left < 0 || s.top < 0 || s.left >= s.right || s.top >= s.bottom ||
+  if (!empty || t->GlId() == 0 || s.left < 0 || s.top < 0 || s.left >= s.right || s.top >= s.bottom ||
       uint32_t(s.right) > t->Width() || uint32_t(s.bottom) > t->Height())
     return false;
   const int32_t n = int32_t(Texture::kEmptyBlock), cols = int32_t(t->EmptyBlockColumns());
