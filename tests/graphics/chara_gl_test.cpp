@@ -178,6 +178,22 @@ TEST_F(CharaGlTest, SkinnedToonCharaFromAnArchiveShowsShadingInkAndDepth) {
 class CharaGlSameTest : public CharaGlTest {
  protected:
   CharaGlSameTest() : CharaGlTest(320, 180) {}
+
+  // Charas of the demo's models, loaded, and a camera looking at them as the
+  // game's view does.
+  void LoadArt(std::initializer_list<const tools::art::Model*> models, std::vector<int32_t>* charas) {
+    for (const tools::art::Model* m : models) {
+      WriteModel(m->file, tools::art::BuildModel(*m));
+      charas->push_back(MakeChara({m->file}));
+      mgr->ReloadChara(charas->back());
+    }
+    RunLoads();
+    for (int32_t c : *charas) ASSERT_TRUE(mgr->GetChara(c)->Models[0]->IsLoaded());
+    const plat::Vec3 eye{0, 0, 50}, at{0, 0, 0}, up{0, 1, 0};
+    plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
+    plat::MatrixOrthoRH(&camera.m_Proj, 28.5f, 16.0f, 1.0f, 200.0f);
+  }
+  DX9_CCamera camera;
 };
 
 TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
@@ -185,20 +201,8 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
   ASSERT_NO_FATAL_FAILURE(UseGameEffect(&handles));
 
   namespace art = tools::art;
-  const art::Model* models[] = {&art::kSky, &art::kStars, &art::kCloud, &art::kBoss, &art::kWren};
   std::vector<int32_t> charas;
-  for (const art::Model* m : models) {
-    WriteModel(m->file, art::BuildModel(*m));
-    charas.push_back(MakeChara({m->file}));
-    mgr->ReloadChara(charas.back());
-  }
-  RunLoads();
-  for (int32_t c : charas) ASSERT_TRUE(mgr->GetChara(c)->Models[0]->IsLoaded());
-
-  DX9_CCamera camera;
-  const plat::Vec3 eye{0, 0, 50}, at{0, 0, 0}, up{0, 1, 0};
-  plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
-  plat::MatrixOrthoRH(&camera.m_Proj, 28.5f, 16.0f, 1.0f, 200.0f);
+  ASSERT_NO_FATAL_FAILURE(LoadArt({&art::kSky, &art::kStars, &art::kCloud, &art::kBoss, &art::kWren}, &charas));
 
   // A sprite that the sky, half transparent, shows through when the sprite
   // is drawn first.
@@ -290,20 +294,8 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
 TEST_F(CharaGlSameTest, DepthClearsAreLeftOutOnlyOverUniformDepth) {
   EffectHandles handles;
   ASSERT_NO_FATAL_FAILURE(UseGameEffect(&handles));
-  namespace art = tools::art;
-  const art::Model* models[] = {&art::kBoss, &art::kCloud};
   std::vector<int32_t> charas;
-  for (const art::Model* m : models) {
-    WriteModel(m->file, art::BuildModel(*m));
-    charas.push_back(MakeChara({m->file}));
-    mgr->ReloadChara(charas.back());
-  }
-  RunLoads();
-  for (int32_t c : charas) ASSERT_TRUE(mgr->GetChara(c)->Models[0]->IsLoaded());
-  DX9_CCamera camera;
-  const plat::Vec3 eye{0, 0, 50}, at{0, 0, 0}, up{0, 1, 0};
-  plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
-  plat::MatrixOrthoRH(&camera.m_Proj, 28.5f, 16.0f, 1.0f, 200.0f);
+  ASSERT_NO_FATAL_FAILURE(LoadArt({&tools::art::kBoss, &tools::art::kCloud}, &charas));
 
   // Each pass draws through the manager, whose Draw clears depth to 1 first;
   // a clear wrongly left out would hide part of what the pass draws.

@@ -228,19 +228,22 @@ MotionSpec StarsTwinkle(const Skeleton& s) {
   });
 }
 
+// A plain untextured lambert material in one colour: one pass, no ink, no
+// texture, for backdrop pieces that fill many pixels.
+int Tone(ModelKit& k, const char* name, uint32_t colour) {
+  MaterialDesc d;
+  d.lambert = true;
+  d.untextured = true;
+  d.colour = colour;
+  return k.AddMaterial(name, d);
+}
+
 ModelKit MakeCloud() {
   ModelKit k;
   // Tinted toward the evening sky and drawn plain (one cheap pass, no ink,
   // no texture: clouds fill much of the screen), so they stay behind the
   // action.
-  auto tone = [&](const char* name, uint32_t colour) {
-    MaterialDesc d;
-    d.lambert = true;
-    d.untextured = true;
-    d.colour = colour;
-    return k.AddMaterial(name, d);
-  };
-  const int light = tone("cloud_light", 0xBCA8B4), mid = tone("cloud_mid", 0xAE9EB4), base = tone("cloud_base", 0x867A9A);
+  const int light = Tone(k, "cloud_light", 0xBCA8B4), mid = Tone(k, "cloud_mid", 0xAE9EB4), base = Tone(k, "cloud_base", 0x867A9A);
   k.AddBone("cloud_root", -1, {0, 0, 0});
   Scatter r{11};
   // Puffs along a bank, larger in the middle; flat underneath. Nearest
@@ -269,14 +272,7 @@ ModelKit MakeGear(const char* root, const char* wheelName, float radius, int tee
   // Plain untextured lambert like the clouds: one pass, no ink, softer than
   // the actors in front, and hazed toward the evening sky, so the clockwork
   // stays far behind.
-  auto tone = [&](const char* name, uint32_t colour) {
-    MaterialDesc d;
-    d.lambert = true;
-    d.untextured = true;
-    d.colour = colour;
-    return k.AddMaterial(name, d);
-  };
-  const int bronze = tone("bronze", 0x5E4A44), dark = tone("bronze_dark", 0x3A2E34), light = tone("bronze_light", 0x786258);
+  const int bronze = Tone(k, "bronze", 0x5E4A44), dark = Tone(k, "bronze_dark", 0x3A2E34), light = Tone(k, "bronze_light", 0x786258);
   const int r = k.AddBone(root, -1, {0, 0, 0});
   const int wheel = k.AddBone(wheelName, r, {0, 0, 0});
   k.Gear(St(bronze, 0xFFFFFF, wheel), teeth, radius, radius * 0.88f, radius * 0.72f, radius * 0.12f);
