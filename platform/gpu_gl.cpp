@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "platform/msgbox.h"
 #include "platform/gpu_vertex.h"
+#include "platform/msgbox.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -272,7 +271,7 @@ bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) 
     if ((mask & GL_DEPTH_BUFFER_BIT) && GLuint(fb) == s->fbo) {
       // Same value over an already uniform depth (the whole target or part
       // of it): nothing changes.
-      if (g_depthClearSkip && s->depthClean && std::memcmp(&s->depthCleanValue, &z, sizeof z) == 0) {
+      if (g_depthClearSkip && s->depthClean && s->depthCleanValue == z) {
         mask &= ~GLbitfield(GL_DEPTH_BUFFER_BIT);
         ++s->depthClearsSkipped;
       } else {
