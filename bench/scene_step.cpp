@@ -1,6 +1,6 @@
 // One scene step with 500 to 8000 chips in view, and the hit check's sort
-// and sweep of 1k to 16k spheres spread out, clustered and stacked on one
-// point, next to the form they replaced (tests/stage/hit_check_reference.h).
+// and sweep of 1k to 16k spheres spread out, clustered, stacked on one
+// point, and one chara's spheres stacked on one point, next to the form they replaced (tests/stage/hit_check_reference.h).
 // "budget" is the share of a 16.7 ms frame one step takes; "s_per" is the
 // cost per chip or sphere, whose trend over the sizes shows the growth.
 #include <benchmark/benchmark.h>
@@ -120,8 +120,9 @@ BENCHMARK(BM_SceneStep)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->U
 
 // One-bone chips of 64 charas over a field that grows with their number
 // (the same density at every size), crowded into clusters of 64, or all on
-// one point (every key equal, every pair of different charas touching).
-enum class Layout { Spread, Clustered, Stacked };
+// one point (every key equal, every pair of different charas touching), or
+// one chara's chips all on one point (a burst: no pair may hit).
+enum class Layout { Spread, Clustered, Stacked, OneChara };
 
 struct SphereSet {
   std::vector<Chip> chips;
@@ -153,6 +154,8 @@ struct SphereSet {
         s.X = (float(h >> 8 & 0xFFFF) / 65536.0f * 24 - 12) * side + next() * 0.6f;
         s.Y = (float(h >> 20 & 0xFFF) / 4096.0f * 14 - 7) * side + next() * 0.6f;
         s.Slot = &slots[size_t(next() * 63.99f)];
+      } else if (layout == Layout::OneChara) {
+        s.Slot = &slots[0];
       }
     }
   }
@@ -189,6 +192,7 @@ void HitBench(benchmark::State& state, Layout layout, bool reference) {
 void BM_HitSpread(benchmark::State& s) { HitBench(s, Layout::Spread, false); }
 void BM_HitClustered(benchmark::State& s) { HitBench(s, Layout::Clustered, false); }
 void BM_HitStacked(benchmark::State& s) { HitBench(s, Layout::Stacked, false); }
+void BM_HitOneChara(benchmark::State& s) { HitBench(s, Layout::OneChara, false); }
 void BM_HitSpreadReference(benchmark::State& s) { HitBench(s, Layout::Spread, true); }
 void BM_HitClusteredReference(benchmark::State& s) { HitBench(s, Layout::Clustered, true); }
 void BM_HitStackedReference(benchmark::State& s) { HitBench(s, Layout::Stacked, true); }
@@ -196,6 +200,7 @@ void BM_HitStackedReference(benchmark::State& s) { HitBench(s, Layout::Stacked, 
 BENCHMARK(BM_HitSpread) BW_HIT_SIZES;
 BENCHMARK(BM_HitClustered) BW_HIT_SIZES;
 BENCHMARK(BM_HitStacked) BW_HIT_SIZES;
+BENCHMARK(BM_HitOneChara) BW_HIT_SIZES;
 BENCHMARK(BM_HitSpreadReference) BW_HIT_SIZES;
 BENCHMARK(BM_HitClusteredReference) BW_HIT_SIZES;
 BENCHMARK(BM_HitStackedReference) BW_HIT_SIZES;

@@ -115,14 +115,24 @@ void SortRange(HitKey* keys, int32_t first, int32_t last) {
 // A list of sphere indices in the order the spheres opened. Removal marks
 // the sphere (its flag in the sphere) and the list drops marked entries
 // once they are a quarter of it, keeping the order: constant time per
-// removal on average, and walks over few marked entries.
+// removal on average, and walks over few marked entries. Each entry also
+// holds a jump to a later entry with every entry between of its own chara,
+// so a walk passes a run of the walker's chara (never a hit) in a step or
+// two: a walk past a run points every jump it took at the run's end.
 struct OrderedList {
   std::vector<int32_t>* items;
+  std::vector<int32_t>* jump;
   uint8_t HitSphere::*flag;
   size_t dead = 0;
 
+  void Clear() {
+    items->clear();
+    jump->clear();
+    dead = 0;
+  }
   void Push(HitSphere* s, int32_t i) {
     s[i].*flag = 1;
+    jump->push_back(static_cast<int32_t>(items->size()) + 1);
     items->push_back(i);
   }
   void Remove(HitSphere* s, int32_t i) {
@@ -133,8 +143,23 @@ struct OrderedList {
       for (int32_t k : *items)
         if (s[k].*flag) (*items)[out++] = k;
       items->resize(out);
+      jump->resize(out);
+      for (size_t j = 0; j < out; ++j) (*jump)[j] = static_cast<int32_t>(j) + 1;
       dead = 0;
     }
+  }
+  // The first entry from j on, below end, that is not of entry j's chara.
+  size_t PastRun(const HitSphere* s, size_t j, size_t end) {
+    std::vector<int32_t>& to = *jump;
+    DX9_CChara* const* slot = s[(*items)[j]].Slot;
+    size_t k = j;
+    while (k < end && s[(*items)[k]].Slot == slot) k = size_t(to[k]);
+    for (size_t m = j; m < k;) {
+      const size_t next = size_t(to[m]);
+      to[m] = static_cast<int32_t>(k);
+      m = next;
+    }
+    return k;
   }
 };
 
@@ -150,8 +175,7 @@ struct OrderedList {
 }  // namespace
 
 HitCheckWork::HitCheckWork() {
-  Open.reserve(kMaxSpheres);
-  Room.reserve(kMaxSpheres);
+  for (auto* v : {&Sweep.Open, &Sweep.Room, &Sweep.OpenJump, &Sweep.RoomJump}) v->reserve(kMaxSpheres);
 }
 
 HitCheckWork* GetHitCheckWork() {
@@ -177,13 +201,15 @@ void HitCheck_Sweep(HitSphere* spheres, int32_t sphereCount, HitKey* keys, int32
                     HitCheckWork* work) {
   if (keyCount > 0) HitCheck_SortKeys(keys, 0, keyCount - 1);
   for (int32_t i = 0; i < sphereCount; ++i) spheres[i].InActive = spheres[i].InOpen = 0;
-  std::vector<int32_t> ownOpen, ownRoom;
-  std::vector<int32_t>& openItems = work ? work->Open : ownOpen;
-  std::vector<int32_t>& roomItems = work ? work->Room : ownRoom;
-  openItems.clear();
-  roomItems.clear();
+  HitCheckWork::Lists own;
+  HitCheckWork::Lists& lists = work ? work->Sweep : own;
+  const std::vector<int32_t>& openItems = lists.Open;
+  const std::vector<int32_t>& roomItems = lists.Room;
   // Every open sphere, and the open ones whose record still has room.
-  OrderedList open{&openItems, &HitSphere::InActive}, room{&roomItems, &HitSphere::InOpen};
+  OrderedList open{&lists.Open, &lists.OpenJump, &HitSphere::InActive};
+  OrderedList room{&lists.Room, &lists.RoomJump, &HitSphere::InOpen};
+  open.Clear();
+  room.Clear();
   int32_t seq = 0;
   for (int32_t k = 0; k < keyCount; ++k) {
     HitSphere* s = keys[k].Sphere;
@@ -196,9 +222,15 @@ void HitCheck_Sweep(HitSphere* spheres, int32_t sphereCount, HitKey* keys, int32
     // Every open sphere in turn, as long as s has room.
     int32_t lastSeq = -1;
     const size_t n = openItems.size();
-    for (size_t j = 0; j < n && s->Count < HitRecord::kMaxCount; ++j) {
+    for (size_t j = 0; j < n && s->Count < HitRecord::kMaxCount;) {
       const int32_t a = openItems[j];
       HitSphere* as = &spheres[a];
+      if (as->Slot == s->Slot) {  // s's own chara: never a hit
+        j = size_t(lists.OpenJump[j]);
+        if (j < n && spheres[openItems[j]].Slot == s->Slot) j = open.PastRun(spheres, j, n);
+        continue;
+      }
+      ++j;
       if (!as->InActive) continue;
       lastSeq = as->Seq;
       if (TestPair(s, as) && as->Count >= HitRecord::kMaxCount) room.Remove(spheres, a);
@@ -208,9 +240,16 @@ void HitCheck_Sweep(HitSphere* spheres, int32_t sphereCount, HitKey* keys, int32
     if (s->Count >= HitRecord::kMaxCount) {
       auto from = std::upper_bound(roomItems.begin(), roomItems.end(), lastSeq,
                                    [&](int32_t q, int32_t i) { return q < spheres[i].Seq; });
-      for (size_t j = size_t(from - roomItems.begin()); j < roomItems.size(); ++j) {
+      for (size_t j = size_t(from - roomItems.begin()); j < roomItems.size();) {
         const int32_t b = roomItems[j];
         HitSphere* bs = &spheres[b];
+        if (bs->Slot == s->Slot) {
+          j = size_t(lists.RoomJump[j]);
+          if (j < roomItems.size() && spheres[roomItems[j]].Slot == s->Slot)
+            j = room.PastRun(spheres, j, roomItems.size());
+          continue;
+        }
+        ++j;
         if (!bs->InOpen) continue;
         if (TestPair(s, bs) && bs->Count >= HitRecord::kMaxCount) {
           // Marked only: the list must not move under this loop.

@@ -32,6 +32,14 @@ struct HitKey {
 
 class HitCheckWork {
  public:
+  // The sweep's open spheres (reserved once): removal marks an entry and the
+  // list is compacted when a quarter of it is marked, so removal takes
+  // constant time on average and keeps the order. Each entry's jump past
+  // the neighbours of its own chara goes with it.
+  struct Lists {
+    std::vector<int32_t> Open, Room, OpenJump, RoomJump;
+  };
+
   static constexpr int kMaxSpheres = 4096;
   static constexpr int kMaxKeys = 2 * kMaxSpheres;
 
@@ -41,10 +49,7 @@ class HitCheckWork {
   HitSphere Spheres[kMaxSpheres];
   int32_t KeyCount = 0;
   HitKey Keys[kMaxKeys];
-  // The sweep's open spheres (std::vector reserved once): removal marks an
-  // entry and the list is compacted when a quarter of it is marked, so removal
-  // takes constant time on average and keeps the order.
-  std::vector<int32_t> Open, Room;
+  Lists Sweep;
 };
 
 HitCheckWork* GetHitCheckWork();

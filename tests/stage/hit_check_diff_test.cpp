@@ -76,16 +76,17 @@ struct Case {
 };
 
 // Bones of one chip sit together, so a chip's spheres overlap each other
-// (never a hit) as its real bones do.
+// (never a hit) as its real bones do. Charas take turns by chip, or by runs
+// of `run` chips (a burst of one chara's shots).
 Case Make(const std::string& name, int n, int bonesPerChip, int charas, uint32_t seed,
-          float (*place)(std::mt19937&, int, int, float*)) {
+          float (*place)(std::mt19937&, int, int, float*), int run = 1) {
   std::mt19937 rng(seed);
   Case c{name, {}, (n + bonesPerChip - 1) / bonesPerChip, charas};
   for (int i = 0; i < n; ++i) {
     float xyzr[4];
     place(rng, i, n, xyzr);
     const int chip = i / bonesPerChip;
-    c.spheres.push_back({xyzr[0], xyzr[1], xyzr[2], xyzr[3], chip, chip % charas});
+    c.spheres.push_back({xyzr[0], xyzr[1], xyzr[2], xyzr[3], chip, (chip / run) % charas});
   }
   return c;
 }
@@ -109,6 +110,16 @@ std::vector<Case> Cases() {
       o[0] = 1.5f, o[1] = -2.0f, o[2] = 0, o[3] = 0.1f;
       return 0.0f;
     }));
+    // One chara's burst on one point (no pair may hit), and bursts of three
+    // charas overlapping along x, opening and closing among each other.
+    cases.push_back(Make("one chara stacked " + std::to_string(n), n, 1, 1, seed + 4, [](std::mt19937&, int, int, float* o) {
+      o[0] = -3.0f, o[1] = 0.5f, o[2] = 0, o[3] = 0.2f;
+      return 0.0f;
+    }));
+    cases.push_back(Make("bursts " + std::to_string(n), n, 1, 3, seed + 5, [](std::mt19937& r, int i, int, float* o) {
+      o[0] = float(i / 40) * 0.15f + U(r, -0.4f, 0.4f), o[1] = U(r, -0.6f, 0.6f), o[2] = 0, o[3] = U(r, 0.05f, 0.3f);
+      return 0.0f;
+    }, 40));
     // A few x values only: long runs of equal keys among others.
     cases.push_back(Make("columns " + std::to_string(n), n, 1, 3, seed + 3, [](std::mt19937& r, int, int, float* o) {
       o[0] = float(std::uniform_int_distribution<int>(0, 4)(r)) * 0.3f, o[1] = U(r, -1, 1), o[2] = 0;
@@ -152,8 +163,14 @@ TEST(HitCheckDiff, SweepRecordsTheSameHitsInTheSameOrder) {
       full += a[i].size() == size_t(HitRecord::kMaxCount);
     }
     // The cases reach what they are for: hits, and full records where crowded.
-    if (c.spheres.size() >= 64) EXPECT_GT(total, 0u);
-    if (c.name.rfind("stacked", 0) == 0 && c.spheres.size() >= 64) EXPECT_GT(full, 0u);
+    if (c.name.rfind("one chara", 0) == 0) {
+      EXPECT_EQ(total, 0u);
+    } else if (c.spheres.size() >= 64) {
+      EXPECT_GT(total, 0u);
+    }
+    if (c.name.rfind("stacked", 0) == 0 && c.spheres.size() >= 64) {
+      EXPECT_GT(full, 0u);
+    }
   }
 }
 
