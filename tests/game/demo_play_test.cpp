@@ -196,7 +196,7 @@ class DemoPlay : public ::testing::Test {
       for (const Chip* c : rec_->DrawChipList) {
         const int32_t a = Attr(c);
         if (!c->Alive || (a != tools::kAttrEnemy && a != tools::kAttrEnemyShot)) continue;
-        auto it = last_.find(c);
+        auto it = last_.find({c, c->Serial});
         float vx = 0, vy = 0;
         if (it != last_.end()) vx = c->X() - it->second.first, vy = c->Y() - it->second.second;
         for (int t = 0; t <= 30; t += 5) {
@@ -226,7 +226,7 @@ class DemoPlay : public ::testing::Test {
     // A new weapon every ten seconds.
     if (playFrame_ % 600 == 300) keys_.SetKey('C', true);
     last_.clear();
-    for (const Chip* c : rec_->DrawChipList) last_[c] = {c->X(), c->Y()};
+    for (const Chip* c : rec_->DrawChipList) last_[{c, c->Serial}] = {c->X(), c->Y()};
   }
 
   // Plays from the stage start until the game is back on the title menu (or
@@ -310,7 +310,10 @@ class DemoPlay : public ::testing::Test {
   bool running_ = true;
   long frame_ = 0;
   long playFrame_ = 0;  // frames the pilot flew
-  std::map<const Chip*, std::pair<float, float>> last_;
+  // Last frame's positions. Keyed with the serial too: a new chip can take a
+  // dead one's address, and which address comes back depends on the
+  // loader threads' timing.
+  std::map<std::pair<const Chip*, uint32_t>, std::pair<float, float>> last_;
 };
 
 // The whole real demo, once (lives topped up so the pilot sees it all):
