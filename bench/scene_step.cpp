@@ -1,4 +1,5 @@
-// One scene step with 500 to 8000 chips in view, and the hit check's sort
+// One scene step with 500 to 8000 chips in view, the same with 64 homing
+// shots looking for the nearest of a few targets among them, and the hit check's sort
 // and sweep of 1k to 16k spheres spread out, clustered, stacked on one
 // point, and one chara's spheres stacked on one point, next to the form they replaced (tests/stage/hit_check_reference.h).
 // "budget" is the share of a 16.7 ms frame one step takes; "s_per" is the
@@ -14,6 +15,7 @@
 #include "graphics/chara.h"
 #include "graphics/chara_mgr.h"
 #include "stage/act_base.h"
+#include "stage/act_services.h"
 #include "stage/chip.h"
 #include "stage/hit_check.h"
 #include "stage/scene.h"
@@ -117,6 +119,83 @@ void BM_SceneStep(benchmark::State& state) {
   SetBudget(state);
 }
 BENCHMARK(BM_SceneStep)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Each frame it turns to the nearest chip of attr 3 and takes a small step.
+class HomingAct : public GameAct_Base {
+ public:
+  void MakeParamList() override {}
+  bool Action(Chip* c) override {
+    const Chip* t = FindNearestChip(3, c);
+    if (!t) t = FindNearestChip(3, nullptr);
+    if (t) {
+      const float d = GetDistance3D(t->Pos(), c->Pos());
+      if (d > 0.0f) {
+        c->World.m[3][0] += (t->X() - c->X()) / d * 0.01f;
+        c->World.m[3][1] += (t->Y() - c->Y()) / d * 0.01f;
+      }
+    }
+    return true;
+  }
+  bool AfterAction(Chip*) override { return true; }
+};
+
+// 64 homing shots (attr 2), 16 targets (attr 3) and plain bullets of 14
+// charas of attrs 0, 1 and 4 up to n chips, spread over the list, without
+// the hit check, so the figure is the chips' actions.
+void BM_HomingStep(benchmark::State& state) {
+  const int n = int(state.range(0));
+  auto mgr = std::make_unique<DX9_CCharaMgr>();
+  auto record = std::make_unique<PlayRecord>();
+  DX9_CCamera camera;
+  camera.Init(1280, 720);
+  ActClassList classes;
+  STG_SceneList scenes;
+  for (GameAct_Base* a : {static_cast<GameAct_Base*>(new IdleAct()),
+                          static_cast<GameAct_Base*>(new HomingAct())}) {
+    a->m_PlayRecord = record.get();
+    a->m_CharaMgr = mgr.get();
+    classes.Classes.push_back(a);
+  }
+  SceneRuntime rt{record.get(), mgr.get(), nullptr, nullptr, nullptr, &classes, &scenes, &camera};
+  const int32_t homing = MakeChara(mgr.get(), 2);
+  mgr->GetChara(homing)->ClassIndex = 1;
+  const int32_t target = MakeChara(mgr.get(), 3);
+  std::vector<int32_t> bullets;
+  for (int i = 0; i < 14; ++i) bullets.push_back(MakeChara(mgr.get(), (i % 3 == 2) ? 4 : i % 3));
+  STG_Scene* scene = scenes.GetScene(scenes.AddScene("bench", false));
+  scene->AddLayer("chips", true);
+  record->CurScene = scene;
+  uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  std::vector<int32_t> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[size_t(i)] = bullets[size_t(i) % bullets.size()];
+  for (int k = 0; k < 64; ++k) order[size_t(k * n / 64)] = homing;
+  for (int k = 0; k < 16; ++k) order[size_t(k * n / 16 + 1)] = target;
+  // Half placed, half play chips (of which there may be only 4096).
+  auto at = [&] {
+    plat::Matrix m;
+    plat::MatrixTranslation(&m, next() * 24 - 12, next() * 14 - 7, 0);
+    return m;
+  };
+  for (int i = 0; i < n / 2; ++i) scene->Layers[0]->AddChip(Chip::Create(mgr.get(), order[size_t(i)], at()));
+  Scene_Start(rt, nullptr);
+  for (int i = n / 2; i < n; ++i) classes.Classes[0]->CreateChip(order[size_t(i)], nullptr, at());
+  Scene_Update(rt);
+  if (record->DrawChipList.size() != size_t(n)) state.SkipWithError("chips out of view");
+  for (auto _ : state) {
+    mgr->ClearReqChara();
+    benchmark::DoNotOptimize(Scene_Update(rt));
+  }
+  state.counters["s_per"] = benchmark::Counter(double(state.iterations()) * n,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  SetBudget(state);
+  record->DeleteActChips();
+  scenes.DeleteAll();
+}
+BENCHMARK(BM_HomingStep)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // One-bone chips of 64 charas over a field that grows with their number
 // (the same density at every size), crowded into clusters of 64, or all on

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "stage/draw_chip_index.h"
 
 class Chip;
 class DX9_CCamera;
@@ -63,6 +64,8 @@ class PlayRecord {
   uint32_t ChipSerial = 0;
   STG_Scene* CurScene = nullptr;
   std::vector<Chip*> DrawChipList;  // borrowed
+  // DrawChipList by chara slot while the chips act (stage/draw_chip_index.h).
+  DrawChipIndex DrawIndex;
   std::vector<Chip*> GameChipList;  // borrowed
   std::vector<Chip*> ActChipList;   // owned
   plat::Vec3 ScrollVelocity;

@@ -68,6 +68,8 @@ class GameAct_Base {
   // a funnel set) may make of the n its data asks for: at most
   // kMaxChipsPerCreation, and none of a chara that does not exist.
   int32_t CreationCount(Chip* creator, int32_t charaIndex, int32_t n) const;
+  // The first draw-list chip whose chara has attr (GameInt 0); with from,
+  // the nearest of them on screen, the earlier on a tie.
   Chip* FindNearestChip(int32_t attr, const Chip* from) const;
   Chip* FindChipByClassName(const std::string& name) const;
   int32_t CountChipByClassName(const std::string& name) const;

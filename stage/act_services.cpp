@@ -30,6 +30,25 @@ bool FirstReport(DX9_CChara* chara) {
 }
 
 const char* NameOf(const DX9_CChara* chara) { return chara ? chara->Name.c_str() : ""; }
+
+// FindNearestChip over the whole draw list.
+Chip* ScanNearest(const PlayRecord* rec, int32_t attr, const Chip* from) {
+  Chip* best = nullptr;
+  float bestDist = 999999.9f;
+  for (Chip* c : rec->DrawChipList) {
+    if (!c) continue;
+    DX9_CChara* chara = c->GetChara();
+    if (!chara || CharaGameInt(chara, 0) != attr) continue;
+    if (!from) return c;
+    if (!rec->IsOnScreen(c->X(), c->Y(), 0.0f)) continue;
+    const float d = GetDistance3D(c->Pos(), from->Pos());
+    if (d < bestDist) {
+      bestDist = d;
+      best = c;
+    }
+  }
+  return best;
+}
 }  // namespace
 
 Chip* GameAct_Base::CreateChip(int32_t charaIndex, Chip* parent, const plat::Matrix& m) {
@@ -66,19 +85,30 @@ int32_t GameAct_Base::CreationCount(Chip* creator, int32_t charaIndex, int32_t n
 }
 
 Chip* GameAct_Base::FindNearestChip(int32_t attr, const Chip* from) const {
-  const PlayRecord* rec = m_PlayRecord;
+  PlayRecord* rec = m_PlayRecord;
+  if (!rec->DrawIndex.IsOpen()) return ScanNearest(rec, attr, from);
+  // The scan's answer from the chips of the slots whose chara has attr:
+  // the first in list order, or the nearest on screen with the earlier
+  // entry winning a tie, as the scan's strict compare keeps it.
   Chip* best = nullptr;
+  uint32_t bestPos = 0;
   float bestDist = 999999.9f;
-  for (Chip* c : rec->DrawChipList) {
-    if (!c) continue;
-    DX9_CChara* chara = c->GetChara();
+  const std::vector<DrawChipIndex::Group>& groups = rec->DrawIndex.Groups(rec->DrawChipList);
+  const DrawChipIndex::Entry* entries = rec->DrawIndex.Entries();  // after a rebuild
+  for (const DrawChipIndex::Group& g : groups) {
+    const DX9_CChara* chara = *g.Slot;
     if (!chara || CharaGameInt(chara, 0) != attr) continue;
-    if (!from) return c;
-    if (!rec->IsOnScreen(c->X(), c->Y(), 0.0f)) continue;
-    const float d = GetDistance3D(c->Pos(), from->Pos());
-    if (d < bestDist) {
-      bestDist = d;
-      best = c;
+    // Groups come in the order of their first entries.
+    if (!from) return entries[g.Begin].C;
+    for (uint32_t i = g.Begin; i < g.End; ++i) {
+      Chip* c = entries[i].C;
+      if (!rec->IsOnScreen(c->X(), c->Y(), 0.0f)) continue;
+      const float d = GetDistance3D(c->Pos(), from->Pos());
+      if (d < bestDist || (best && d == bestDist && entries[i].Pos < bestPos)) {
+        bestDist = d;
+        best = c;
+        bestPos = entries[i].Pos;
+      }
     }
   }
   return best;

@@ -116,6 +116,7 @@ void UpdateChipLists(PlayRecord* record, const DX9_CCamera* camera) {
   CompactChipList(record->GameChipList);
   CompactChipList(record->ActChipList);
   record->DrawChipList.clear();
+  record->DrawIndex.Drop();
   CollectDrawChips(record, record->GameChipList, camera);
   CollectDrawChips(record, record->ActChipList, camera);
 }
@@ -143,6 +144,7 @@ void DrawChips(const SceneRuntime& rt) {
 bool Scene_Start(const SceneRuntime& rt, const std::vector<int32_t>* skipList) {
   PlayRecord* record = rt.Record;
   record->DrawChipList.clear();
+  record->DrawIndex.Drop();
   record->ScrollVelocity = {};
   ResetSceneChips(record);
   record->DeleteActChips();
@@ -178,6 +180,8 @@ bool Scene_Update(const SceneRuntime& rt) {
 
   bool keepRunning = true;
   std::vector<Chip*>& draw = record->DrawChipList;
+  // The list stays as it is until the next frame's UpdateChipLists.
+  DrawChipIndexScope index(record->DrawIndex);
   for (size_t i = 0; i < draw.size(); ++i) {
     Chip* chip = draw[i];
     if (!chip) continue;
