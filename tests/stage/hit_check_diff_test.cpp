@@ -127,6 +127,24 @@ std::vector<Case> Cases() {
       return 0.0f;
     }));
   }
+  // Heights that are not numbers or infinite, among spheres that overlap in
+  // x; one sphere far larger than the rest; one of infinite radius, which
+  // touches every sphere at a finite distance.
+  cases.push_back(Make("odd heights", 400, 1, 5, 77, [](std::mt19937& r, int i, int, float* o) {
+    const float inf = std::numeric_limits<float>::infinity();
+    o[0] = U(r, -1, 1), o[2] = 0, o[3] = 0.3f;
+    o[1] = i % 13 == 0 ? std::numeric_limits<float>::quiet_NaN() : i % 17 == 0 ? inf : i % 19 == 0 ? -inf : U(r, -3, 3);
+    return 0.0f;
+  }));
+  cases.push_back(Make("one large", 500, 1, 6, 79, [](std::mt19937& r, int i, int, float* o) {
+    o[0] = U(r, -10, 10), o[1] = U(r, -10, 10), o[2] = U(r, -1, 1), o[3] = i == 250 ? 6.0f : 0.25f;
+    return 0.0f;
+  }));
+  cases.push_back(Make("infinite radius", 300, 1, 3, 80, [](std::mt19937& r, int i, int, float* o) {
+    o[0] = U(r, -5, 5), o[1] = U(r, -5, 5), o[2] = 0;
+    o[3] = i == 100 ? std::numeric_limits<float>::infinity() : 0.3f;
+    return 0.0f;
+  }));
   // Degenerate spheres: no radius (start and end keys equal) and NaN centres.
   cases.push_back(Make("odd values", 300, 1, 7, 99, [](std::mt19937& r, int i, int, float* o) {
     o[0] = i % 11 == 0 ? std::numeric_limits<float>::quiet_NaN() : float(i % 9) * 0.25f;
