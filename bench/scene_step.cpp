@@ -57,6 +57,16 @@ int32_t MakeChara(DX9_CCharaMgr* mgr, int32_t attr) {
   return idx;
 }
 
+// A fixed linear congruential sequence of floats in [0, 1), so every run
+// lays out the same chips.
+struct Uniform {
+  uint32_t seed;
+  float operator()() {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  }
+};
+
 struct SceneBench {
   explicit SceneBench(int chips) {
     mgr = std::make_unique<DX9_CCharaMgr>();
@@ -74,11 +84,7 @@ struct SceneBench {
     scene->AddLayer("chips", true);
     record->CurScene = scene;
     // Placed chips, then play chips, all inside the picture.
-    uint32_t seed = 1;
-    auto next = [&] {
-      seed = seed * 1664525u + 1013904223u;
-      return float(seed >> 8) / float(1u << 24);
-    };
+    Uniform next{1};
     for (int i = 0; i < chips / 2; ++i) {
       plat::Matrix m;
       plat::MatrixTranslation(&m, next() * 24 - 12, next() * 14 - 7, 0);
@@ -165,11 +171,7 @@ void BM_HomingStep(benchmark::State& state) {
   STG_Scene* scene = scenes.GetScene(scenes.AddScene("bench", false));
   scene->AddLayer("chips", true);
   record->CurScene = scene;
-  uint32_t seed = 7;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return float(seed >> 8) / float(1u << 24);
-  };
+  Uniform next{7};
   std::vector<int32_t> order(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) order[size_t(i)] = bullets[size_t(i) % bullets.size()];
   for (int k = 0; k < 64; ++k) order[size_t(k * n / 64)] = homing;
@@ -211,11 +213,7 @@ struct SphereSet {
   std::vector<HitKey> keys;
 
   SphereSet(int n, Layout layout) : chips(size_t(n)), records(size_t(n)), spheres(size_t(n)) {
-    uint32_t seed = 99;
-    auto next = [&] {
-      seed = seed * 1664525u + 1013904223u;
-      return float(seed >> 8) / float(1u << 24);
-    };
+    Uniform next{99};
     const float side = std::sqrt(float(n) / 4096.0f);  // the field grows with n: same density
     for (int i = 0; i < n; ++i) {
       HitSphere& s = spheres[size_t(i)];
