@@ -148,11 +148,12 @@ struct OrderedList {
       dead = 0;
     }
   }
-  // The first entry from j on, below end, that is not of entry j's chara.
+  // The first entry after j, below end, that is not of entry j's chara.
   size_t PastRun(const HitSphere* s, size_t j, size_t end) {
     std::vector<int32_t>& to = *jump;
     DX9_CChara* const* slot = s[(*items)[j]].Slot;
-    size_t k = j;
+    size_t k = size_t(to[j]);
+    if (k >= end || s[(*items)[k]].Slot != slot) return k;  // a run of one, mostly
     while (k < end && s[(*items)[k]].Slot == slot) k = size_t(to[k]);
     for (size_t m = j; m < k;) {
       const size_t next = size_t(to[m]);
@@ -226,8 +227,7 @@ void HitCheck_Sweep(HitSphere* spheres, int32_t sphereCount, HitKey* keys, int32
       const int32_t a = openItems[j];
       HitSphere* as = &spheres[a];
       if (as->Slot == s->Slot) {  // s's own chara: never a hit
-        j = size_t(lists.OpenJump[j]);
-        if (j < n && spheres[openItems[j]].Slot == s->Slot) j = open.PastRun(spheres, j, n);
+        j = open.PastRun(spheres, j, n);
         continue;
       }
       ++j;
@@ -244,9 +244,7 @@ void HitCheck_Sweep(HitSphere* spheres, int32_t sphereCount, HitKey* keys, int32
         const int32_t b = roomItems[j];
         HitSphere* bs = &spheres[b];
         if (bs->Slot == s->Slot) {
-          j = size_t(lists.RoomJump[j]);
-          if (j < roomItems.size() && spheres[roomItems[j]].Slot == s->Slot)
-            j = room.PastRun(spheres, j, roomItems.size());
+          j = room.PastRun(spheres, j, roomItems.size());
           continue;
         }
         ++j;
