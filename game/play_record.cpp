@@ -26,7 +26,6 @@ PlayRecord::~PlayRecord() { DeleteActChips(); }
 
 void PlayRecord::ResetForLoad() {
   DrawChipList.clear();
-  DrawIndex.Drop();
   // The load deletes the scenes whose placed chips this list borrows.
   GameChipList.clear();
   ScrollVelocity = {};

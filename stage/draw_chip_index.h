@@ -34,12 +34,10 @@ class DrawChipIndex {
     open_ = false;
     built_ = false;
   }
-  // The list was rebuilt or emptied: keep the state, forget the groups.
-  void Drop() { built_ = false; }
   bool IsOpen() const { return open_; }
 
-  // The groups of list, built on the first call after Open or Drop. Only
-  // while open.
+  // The groups of list, built on the first call after Open (or after the
+  // list changed its buffer or length). Only while open.
   const std::vector<Group>& Groups(const std::vector<Chip*>& list);
   const Entry* Entries() const { return entries_.data(); }
 
@@ -57,23 +55,14 @@ class DrawChipIndex {
   std::unordered_map<DX9_CChara* const*, uint32_t> slotGroup_;
 };
 
-// Opens the index for a scope and, on leaving it however it is left, puts
-// it back as it was, without the groups.
+// Opens the index for a scope and closes it on leaving, however it is left.
 class DrawChipIndexScope {
  public:
-  explicit DrawChipIndexScope(DrawChipIndex& index) : index_(index), wasOpen_(index.IsOpen()) {
-    index_.Open();
-  }
-  ~DrawChipIndexScope() {
-    if (wasOpen_)
-      index_.Open();
-    else
-      index_.Close();
-  }
+  explicit DrawChipIndexScope(DrawChipIndex& index) : index_(index) { index_.Open(); }
+  ~DrawChipIndexScope() { index_.Close(); }
   DrawChipIndexScope(const DrawChipIndexScope&) = delete;
   DrawChipIndexScope& operator=(const DrawChipIndexScope&) = delete;
 
  private:
   DrawChipIndex& index_;
-  bool wasOpen_;
 };

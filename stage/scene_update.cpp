@@ -116,7 +116,6 @@ void UpdateChipLists(PlayRecord* record, const DX9_CCamera* camera) {
   CompactChipList(record->GameChipList);
   CompactChipList(record->ActChipList);
   record->DrawChipList.clear();
-  record->DrawIndex.Drop();
   CollectDrawChips(record, record->GameChipList, camera);
   CollectDrawChips(record, record->ActChipList, camera);
 }
@@ -144,7 +143,6 @@ void DrawChips(const SceneRuntime& rt) {
 bool Scene_Start(const SceneRuntime& rt, const std::vector<int32_t>* skipList) {
   PlayRecord* record = rt.Record;
   record->DrawChipList.clear();
-  record->DrawIndex.Drop();
   record->ScrollVelocity = {};
   ResetSceneChips(record);
   record->DeleteActChips();
