@@ -165,6 +165,47 @@ TEST_F(SaveFolder, SaveFilesFarLargerThanTheirRecordsAreDamaged) {
   }
 }
 
+// The size caps at their edge: the largest file of each kind (a score file
+// of 32 names of 65535 bytes) with a margin of 1 KiB after it is read, one
+// byte more is not.
+TEST_F(SaveFolder, SaveFileSizeCapsAtTheLimitAndOnePast) {
+  SettingData mine;
+  InitSettingData(&mine);
+  mine.difficulty = 2;
+  const std::vector<uint8_t> setting = EncodeSettingFile(mine);
+  ScoreData scores;
+  InitScoreData(&scores);
+  for (std::string& name : scores.Name) name.assign(65535, 'W');
+  std::vector<uint8_t> score;
+  ASSERT_TRUE(EncodeScoreFile(scores, &score));
+  ASSERT_EQ(setting.size(), kSettingFileSize);
+  const struct {
+    size_t size;
+    bool settingRead;
+    size_t scoreSize;
+    bool scoreRead;
+  } cases[] = {
+      {setting.size() + 1024, true, score.size() + 1024, true},
+      {setting.size() + 1025, false, score.size() + 1025, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<uint8_t> s = setting, t = score;
+    s.resize(c.size, 0xEE);
+    t.resize(c.scoreSize, 0xEE);
+    Put("setting.dat", s);
+    Put("score.dat", t);
+    SettingData d;
+    InitSettingData(&d);
+    EXPECT_EQ(LoadSettingData(&d), c.settingRead);
+    EXPECT_EQ(d.difficulty, c.settingRead ? 2 : 1);
+    ScoreData e;
+    InitScoreData(&e);
+    EXPECT_EQ(LoadScoreData(&e), c.scoreRead);
+    EXPECT_EQ(e.Name[31].size(), c.scoreRead ? 65535u : 0u);
+  }
+}
+
 TEST_F(SaveFolder, AHugeSparseSaveFileIsNotReadIntoMemory) {
   ASSERT_TRUE(CreateSaveFolder());
   for (const char* name : {"setting.dat", "score.dat"}) {
