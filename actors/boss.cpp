@@ -207,11 +207,12 @@ void ActSTG_Boss_01A::SetUp(Chip* chip) {
   BossWork& w = chip->WorkAs<BossWork>();
   w = BossWork{};
   const float f = m_PlayRecord->BossLifeFactor();
-  // Through double and held in range so that data cannot overflow the cast.
+  // In f32, as the shots scale their speed by the same table, and held in
+  // range so that data cannot overflow the cast.
   auto gauge = [f](int32_t hp) {
-    const double v = std::trunc(double(hp) * double(f));
-    if (!(v > -2147483648.0)) return INT32_MIN;
-    if (!(v < 2147483647.0)) return INT32_MAX;
+    const float v = std::trunc(float(hp) * f);
+    if (!(v > -2147483648.0f)) return INT32_MIN;
+    if (!(v < 2147483648.0f)) return INT32_MAX;
     return int32_t(v);
   };
   chip->BossGaugeA = gauge(def->ParamIOr(12));
