@@ -85,6 +85,25 @@ class BossFightTest : public PlayerFixture {
   }
 
   static BossWork& BW(Chip* c) { return c->WorkAs<BossWork>(); }
+  // The boss at the start of a move of its move state (13 or 35) from where
+  // it is to (tx, ty), level, the camera where the fixture keeps it.
+  static void StartMove(Chip* boss, int32_t state, float tx, float ty) {
+    BossWork& w = BW(boss);
+    boss->State = state;
+    w.TargetX = tx;
+    w.TargetY = ty;
+    const float dx = tx - boss->X(), dy = ty - boss->Y();
+    w.MoveLength = std::hypot(dx, dy);
+    w.DirX = dx / w.MoveLength;
+    w.DirY = dy / w.MoveLength;
+    w.MovingRight = w.DirX > 0.0f;
+    w.MovingUp = w.DirY > 0.0f;
+    w.Speed = 0.0f;
+    w.Phase = w.PrevPhase = 0;
+    w.LastShare = INFINITY;
+    w.PickCameraX = w.PickCameraY = 0.0f;
+    w.Tilt = 0.0f;
+  }
   // Frames (100 ms apart, so every sound start is seen) until the boss is
   // about to run state s.
   bool RunTo(Chip* boss, int32_t s, int limit = 3000) {
@@ -273,6 +292,71 @@ TEST_F(BossFightTest, ARangeNarrowerThanAUnitSkipsTheMovesToTheAttack) {
       EXPECT_EQ(boss->State, form == 1 ? 16 : 38);  // the beams, or the sabre
       EXPECT_EQ(boss->X(), at.x);
       EXPECT_EQ(boss->Y(), at.y);
+    }
+  }
+}
+
+// A move of either form tilts the boss by F011 a frame, back while it
+// climbs and forward otherwise, until the tilt has reached F010; a step
+// that is not a positive number keeps it level, and the move still runs
+// its course, the boss drawn and in play.
+TEST_F(BossFightTest, AMoveTiltsByItsStepUpToTheLimitAndABadStepKeepsItLevel) {
+  struct Case {
+    const char *limit, *step;
+    bool up;
+    float peak;  // the tilt it reaches and holds to the end of the move
+  };
+  const Case cases[] = {
+      {"30", "5", true, -30.0f},  // exactly the limit: no step past it
+      {"30", "5", false, 30.0f},
+      {"12", "5", false, 15.0f},  // the step that crosses the limit is taken whole
+      {"30", "nan", true, 0.0f},  {"30", "inf", false, 0.0f}, {"30", "-inf", true, 0.0f},
+      {"30", "-5", true, 0.0f},   {"30", "-5", false, 0.0f},  {"30", "0", true, 0.0f},
+  };
+  for (const Case& k : cases) {
+    for (const int32_t form : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << "F010 " << k.limit << " F011 " << k.step << (k.up ? " up" : " down")
+                                        << " form " << form);
+      ClearScene();
+      Chip* boss = PlaceBoss({{"F010", k.limit}, {"F011", k.step}, {"F009", "0.3"}, {"F017", "0.45"}}, 14.0f,
+                             k.up ? -4.0f : 4.0f);
+      Start();
+      ASSERT_TRUE(RunTo(boss, 5));
+      const int32_t move = form == 1 ? 13 : 35;
+      StartMove(boss, move, 4.0f, k.up ? 4.0f : -4.0f);
+      float peak = 0.0f, drawnPeak = 0.0f, top = 0.0f;
+      bool finite = true, drawnEachFrame = true;
+      int frames = 0;
+      while (boss->State == move && frames < 400) {
+        mgr.ClearReqChara();
+        Frame();
+        ++frames;
+        const float t = BW(boss).Tilt;
+        if (!(std::fabs(t) <= std::fabs(peak))) peak = t;
+        top = std::max(top, BW(boss).Speed);
+        for (const auto& row : boss->World.m)
+          for (const float v : row) finite = finite && std::isfinite(v);
+        // What is drawn: the placement turned about X by the tilt of the frame before.
+        const ReqChara* drawn = DrawnBoss(boss);
+        drawnEachFrame = drawnEachFrame && drawn;
+        if (!drawn) break;
+        const float a = std::atan2(drawn->World.m[1][2], drawn->World.m[1][1]) * 180.0f / 3.14159274f;
+        if (!(std::fabs(a) <= std::fabs(drawnPeak))) drawnPeak = a;
+      }
+      EXPECT_TRUE(finite);
+      EXPECT_TRUE(drawnEachFrame);
+      EXPECT_EQ(boss->State, move - 1);  // arrived: back to the pick
+      EXPECT_EQ(peak, k.peak);
+      EXPECT_EQ(BW(boss).Tilt, k.peak);
+      EXPECT_NEAR(drawnPeak, k.peak, 1e-3);
+      // It braked short of the end point, as every move does, well past half way.
+      EXPECT_LT(std::hypot(boss->X() - 4.0f, boss->Y() - (k.up ? 4.0f : -4.0f)), 0.5f * BW(boss).MoveLength);
+      EXPECT_FLOAT_EQ(top, form == 1 ? 0.3f : 0.45f);  // each form's own speed
+      // Still in play afterwards.
+      Frames(3);
+      EXPECT_TRUE(boss->Alive);
+      EXPECT_TRUE(std::find(record.DrawChipList.begin(), record.DrawChipList.end(), boss) !=
+                  record.DrawChipList.end());
     }
   }
 }
