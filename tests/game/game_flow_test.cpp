@@ -49,6 +49,11 @@ std::vector<uint8_t> Stage(const std::vector<tools::StgCharaW>& charas, int vers
   return w.Take();
 }
 
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t n) {
+  bytes.resize(bytes.size() - n);
+  return bytes;
+}
+
 const char* const kSeq = "BRASSWREN(設定)";
 const char* const kStgPath = "ArcFiles\\STGData\\stg\\BrassWren.stg";
 
@@ -77,15 +82,17 @@ TEST_F(GameFolder, LoadFailuresShowTheirMessage) {
     std::vector<uint8_t> stage;  // empty: no stage file at all
     std::string message;
   };
-  const std::string unknown = std::string("'") + kStgPath + "'ファイルが不明です";
+  // The box's text, and why on the line under it.
+  const std::string unknown = std::string("'") + kStgPath + "'ファイルが不明です\n" + kStgPath + ": ";
   const std::string missing = "'BRASSWREN_INFO'が見つかりませんでした";
   std::vector<Case> cases = {
-      {"version 9", Stage({}, 9), unknown},
+      {"version 9", Stage({}, 9), unknown + "no stage file of version 0 to 8, or it ends before @END"},
+      {"a damaged section", Cut(Stage({CharaW("BRASSWREN_INFO", kSeq, {})}), 10), unknown + "@CHARA section damaged, or more than 2048 charas"},
       {"no settings chara", Stage({CharaW("other", kSeq, {})}), missing},
       {"name in another case", Stage({CharaW("brasswren_info", kSeq, {})}), missing},
       // Too few parameters for the table: refused, never read past.
       {"settings chara of another class", Stage({CharaW("BRASSWREN_INFO", "移動", {})}), missing},
-      {"no file", {}, std::string("'") + kStgPath + "'ファイルがありません"},
+      {"no file", {}, std::string("'") + kStgPath + "'ファイルがありません\n" + kStgPath + ": not found (neither in an archive nor as a file)"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
@@ -107,6 +114,17 @@ TEST_F(GameFolder, LoadFailuresShowTheirMessage) {
   EXPECT_FALSE(game_->RunFrame());
   EXPECT_EQ(game_->State, kStateQuit);
   EXPECT_EQ(game_->ExitStatus, 1);
+}
+
+TEST_F(GameFolder, AStageFileInADamagedArchiveEntrySaysWhyUnderItsBox) {
+  StageFiles({});
+  ASSERT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/BrassWren.arc",
+                                      {{kStgPath, Stage({CharaW("BRASSWREN_INFO", kSeq, {})}), 'R', false, +1}}));
+  ASSERT_TRUE(Start());
+  box_.Clear();
+  EXPECT_FALSE(game_->LoadGameData());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{std::string("'") + kStgPath + "'ファイルがありません\n" + kStgPath +
+                                              ": in ./ArcFiles/BrassWren.arc: damaged run-length data"});
 }
 
 TEST_F(GameFolder, FirstListedStageFileAndLowestSettingsChara) {
