@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/gpu_effect.h"
 #include "platform/gpu_gl.h"
 #include "platform/gpu_texture.h"
 #include "platform/gpu_vertex.h"
@@ -50,6 +52,24 @@ inline const std::vector<gpu::VertexElement>& Elements() {
 inline std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z) {
   const Vertex a{x0, y0, z, 1, 0, 1}, b{x1, y0, z, 1, 1, 1}, c{x0, y1, z, 1, 0, 0}, d{x1, y1, z, 1, 1, 0};
   return {a, b, c, b, c, d};
+}
+
+// An effect whose pass 0 draws the positions as they are, coloured by
+// their texture coordinate, with no culling and no depth test.
+inline gpu::Effect* UvEffect(gpu::Device* d) {
+  static const std::string text =
+      "bwfx 1\ntechnique T\npass 0\nstate cull none\nstate zenable off\nstate blend off\n"
+      "vertex\nout vec2 v_Uv;\nvoid main() {\n"
+      "  gl_Position = vec4(a_Position.xy, 2.0 * a_Position.z - a_Position.w, a_Position.w);\n"
+      "  v_Uv = a_TexCoord0.xy;\n}\nend\n"
+      "fragment\nin vec2 v_Uv;\nvoid main() { out_Color = vec4(v_Uv, 0.5, 1.0); }\nend\n";
+  std::string errors;
+  gpu::Effect* e = gpu::CreateEffect(d, text.data(), text.size(), &errors);
+  EXPECT_NE(e, nullptr) << errors;
+  if (e) {
+    EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("T")));
+  }
+  return e;
 }
 
 inline void Fill(gpu::VertexBuffer* vb, const std::vector<Vertex>& v) {
