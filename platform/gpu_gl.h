@@ -69,7 +69,8 @@ struct GlState {
   float depthCleanValue = 0.0f;
   uint64_t depthClearsSkipped = 0;
   // The running effect pass: its program and every input it reads, set by
-  // BeginPass while `fresh`.
+  // BeginPass while `fresh`. A texture written during the pass makes it
+  // stale: the draw then samples contents the signature does not name.
   bool passSigValid = false;
   std::vector<uint8_t> passSig;
   std::vector<uint8_t> lastSig, savedSig;
