@@ -242,6 +242,7 @@ void DS8_CSoundTrack::RestartThread() {
   m_CmdRequest = nullptr;
   m_Active.store(0, std::memory_order_release);
   m_Def.store(nullptr, std::memory_order_release);
+  m_PauseRequest.store(0, std::memory_order_release);
   m_Exit.store(0, std::memory_order_release);
   m_Thread = std::thread(&DS8_CSoundTrack::ThreadProc, this);
 }

@@ -92,8 +92,8 @@ class DS8_CSoundTrack {
   int32_t IdleWaitMs() const;
   void StopThread();  // exit flag, join; idempotent
   // The thread again after a StopThread (a start-up after a shut-down), the
-  // track idle: a command posted while it was stopped is dropped. Nothing
-  // for a track that runs or never had one.
+  // track idle and not paused: a command posted while it was stopped is
+  // dropped. Nothing for a track that runs or never had one.
   void RestartThread();
   bool HasThread() const { return m_Thread.joinable(); }
 

@@ -178,15 +178,16 @@ TEST_F(GameFolder, StageFromTheArchiveWithoutTheFolder) {
 // The game starts once per process, but a start-up after a shut-down (a
 // restart, the next test here) must find the managers as the first one did:
 // the loaders and the sound threads running, only the archives the folder
-// holds now, the flow at its first state, no start refused for a sound the
-// earlier run started at the same time on its clock.
+// holds now, the flow at its first state, the sound not paused (the earlier
+// run ended paused) and no start refused for a sound the earlier run started
+// at the same time on its clock.
 TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
   StageFiles({});
   tools::OggSpec tone;
   tone.frames = 22050;
   PutFile("ArcFiles/STGData/sound/tone.ogg", tools::MakeOgg(tone));
   struct Run {
-    int32_t stateAfterOneFrame = -1, level = -1, track = -1;
+    int32_t stateAfterOneFrame = -1, level = -1, track = -1, pausedTracks = -1;
     bool played = false;
   };
   auto run = [&](const std::string& archive, const char* level) {
@@ -197,6 +198,9 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     f.data = Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I019", level}})});
     EXPECT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/" + archive, {f}));
     if (!Start()) return r;
+    r.pausedTracks = 0;
+    for (int i = 0; i < GetSoundMgr()->GetTrackCount(); ++i)
+      r.pausedTracks += GetSoundMgr()->GetTrack(i)->GetPauseRequest() ? 1 : 0;
     Frame();
     r.stateAfterOneFrame = game_->State;
     r.level = game_->FlowInt(19);
@@ -208,6 +212,7 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     for (long long end = bwtest::NowMs() + 20000; !r.played && bwtest::NowMs() < end; usleep(1000))
       r.played = t->GetState() == DS8_CSoundTrack::kPlaying;
     for (int i = 0; i < 5; ++i) Frame();
+    GetSoundMgr()->ToggleSoundPause();
     ShutdownThreads();
     return r;
   };
@@ -221,6 +226,7 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     SCOPED_TRACE(std::string(c.archive) + " " + c.level);
     const Run r = run(c.archive, c.level);
     EXPECT_EQ(r.stateAfterOneFrame, 1);
+    EXPECT_EQ(r.pausedTracks, 0);
     EXPECT_EQ(r.level, atoi(c.level));
     EXPECT_EQ(r.track, 0);
     EXPECT_TRUE(r.played);
