@@ -11,6 +11,7 @@
 #include "game/game_main.h"
 #include "game/play_record.h"
 #include "game/setting_table.h"
+#include "graphics/fade_mgr.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -64,10 +65,11 @@ bool InitApplication() {
   SettingTable* settings = GetSettingTable();
   DisplayModeList* modes = GetDisplayModeList();
   // A start-up after a shut-down in this process finds what the first one
-  // found: the flow at its first state, the frame timing measured from the
-  // next frame, and the threads the shut-down stopped running again (the
-  // managers started the first ones).
+  // found: the flow at its first state with no transition of the earlier
+  // run, the frame timing measured from the next frame, and the threads the
+  // shut-down stopped running again (the managers started the first ones).
   *game = Game_Main();
+  game->m_FadeMgr->m_Reqs.clear();
   game->m_FrameTimer->Restart();
   GamePacer() = FramePacer();
   GetFileManager()->Restart();

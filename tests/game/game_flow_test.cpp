@@ -17,6 +17,7 @@
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
+#include "graphics/fade_mgr.h"
 #include "graphics/chara.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
@@ -178,16 +179,17 @@ TEST_F(GameFolder, StageFromTheArchiveWithoutTheFolder) {
 // The game starts once per process, but a start-up after a shut-down (a
 // restart, the next test here) must find the managers as the first one did:
 // the loaders and the sound threads running, only the archives the folder
-// holds now, the flow at its first state, the sound not paused (the earlier
-// run ended paused) and no start refused for a sound the earlier run started
-// at the same time on its clock.
+// holds now, the flow at its first state with none of the earlier run's
+// transitions (it ended blinking a cursor), the sound not paused (it ended
+// paused) and no start refused for a sound it started at the same time on
+// its clock.
 TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
   StageFiles({});
   tools::OggSpec tone;
   tone.frames = 22050;
   PutFile("ArcFiles/STGData/sound/tone.ogg", tools::MakeOgg(tone));
   struct Run {
-    int32_t stateAfterOneFrame = -1, level = -1, track = -1, pausedTracks = -1;
+    int32_t stateAfterOneFrame = -1, level = -1, track = -1, pausedTracks = -1, transitions = -1;
     bool played = false;
   };
   auto run = [&](const std::string& archive, const char* level) {
@@ -198,9 +200,10 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     f.data = Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I019", level}})});
     EXPECT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/" + archive, {f}));
     if (!Start()) return r;
-    r.pausedTracks = 0;
+    r.pausedTracks = r.transitions = 0;
     for (int i = 0; i < GetSoundMgr()->GetTrackCount(); ++i)
       r.pausedTracks += GetSoundMgr()->GetTrack(i)->GetPauseRequest() ? 1 : 0;
+    for (const auto& t : game_->m_FadeMgr->m_Reqs) r.transitions += t ? 1 : 0;
     Frame();
     r.stateAfterOneFrame = game_->State;
     r.level = game_->FlowInt(19);
@@ -213,6 +216,7 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
       r.played = t->GetState() == DS8_CSoundTrack::kPlaying;
     for (int i = 0; i < 5; ++i) Frame();
     GetSoundMgr()->ToggleSoundPause();
+    game_->m_FadeMgr->Blink(0, 0, 0, 0);
     ShutdownThreads();
     return r;
   };
@@ -227,6 +231,7 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     const Run r = run(c.archive, c.level);
     EXPECT_EQ(r.stateAfterOneFrame, 1);
     EXPECT_EQ(r.pausedTracks, 0);
+    EXPECT_EQ(r.transitions, 0);
     EXPECT_EQ(r.level, atoi(c.level));
     EXPECT_EQ(r.track, 0);
     EXPECT_TRUE(r.played);
