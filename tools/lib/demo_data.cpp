@@ -102,9 +102,9 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   ids->titleSprite = b.Picture("title.psd", MakeTitlePsd(), "menu");
   b.Texture("cursor.psd", MakeCursorPsd());
   for (int i = 0; i < 4; ++i) ids->cursorSprites[i] = b.Sprite("cursor.psd", "cursor" + std::to_string(i + 1));
-  ids->cursorSound = b.Sound(kSeCursor.file, 9000, -1, 1);
-  ids->decideSound = b.Sound(kSeDecide.file, 9000, -1, 1);
-  ids->openingMusic = b.Sound(kBgmOpening.file, 8000, 0, -1);
+  ids->cursorSound = b.Sound(kSeCursor.file, 9730, -1, 1);
+  ids->decideSound = b.Sound(kSeDecide.file, 9860, -1, 1);
+  ids->openingMusic = b.Sound(kBgmOpening.file, kDemoMusicVolume, 0, -1);
 
   auto chara = [&](const std::string& name, const char* cls, const char* model, DemoPairs pairs,
                    DemoNeeds needs = {}, bool noScroll = false) {
