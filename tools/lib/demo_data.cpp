@@ -182,9 +182,12 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   for (int i = 0; i < 8; ++i)
     raid.Place(raider, DemoAt(17.0f + 3.0f * float(i), i % 2 ? 3.5f : -3.5f, 0, 1.0f));
   raid.Place(swiftPass, DemoAt(19.0f, 6.0f, 0, 1.0f)).Place(swiftPass, DemoAt(23.0f, -6.2f, 0, 1.0f));
+  // Its music, started with the logo, fades out with it: the title starts
+  // it again from the top.
   opening.Actors("story")
       .Place(timer(caption1, 600), DemoAt(0, 0))
       .Place(timer(caption2, 11000), DemoAt(0, 0))
+      .Place(timer(k.musicFade, 17500), DemoAt(0, 0))
       .Place(timer(openingEnd, 20000), DemoAt(0, 0));
 
   // The title: the name and the menu over the dusk sky, the ship and its
@@ -205,6 +208,11 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   menu.flags[1] = true;
   const int32_t titleMenu = b.Chara(menu, {{}, {ids->titleSprite}, {}});
   const int32_t titleScroll = chara("title_scroll", cls::kScroll, nullptr, {{"F000", "-0.02"}});
+  // The flow starts music only with the logo; the title plays it on every
+  // visit. Same definition, same music track: over the opening's music (a
+  // decide cut the opening short) the start takes the track over, so one
+  // copy plays.
+  const int32_t titleMusic = chara("title_music", cls::kSoundPlay, nullptr, {{"I000", DemoNum(ids->openingMusic)}});
 
   DemoScene& title = b.Scene("title", DemoSkip::Title);
   ids->titleScene = title.index();
@@ -220,7 +228,8 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
       .Place(cogSpin, DemoPlace(2.5f, -1.4f, 0.0f, 1.4f, 0.0f, 10.0f))
       .Place(swiftSpin, DemoPlace(10.0f, 0.4f, 0.0f, 1.4f, 10.0f))
       .Place(bossSpin, DemoPlace(-11.0f, 3.2f, -12.0f, 0.55f, 0.0f, 15.0f))
-      .Place(titleScroll, DemoAt(0, 0));
+      .Place(titleScroll, DemoAt(0, 0))
+      .Place(titleMusic, DemoAt(0, 0));
   title.Actors("menu").Place(titleMenu, DemoAt(0, 0));
 
   b.Flow("I000", ids->openingScene);
