@@ -2,6 +2,8 @@
 // the running window and its end, and of a start-up that cannot go on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -238,6 +240,37 @@ TEST(GameE2e, NoModeForTheSizeShowsErrorBoxesThenStatus1) {
     bwtest::RunCapture(run.x.display(), "xdotool key --window " + std::to_string(box) + " Return");
   }
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+}
+
+// Started outside a game folder the game says in one line which folder it
+// needs, and ends at once: no window, no box.
+TEST(GameE2e, OutsideAGameFolderOneLineSaysWhichFolderItNeeds) {
+  bwtest::TempFolder game, elsewhere;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  const std::string copy = game.path() + "/BrassWren";
+  {
+    std::ifstream in(kGame, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    std::string program;
+    std::string needs;
+  } cases[] = {
+      {"beside its data", copy, game.path()},
+      {"without data beside it", kGame, "the one that holds ArcFiles"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bwtest::Process proc;
+    const std::string log = elsewhere.path() + "/game.log";
+    ASSERT_TRUE(proc.Start({c.program}, {"DISPLAY=:59999", "SDL_AUDIODRIVER=dummy"}, elsewhere.path(), log));
+    EXPECT_EQ(proc.Wait(kWaitMs), 1);
+    EXPECT_EQ(ReadText(log), "BrassWren: no ArcFiles folder in " + elsewhere.path() +
+                                 ": start the game in its game folder, " + c.needs + "\n");
+  }
 }
 
 }  // namespace
