@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/game_files.h"
+#include "tests/support/game_window.h"
 #include "tests/support/proc.h"
 #include "game/save_data.h"
 #include "platform/files.h"
@@ -111,7 +113,7 @@ struct GameRun {
     return ok;
   }
 
-  bool Start(int screenW, int screenH, bool demo) {
+  bool Start(int screenW, int screenH, bool demo, const std::string& audioDriver = "dummy") {
     if (!x.Start(screenW, screenH)) return false;
     if (!plat::MakeDirectory(home.path() + "/Documents")) return false;  // where saves go
     std::string error;
@@ -122,7 +124,7 @@ struct GameRun {
     log = game.path() + "/game.log";
     return proc.Start({kGame},
                       {"DISPLAY=" + x.display(), "HOME=" + home.path(), "XDG_CONFIG_HOME=" +
-                       home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                       home.path() + "/.config", "SDL_AUDIODRIVER=" + audioDriver},
                       game.path(), log);
   }
 
@@ -241,6 +243,36 @@ TEST(GameE2e, NoModeForTheSizeShowsErrorBoxesThenStatus1) {
   }
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
 }
+
+// No sound output to open (no sound card here, no sound server): the game
+// still starts, says why in one line, reaches its title and plays silently;
+// Esc ends it with status 0.
+class NoSoundDeviceE2e : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoSoundDeviceE2e, TheGamePlaysSilentlyAndEscEndsItWithStatus0) {
+  // A machine with a sound card would open it.
+  if (std::string(GetParam()) == "alsa" && plat::FileExists("/dev/snd")) GTEST_SKIP() << "this machine has sound";
+  GameRun run;
+  ASSERT_TRUE(run.Start(1280, 720, true, GetParam()));
+  bwtest::GameWindow win(&run.x, &run.proc, run.game.path());
+  ASSERT_TRUE(win.Find(kWaitMs)) << ReadText(run.log);
+  ASSERT_TRUE(bwtest::ReachDemoTitle([&] { return win.Take(); }, [&] { win.Press("z", "0.4"); },
+                                     [&] { return run.proc.Running(); }, 2 * kWaitMs))
+      << ReadText(run.log);
+  EXPECT_EQ(win.EscapeAndWait(), 0) << ReadText(run.log);
+  const std::string log = ReadText(run.log);
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(log, m, std::regex("(^|\n)audio: [^\n]+: no sound device, the game plays silently\n")))
+      << log;
+  EXPECT_EQ(log.find("no sound device"), log.rfind("no sound device")) << log;  // said once
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NoSoundDeviceE2e, ::testing::Values("alsa", "no-such-driver"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
 
 // Started outside a game folder the game says in one line which folder it
 // needs, and ends at once: no window, no box.

@@ -434,21 +434,17 @@ TEST_F(LauncherE2e, TheRealGameStartedFromTheDialogReachesItsTitle) {
   }
   ASSERT_FALSE(game.empty()) << ReadText(log_);
   // Decide keys cut the logo and the opening short; then the title's cursor.
-  bool title = false;
-  deadline = bwtest::NowMs() + 2 * kWaitMs;
-  while (!title && bwtest::NowMs() < deadline) {
-    // A look before each press: a decide on the title would start a game.
+  auto take = [&] {
     const std::string file = folder_.path() + "/shot.rgb";
     X("import -window " + game + " -depth 8 rgb:" + file);
     bwtest::WindowShot shot;
     shot.rgb = ReadText(file);
     shot.w = 1280;
     shot.h = 720;
-    title = shot.ok() && shot.Count(213, 588, 40, 38, bwtest::BrassPixel) > 150;
-    if (title) break;
-    X("sh -c 'xdotool windowfocus --sync " + game + " && xdotool keydown z sleep 0.2 keyup z'");
-    bwtest::SleepMs(600);
-  }
+    return shot;
+  };
+  auto press = [&] { X("sh -c 'xdotool windowfocus --sync " + game + " && xdotool keydown z sleep 0.4 keyup z'"); };
+  const bool title = bwtest::ReachDemoTitle(take, press, [] { return true; }, 2 * kWaitMs);
   X("import -window " + game + " '" BW_BINARY_DIR "/launcher-e2e-game-title.png'");  // to look at
   EXPECT_TRUE(title) << ReadText(log_);
   // Esc ends it: the window goes.

@@ -1,7 +1,7 @@
 // The real game when it cannot start: each failure keeps its own message
 // and says why on the next line, in UTF-8 on the standard error stream
-// (and under the message in its box): no display, no sound device, a
-// damaged archive.
+// (and under the message in its box): no display, a damaged archive. (No
+// sound device is no failure: the game plays silently.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,7 +28,7 @@ std::string ReadText(const std::string& path) {
 }
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-enum class Fault { NoDisplay, NoSoundDevice, DamagedArchive };
+enum class Fault { NoDisplay, DamagedArchive };
 
 struct Case {
   const char* label;
@@ -65,7 +65,6 @@ TEST_P(StartupCauseE2e, TheMessageStaysAndTheCauseFollowsIt) {
     ASSERT_TRUE(x.Start(1280, 720));
     env.push_back("DISPLAY=" + x.display());
   }
-  if (c.fault == Fault::NoSoundDevice) env.push_back("SDL_AUDIODRIVER=no-such-driver");
   std::string log = game.path() + "/game.log";
   bwtest::Process proc;
   ASSERT_TRUE(proc.Start({kGame}, env, game.path(), log));
@@ -100,7 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"NoDisplay", Fault::NoDisplay,
              U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"), "video: "},
-        Case{"NoSoundDevice", Fault::NoSoundDevice, U8(u8"初期化失敗!!"), "audio: "},
         Case{"DamagedArchive", Fault::DamagedArchive, U8(u8"フォントデータ読込失敗!!"),
              "ArcFiles\\STGData\\texture\\font.psd: in "}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.label); });
