@@ -35,6 +35,7 @@ struct Case {
   Fault fault;
   std::string message;  // the box's own text (UTF-8)
   std::string cause;    // the start of the line under it
+  std::vector<std::string> display = {};  // NoDisplay: the environment that names no display
 };
 
 class StartupCauseE2e : public ::testing::TestWithParam<Case> {};
@@ -59,8 +60,7 @@ TEST_P(StartupCauseE2e, TheMessageStaysAndTheCauseFollowsIt) {
   std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/.config",
                                   "SDL_AUDIODRIVER=dummy"};
   if (c.fault == Fault::NoDisplay) {
-    env.push_back("DISPLAY=:59999");  // no server there
-    env.push_back("SDL_VIDEODRIVER=x11");
+    env.insert(env.end(), c.display.begin(), c.display.end());
   } else {
     ASSERT_TRUE(x.Start(1280, 720));
     env.push_back("DISPLAY=" + x.display());
@@ -97,8 +97,19 @@ TEST_P(StartupCauseE2e, TheMessageStaysAndTheCauseFollowsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, StartupCauseE2e,
     ::testing::Values(
+        // No server there, and SDL told to use X11.
         Case{"NoDisplay", Fault::NoDisplay,
-             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"), "video: "},
+             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"), "video: ",
+             {"DISPLAY=:59999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}},
+        // SDL left to choose: its drivers without a screen are refused, and
+        // the box, which needs a display, is on stderr only.
+        Case{"NoServer", Fault::NoDisplay,
+             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"),
+             "video: cannot open the display :59999\n", {"DISPLAY=:59999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+        Case{"DisplayNotSet", Fault::NoDisplay,
+             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"),
+             "video: cannot open the display (DISPLAY is not set)\n",
+             {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
         Case{"DamagedArchive", Fault::DamagedArchive, U8(u8"フォントデータ読込失敗!!"),
              "ArcFiles\\STGData\\texture\\font.psd: in "}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.label); });
