@@ -12,6 +12,13 @@
 #include "platform/process.h"
 #include "platform/text.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: GTK's accessibility bridge keeps two strings from its
+// start, suppressed by their caller in scripts/lsan.supp, a frame that only
+// a full unwind of the system libraries shows.
+extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 int main(int, char**) {
   // First: it also takes SIGTERM, SIGINT and SIGHUP, which end the dialog
   // as its close box does.

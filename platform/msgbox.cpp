@@ -31,10 +31,10 @@ struct BoxChild {
 BoxChild* g_child = nullptr;  // MAP_SHARED: the same page in the box's child
 std::atomic<bool> g_inBox{false};
 pid_t g_boxParent = 0;
-volatile sig_atomic_t g_endSignal = 0;  // once set, no more boxes
+std::atomic<int> g_endSignal{0};  // once set, no more boxes
 
 void OnTerminate(int sig) {
-  g_endSignal = sig;
+  g_endSignal.store(sig);
   g_child->ending.store(1);
   pid_t child = g_child->pid.load();
   if (child > 0) ::kill(child, SIGKILL);
@@ -74,13 +74,13 @@ int ShowEndable(const SDL_MessageBoxData& data, int* pressed) {
   ::sigaction(SIGTERM, &mine, &oldTerm);
   ::sigaction(SIGINT, &mine, &oldInt);
   g_inBox.store(true);
-  int rc = g_endSignal ? -1 : SDL_ShowMessageBox(&data, pressed);
+  int rc = g_endSignal.load() ? -1 : SDL_ShowMessageBox(&data, pressed);
   g_inBox.store(false);
   ::sigaction(SIGTERM, &oldTerm, nullptr);
   ::sigaction(SIGINT, &oldInt, nullptr);
   g_child->pid.store(0);
   // The request goes on where it would have gone without the box.
-  if (g_endSignal) ::raise(g_endSignal);
+  if (int sig = g_endSignal.load()) ::raise(sig);
   return rc;
 }
 
@@ -93,7 +93,7 @@ class DefaultMsgBoxSink final : public MsgBoxSink {
     // One box at a time; while the game ends, none holds the end up. A box
     // needs a display: without one the message is on stderr only.
     std::lock_guard<std::mutex> lock(mu_);
-    if (g_endSignal || !EnsureSdlVideo() || !HasSdlScreen()) return safe;
+    if (g_endSignal.load() || !EnsureSdlVideo() || !HasSdlScreen()) return safe;
     SDL_MessageBoxButtonData buttons[2];
     int n = 0;
     if (kind == MsgBoxKind::YesNo) {

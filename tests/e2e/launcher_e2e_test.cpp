@@ -283,7 +283,7 @@ class LauncherE2e : public ::testing::Test {
   std::vector<std::string> Env(const std::string& extra) const {
     std::vector<std::string> env = {"DISPLAY=" + x_.display(), "HOME=" + home_.path(),
                                     "XDG_CONFIG_HOME=" + home_.path() + "/.config",
-                                    "XDG_RUNTIME_DIR=" + home_.path(), "NO_AT_BRIDGE=1"};
+                                    "XDG_RUNTIME_DIR=" + home_.path()};
     if (!extra.empty()) env.push_back(extra);
     return env;
   }
@@ -406,6 +406,22 @@ TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
   }
 }
 
+// Processes running the program file `exe` (its exact path) are killed when
+// this goes: a game the launcher started outlives the launcher and the test.
+struct KillAtEnd {
+  std::string exe;
+  ~KillAtEnd() {
+    std::vector<plat::DirEntry> procs;
+    plat::ListDirectory("/proc", procs);
+    for (const plat::DirEntry& p : procs) {
+      if (p.name.find_first_not_of("0123456789") != std::string::npos) continue;
+      char buf[4096];
+      ssize_t n = readlink(("/proc/" + p.name + "/exe").c_str(), buf, sizeof buf);
+      if (n > 0 && std::string(buf, size_t(n)) == exe) kill(pid_t(std::stol(p.name)), SIGKILL);
+    }
+  }
+};
+
 // The game folder as the game ships: the launcher, the real game and the
 // demo data side by side. From another folder, the start button starts the
 // game in the game folder, and it reaches its title.
@@ -414,6 +430,7 @@ TEST_F(LauncherE2e, TheRealGameStartedFromTheDialogReachesItsTitle) {
   ASSERT_TRUE(tools::WriteDemo(folder_.path(), &error)) << error;
   ASSERT_TRUE(plat::RemoveFile(folder_.path() + "/BrassWren"));
   ASSERT_TRUE(Copy(kGame, folder_.path() + "/BrassWren", 0755));
+  KillAtEnd running{folder_.path() + "/BrassWren"};
   plat::DialogGeometry g;
   ASSERT_TRUE(MeasureDialog(Env(""), &g));
   ASSERT_TRUE(StartLauncher("SDL_AUDIODRIVER=dummy"));
