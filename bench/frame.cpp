@@ -443,12 +443,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   // "plain": without the GL device's shortcuts (shared vertices, backdrop
-  // reuse, depth clears left out, sprites' empty blocks skipped), to compare
-  // with them in alternating runs.
+  // reuse, sprites' empty blocks skipped), to compare with them in
+  // alternating runs.
   if (plain) {
     gpu::SetSharedVertices(false);
     gpu::SetFirstDrawReuse(false);
-    gpu::SetDepthClearSkip(false);
     gpu::SetSpriteSkipEmpty(false);
   }
   const char* disp = std::getenv("DISPLAY");

@@ -20,7 +20,9 @@
 #
 # Environment: ROUNDS (6), SECONDS_PER_RUN (10), WARMUP (4, seconds after
 # the first frame before a peer is measured), ONLY (a space-separated list
-# of the run names below, to run only those), KEEP=1 keeps the work folder.
+# of the run names below, to run only those), KEEP=1 keeps the work folder,
+# BASE=DIR another build (its BrassWren and tools/make_demo) run as
+# "base-720" and "base-360" in the same rounds, for before and after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -28,7 +30,8 @@ build=$(cd "${1:-build}" && pwd)
 rounds=${ROUNDS:-6}
 secs=${SECONDS_PER_RUN:-10}
 warmup=${WARMUP:-4}
-runs_wanted=${ONLY:-"game-720 game-360 rrootage bsu-480 bsu-960 floor-swap-720 floor-blit-720 floor-swap-360 floor-blit-360"}
+base=${BASE:+$(cd "$BASE" && pwd)}
+runs_wanted=${ONLY:-"game-720 game-360 ${base:+base-720 base-360 }rrootage bsu-480 bsu-960 floor-swap-720 floor-blit-720 floor-swap-360 floor-blit-360"}
 
 need=()
 for p in rrootage chromium-bsu xvfb xdotool x11-utils imagemagick python3; do
@@ -57,6 +60,10 @@ trap cleanup EXIT
 cc -O2 -shared -fPIC -o "$work/swapshim.so" "$root/bench/swap_shim.c" -ldl
 mkdir -p "$work/game"
 "$build/tools/make_demo" "$work/game" >/dev/null
+if [ -n "$base" ]; then
+  mkdir -p "$work/base"
+  "$base/tools/make_demo" "$work/base" >/dev/null
+fi
 # The game's picture size comes from its settings file (setting.dat: the
 # magic, then the 512-byte record), one home for each size.
 for size in 0:720 3:360; do
@@ -135,11 +142,13 @@ run() {
   load=$(cut -d' ' -f1 /proc/loadavg)
   export DISPLAY=$disp720
   case $name in
-    game-720 | game-360)
-      h=${name#game-}
+    game-720 | game-360 | base-720 | base-360)
+      h=${name#*-}
       w=$((h * 16 / 9))
-      (cd "$work/game" && HOME="$work/home-$h" SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" \
-        exec "$build/BrassWren") > "$work/$name.out" 2>&1 &
+      local which=${name%-*} bin=$build
+      [ "$which" = base ] && bin=$base
+      (cd "$work/$which" && HOME="$work/home-$h" SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" \
+        exec "$bin/BrassWren") > "$work/$name.out" 2>&1 &
       ;;
     rrootage)
       w=1280 h=720
@@ -164,7 +173,7 @@ run() {
   pid=$!
   for _ in $(seq 300); do grep -q '^S' "$log" 2>/dev/null && break; sleep 0.05; done
   case $name in
-    game-*)
+    game-* | base-*)
       # Past the logo and the opening with the decide key, to the title;
       # then START and stage 1, the shot held.
       local id=""
@@ -242,7 +251,11 @@ print('%-20s%10s' % ('', 'window') + ''.join('%11s' % h for h in heads))
 for n in order:
     print('%-20s%10s' % (n, runs[n][0]['size']) + ''.join('%11.2f' % med[n][k] for k in keys))
 print()
-ratios = [('game-720-title', 'rrootage'), ('game-720-stage', 'rrootage'), ('game-720-title', 'bsu-960'),
+ratios = [('game-720-title', 'base-720-title'), ('game-720-stage', 'base-720-stage'),
+          ('game-360-title', 'base-360-title'), ('game-360-stage', 'base-360-stage'),
+          ('base-720-title', 'rrootage'), ('base-720-stage', 'rrootage'),
+          ('base-360-title', 'base-720-title'), ('base-360-stage', 'base-720-stage'),
+          ('game-720-title', 'rrootage'), ('game-720-stage', 'rrootage'), ('game-720-title', 'bsu-960'),
           ('game-360-title', 'bsu-480'), ('game-360-title', 'game-720-title'), ('game-360-stage', 'game-720-stage'),
           ('game-720-title', 'floor-swap-720'), ('game-360-title', 'floor-swap-360')]
 for a, b in ratios:

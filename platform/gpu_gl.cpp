@@ -14,15 +14,6 @@
 
 namespace gpu {
 
-namespace {
-bool g_depthClearSkip = true;
-}  // namespace
-
-void SetDepthClearSkip(bool on) { g_depthClearSkip = on; }
-uint64_t DepthClearsSkipped(const Device* d) {
-  return d && d->backend() == Backend::OpenGL && d->gl() ? d->gl()->depthClearsSkipped : 0;
-}
-
 namespace gl {
 namespace {
 
@@ -268,18 +259,6 @@ bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) 
     } else {
       s->fresh = false;
     }
-    if ((mask & GL_DEPTH_BUFFER_BIT) && GLuint(fb) == s->fbo) {
-      // Same value over an already uniform depth (the whole target or part
-      // of it): nothing changes.
-      if (g_depthClearSkip && s->depthClean && s->depthCleanValue == z) {
-        mask &= ~GLbitfield(GL_DEPTH_BUFFER_BIT);
-        ++s->depthClearsSkipped;
-      } else {
-        s->depthClean = whole;
-        s->depthCleanValue = z;
-      }
-    }
-    if (!mask) return true;
   }
 
   // Clear ignores the render states but keeps to the viewport, as D3D does.

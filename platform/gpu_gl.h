@@ -62,12 +62,6 @@ struct GlState {
   bool fresh = false;
   std::vector<uint8_t> clearSig;
   uint64_t stencilEpoch = 0;  // bumped by every stencil clear
-  // The back buffer's depth is `depthCleanValue` everywhere: set by a depth
-  // clear of the whole target, reset by anything that may write depth. A
-  // depth clear to the same value then has nothing to do.
-  bool depthClean = false;
-  float depthCleanValue = 0.0f;
-  uint64_t depthClearsSkipped = 0;
   // The running effect pass: its program and every input it reads, set by
   // BeginPass while `fresh`.
   bool passSigValid = false;
