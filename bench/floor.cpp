@@ -3,10 +3,14 @@
 // paced by deadlines as the game paces them, each frame only
 //
 //   bench_floor W H swap [SECONDS]   clears the window and swaps;
-//   bench_floor W H blit [SECONDS]   clears an off-screen target (colour
-//                                    RGBA8, depth 24 / stencil 8), copies it
-//                                    to the window and swaps: how the game
-//                                    presents a letterboxed picture.
+//   bench_floor W H blit [SECONDS]   clears an off-screen target (colour,
+//                                    depth 24 / stencil 8), copies it to the
+//                                    window and swaps: how the game presents,
+//                                    its target laid out as the window's
+//                                    (BGRA, rows down the picture) so the
+//                                    copy is one of memory;
+//   bench_floor W H blit-rgba [SECONDS]  the same with an RGBA8 target whose
+//                                    rows run up, as the game had it.
 //
 // Needs DISPLAY. Runs SECONDS (default 20) and prints nothing: peers.sh
 // times the swaps through its shim.
@@ -32,8 +36,8 @@ int main(int argc, char** argv) {
   const int w = argc > 2 ? std::atoi(argv[1]) : 0, h = argc > 2 ? std::atoi(argv[2]) : 0;
   const std::string mode = argc > 3 ? argv[3] : "";
   const double seconds = argc > 4 ? std::atof(argv[4]) : 20.0;
-  if (w <= 0 || h <= 0 || (mode != "swap" && mode != "blit")) {
-    std::fprintf(stderr, "usage: bench_floor W H swap|blit [SECONDS]\n");
+  if (w <= 0 || h <= 0 || (mode != "swap" && mode != "blit" && mode != "blit-rgba")) {
+    std::fprintf(stderr, "usage: bench_floor W H swap|blit|blit-rgba [SECONDS]\n");
     return 2;
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -44,6 +48,9 @@ int main(int argc, char** argv) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, mode == "swap" ? 24 : 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, mode == "swap" ? 8 : 0);
   SDL_Window* win = SDL_CreateWindow("bench_floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -55,10 +62,14 @@ int main(int argc, char** argv) {
   }
   SDL_GL_SetSwapInterval(1);
   GLuint fbo = 0, color = 0, depth = 0;
-  if (mode == "blit") {
+  const bool rgba = mode == "blit-rgba";
+  if (mode != "swap") {
     glGenTextures(1, &color);
     glBindTexture(GL_TEXTURE_2D, color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (rgba)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
@@ -83,7 +94,8 @@ int main(int argc, char** argv) {
     if (fbo) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      // The game's target has its GL row 0 at the top of the picture.
+      glBlitFramebuffer(0, rgba ? 0 : h, w, rgba ? h : 0, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     SDL_GL_SwapWindow(win);
     deadline += period;

@@ -9,7 +9,7 @@
 #   chromium-bsu -v 1 / -v 4         its menu, 640x480 / 1280x960
 #   floor swap / blit, both sizes    bench_floor: clear and swap; clear an
 #                                    off-screen target, copy it to the window
-#                                    and swap
+#                                    and swap (as the game presents)
 # and prints for each run its CPU per presented frame (every thread of the
 # process), that per megapixel of its window, and the machine's load average
 # when it started; then the medians over the rounds with start to first
@@ -31,7 +31,7 @@ rounds=${ROUNDS:-6}
 secs=${SECONDS_PER_RUN:-10}
 warmup=${WARMUP:-4}
 base=${BASE:+$(cd "$BASE" && pwd)}
-runs_wanted=${ONLY:-"game-720 game-360 ${base:+base-720 base-360 }rrootage bsu-480 bsu-960 floor-swap-720 floor-blit-720 floor-swap-360 floor-blit-360"}
+runs_wanted=${ONLY:-"game-720 game-360 ${base:+base-720 base-360 }rrootage bsu-480 bsu-960 floor-swap-720 floor-blit-720 floor-blit-rgba-720 floor-swap-360 floor-blit-360"}
 
 need=()
 for p in rrootage chromium-bsu xvfb xdotool x11-utils imagemagick python3; do
