@@ -22,10 +22,12 @@
 #include "game/play_record.h"
 #include "game/save_data.h"
 #include "graphics/chara.h"
+#include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/gpu.h"
+#include "platform/gpu_sprite.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -396,5 +398,56 @@ TEST_F(DemoPlay, DISABLED_BalanceProbe) {
   printf("\nstates: ");
   for (int s : log.states) printf("%d ", s);
   printf("\n");
+}
+}  // namespace
+
+namespace {
+// Every stage shows its own loading picture while it loads, practice
+// included: drawn in the back layer over the whole picture (the smallest
+// size here), under the blinking "NowLoading...".
+TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPicture) {
+  tools::DemoOptions opts;
+  opts.test = true;
+  Start(opts);
+  ASSERT_TRUE(RunUntil(5, 30000));
+  Tap('Z');
+  ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
+  gpu::Sprite* batch = game_->m_SpriteMgr->m_Sprite;
+  for (int32_t stage = 1; stage <= 3; ++stage) {
+    SCOPED_TRACE(stage);
+    Frame();  // the menu reads the keys once before the press
+    game_->TitleItem = 1;  // OPTIONS
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(16, 30000));
+    Tap(plat::kVkUp);  // wraps to EXIT
+    Tap(plat::kVkUp);  // PRACTICE
+    for (int32_t i = 1; i < stage; ++i) Tap(plat::kVkRight);
+    ASSERT_EQ(game_->State, 20);
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(32, 30000));
+    const DX9_CSprite* picture = game_->m_SpriteMgr->GetSprite(game_->IntermissionSprite);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->m_SetName, "loading" + std::to_string(stage) + ".psd");
+    int shown = 0;
+    while (game_->State == 32 && running_) {
+      batch->ClearBatches();
+      Frame();
+      for (const auto& b : batch->Batches())
+        for (const auto& d : b.draws) {
+          if (!picture->m_Texture || d.texture != picture->m_Texture) continue;
+          const plat::Vec2 a = gpu::SpritePoint(d, 0, 0), z = gpu::SpritePoint(d, 1280, 720);
+          shown += std::fabs(a.x) < 0.5f && std::fabs(a.y) < 0.5f && std::fabs(z.x - 640) < 0.5f &&
+                   std::fabs(z.y - 360) < 0.5f;
+        }
+    }
+    EXPECT_GT(shown, 0) << "no loading picture";
+    ASSERT_TRUE(RunUntil(kStagePlay, 30000));
+    EXPECT_EQ(rec_->Stage, stage);
+    Tap(plat::kVkEscape);
+    ASSERT_EQ(game_->State, 35);
+    Tap(plat::kVkDown);
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
+  }
 }
 }  // namespace
