@@ -279,4 +279,50 @@ TEST_F(GlEffectState, RenderStatesOutlastEveryOtherService) {
   gpu::ReleaseEffect(e);
 }
 
+// A device starts with Direct3D's render states in its own context, also
+// when it takes the place of one destroyed with other states set: a pass
+// that sets none draws as after setting each default.
+TEST(GlRenderStateDefaults, ANewDeviceDrawsWithDirect3DsDefaults) {
+  if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  gpu::Device* old = gltest::OpenGl(kSize, kSize);
+  ASSERT_NE(old, nullptr);
+  const uint32_t odd[9] = {1, gpu::kBlendSrcAlpha, gpu::kBlendOne, 0, 0, 1, 0, 0, gpu::kCullNone};
+  for (int s = 0; s < 9; ++s) gpu::SetRenderState(old, gpu::RenderState(s), odd[s]);
+  gpu::DestroyDevice(old);
+
+  gpu::Device* d = gltest::OpenGl(kSize, kSize);
+  ASSERT_NE(d, nullptr);
+  const std::string text = EffectText();
+  gpu::Effect* e = gpu::CreateEffect(d, text.data(), text.size(), nullptr);
+  gpu::VertexDecl* decl = gpu::CreateVertexDeclaration(d, gltest::Elements());
+  // Both windings, the second quad behind the first where they overlap.
+  std::vector<Vertex> quads = gltest::Quad(-0.8f, -0.8f, 0.4f, 0.4f, 0.3f);
+  const std::vector<Vertex> behind = gltest::Quad(-0.4f, -0.4f, 0.8f, 0.8f, 0.6f);
+  quads.insert(quads.end(), behind.begin(), behind.end());
+  gpu::VertexBuffer* vb = gltest::Buffer(d, quads);
+  ASSERT_TRUE(e && decl && vb);
+  const plat::Matrix still[2] = {Moved(0, 0), Moved(0, 0)};
+  EXPECT_TRUE(e->SetMatrixArray(e->GetParameterByName("Mats"), still, 2));
+  EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("T")));
+  auto draw = [&] {
+    EXPECT_TRUE(d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF204060u, 1.0f, 0));
+    gpu::SetVertexDeclaration(d, decl);
+    gpu::SetStreamSource(d, 0, vb, 0, gltest::kStride);
+    EXPECT_TRUE(e->Begin(nullptr, 0));
+    EXPECT_TRUE(e->BeginPass(3));
+    EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, 0, 4));
+    EXPECT_TRUE(e->EndPass());
+    EXPECT_TRUE(e->End());
+    return gltest::Pixels(d);
+  };
+  const std::vector<uint32_t> first = draw();
+  const uint32_t defaults[9] = {0, gpu::kBlendOne, gpu::kBlendZero, 1, 1, 0, 1, 1, gpu::kCullCcw};
+  for (int s = 0; s < 9; ++s) gpu::SetRenderState(d, gpu::RenderState(s), defaults[s]);
+  EXPECT_EQ(gltest::Differ(first, draw()), 0u);
+  gpu::ReleaseVertexBuffer(vb);
+  gpu::ReleaseVertexDeclaration(decl);
+  gpu::ReleaseEffect(e);
+  gpu::DestroyDevice(d);
+}
+
 }  // namespace
