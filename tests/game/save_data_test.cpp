@@ -58,6 +58,26 @@ TEST_F(SaveDataTest, DefaultSettingsFileHasItsGoldenBytesAndReadsBack) {
   EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
 }
 
+TEST_F(SaveDataTest, SettingsOfDistinctValuesHaveTheirGoldenBytesAndReadBack) {
+  const SettingData d = DistinctSettings();
+  ASSERT_TRUE(SaveSettingData(d));
+  EXPECT_EQ(Get("setting.dat"), DistinctSettingsFile());
+  EXPECT_EQ(tools::WriteSettingFileBytes(d), DistinctSettingsFile());
+  SettingData back;
+  std::memset(&back, 0x55, sizeof back);
+  ASSERT_TRUE(LoadSettingData(&back));
+  EXPECT_EQ(back.fullScreen, 1);
+  EXPECT_EQ(back.aspectAdjust, 0);
+  EXPECT_EQ(back.simpleBackground, 7);
+  EXPECT_EQ(back.screenSizeIndex, 3);
+  EXPECT_EQ(back.difficulty, 2);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(back.padButton[i], 16 << i) << i;
+  EXPECT_EQ(back.masterVolume, 0.25f);
+  EXPECT_EQ(back.seVolume, 0.5f);
+  EXPECT_EQ(back.bgmVolume, 0.75f);
+  EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
+}
+
 TEST_F(SaveDataTest, DamagedSettingsFilesAreRefusedAndLeaveTheRecord) {
   SettingData d;
   InitSettingData(&d);
