@@ -192,6 +192,33 @@ TEST_F(SaveDataTest, NamesRoundTripEveryByteTheNameEntryCanMake) {
   EXPECT_FALSE(SaveScoreData(d));
 }
 
+// A name stored with a zero byte (the scramble of 0x95) ends at the zero;
+// the bytes after it are passed over and the next name follows them.
+TEST_F(SaveDataTest, AStoredZeroEndsItsName) {
+  const struct {
+    const char* name;
+    const char* read;
+  } cases[] = {
+      {"AB\x95" "CD", "AB"},
+      {"\x95" "CD", ""},
+      {"AB\x95", "AB"},
+      {"A\x95\x95" "B", "A"},
+  };
+  for (const auto& c : cases) {
+    ScoreData d;
+    InitScoreData(&d);
+    d.Name[0] = c.name;
+    d.Name[1] = "EF";
+    const std::vector<uint8_t> bytes = tools::WriteScoreFileBytes(d);
+    ASSERT_EQ(bytes[12 + std::string(c.name).find('\x95')], 0) << c.name;  // after magic, count, length
+    ScoreData back;
+    ASSERT_TRUE(DecodeScoreFile(bytes.data(), bytes.size(), &back)) << c.name;
+    EXPECT_EQ(back.Name[0], c.read);
+    EXPECT_EQ(back.Name[1], "EF");
+    EXPECT_EQ(back.Score[0], 1000000);
+  }
+}
+
 TEST_F(SaveDataTest, DamagedScoreFilesAreRefusedAndLeaveTheRecord) {
   ScoreData d;
   InitScoreData(&d);

@@ -100,8 +100,9 @@ inline void Upload(gpu::Device* d, gpu::Texture* t, const std::vector<uint32_t>&
   stage->Release();
 }
 
-inline gpu::Texture* Texture(gpu::Device* d, uint32_t w, uint32_t h, const std::vector<uint32_t>& texels) {
-  gpu::Texture* t = gpu::CreateTexture(d, w, h, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Default);
+inline gpu::Texture* Texture(gpu::Device* d, uint32_t w, uint32_t h, const std::vector<uint32_t>& texels,
+                             uint32_t usage = 0) {
+  gpu::Texture* t = gpu::CreateTexture(d, w, h, 1, usage, gpu::Format::A8R8G8B8, gpu::Pool::Default);
   if (t) Upload(d, t, texels);
   return t;
 }
