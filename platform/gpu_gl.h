@@ -67,7 +67,8 @@ struct GlState {
   std::vector<uint8_t> clearSig;
   uint64_t stencilEpoch = 0;  // bumped by every stencil clear
   // The running effect pass: its program and every input it reads, set by
-  // BeginPass while `fresh`.
+  // BeginPass while `fresh`. A texture written during the pass makes it
+  // stale: the draw then samples contents the signature does not name.
   bool passSigValid = false;
   std::vector<uint8_t> passSig;
   std::vector<uint8_t> lastSig, savedSig;

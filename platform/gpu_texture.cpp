@@ -43,7 +43,10 @@ uint32_t NextPow2(uint64_t v) {
 Texture::Texture(Device* d, uint32_t w, uint32_t h, uint32_t usage, Pool pool)
     : Resource(d), width_(w), height_(h), usage_(usage), pool_(pool), contentId_(gl::NextContentId()) {}
 
-void Texture::ContentsChanged() { contentId_ = gl::NextContentId(); }
+void Texture::ContentsChanged() {
+  contentId_ = gl::NextContentId();
+  if (GlState* gs = device_ ? device_->gl() : nullptr) gs->passSigValid = false;
+}
 
 void Texture::MapEmptyBlocks(const uint8_t* rows, int32_t pitch) {
   const uint32_t cols = EmptyBlockColumns();

@@ -303,7 +303,8 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
 
 // The one-weight build of the effect draws what the four-weight build
 // draws: the same pixels, ink and depth included, for a box whose vertices
-// follow the second of two bones of a turned skeleton.
+// follow the second of two bones of a turned skeleton; a box drawn after
+// it whose vertices blend both bones goes back to the four-weight build.
 TEST_F(CharaGlTest, OneWeightSkinningDrawsTheSamePixels) {
   EffectHandles handles;
   ASSERT_NO_FATAL_FAILURE(UseGameEffect(&handles));
@@ -319,15 +320,22 @@ TEST_F(CharaGlTest, OneWeightSkinningDrawsTheSamePixels) {
   plat::MatrixMultiply(&arm, &bend, &out);
   motion.frames = {{m, arm}};
   WriteModel("box.qob", BoxModel());
+  tools::ModelSpec blended = BoxModel();
+  for (auto& sk : blended.meshes[0].skins) sk = {{1, 0.5f}, {0, 0.5f}};
+  WriteModel("blend.qob", blended);
   WriteMotion("turn.qmo", motion);
   const int32_t slot = MakeChara({"box.qob"});
+  const int32_t blendSlot = MakeChara({"blend.qob"});
   mgr->ReloadChara(slot);
+  mgr->ReloadChara(blendSlot);
   mgr->RequestMotion("turn.qmo");
   RunLoads();
   ASSERT_TRUE(mgr->GetChara(slot)->Models[0]->IsLoaded());
+  ASSERT_TRUE(mgr->GetChara(blendSlot)->Models[0]->IsLoaded());
   const int32_t motionSlot = mgr->NewMotion("turn.qmo");
   DX9_CMeshPart* part = mgr->GetChara(slot)->Models[0]->Meshes[0]->Parts[0];
   ASSERT_TRUE(part->OneWeight);
+  ASSERT_FALSE(mgr->GetChara(blendSlot)->Models[0]->Meshes[0]->Parts[0]->OneWeight);
 
   DX9_CCamera camera;
   const plat::Vec3 eye{0, 0, 10}, at{0, 0, 0}, up{0, 1, 0};
@@ -338,6 +346,7 @@ TEST_F(CharaGlTest, OneWeightSkinningDrawsTheSamePixels) {
     EXPECT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, kBackground, 1.0f, 0));
     EXPECT_TRUE(device->BeginScene());
     mgr->AddReqChara(slot, Translation(1, 0.5f, 0), motionSlot, 0, nullptr, 0.2f, 0.8f, 0.4f, 1);
+    mgr->AddReqChara(blendSlot, Translation(-1.5f, -1.5f, 0), motionSlot, 0, nullptr, 0.9f, 0.5f, 0.1f, 1);
     mgr->Draw(&camera);
     mgr->ClearReqChara();
     EXPECT_TRUE(device->EndScene());
