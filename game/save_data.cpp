@@ -230,8 +230,8 @@ bool DecodeScoreFile(const uint8_t* bytes, size_t size, ScoreData* out) {
   uint32_t count = 0;
   if (!ReadCount(r, &count)) return false;
   for (uint32_t i = 0; i < count; ++i) {
-    // Raw bytes: the whole stored name, zero bytes included.
-    if (!r.ReadString16(d.Name[i])) return false;
+    // A stored zero ends the name; the bytes after it are passed over.
+    if (!File_ReadString(r, &d.Name[i])) return false;
     DecodeScoreName(d.Name[i]);
   }
   if (!ReadList(r, d.Score) || !ReadList(r, d.Stage) || !ReadList(r, d.Extra) ||

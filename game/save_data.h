@@ -36,7 +36,8 @@ struct ScoreData {
 inline constexpr char kSaveMagic[] = "BWI5";
 inline constexpr size_t kSettingFileSize = 518;
 // Added to every name byte on disk. Its zero preimage (0x95) is no byte the
-// name entry can produce (32-126, 161-223), so a stored name holds no zero.
+// name entry can produce (32-126, 161-223), so a stored name holds no zero;
+// where one does, the name read back ends before it.
 inline constexpr uint8_t kScoreNameKey = 0x6B;
 
 // Folder and file paths (UTF-8 file-system paths); false, with one

@@ -12,10 +12,13 @@
 
 #include "framework/app.h"
 #include "framework/display_modes.h"
+#include "framework/file_manager.h"
+#include "framework/file_util.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
 #include "graphics/chara.h"
+#include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -182,6 +185,42 @@ TEST_F(GameFolder, LogoOpeningTitle) {
   EXPECT_EQ(game_->TitleCursorPos.y, 592.0f);
 }
 
+// The logo waits for the opening's loads: a decide meanwhile does nothing,
+// and so does its five seconds running out; the first frame after the loads
+// in which either holds ends it.
+TEST_F(GameFolder, TheLogoWaitsForTheLoadsBeforeADecideOrItsTimeEndIt) {
+  for (const bool timeUp : {false, true}) {
+    SCOPED_TRACE(timeUp ? "five seconds passed" : "a decide");
+    if (timeUp) {
+      game_->State = 1;
+    } else {
+      ASSERT_TRUE(Start());
+    }
+    ASSERT_TRUE(RunUntil(3));
+    ASSERT_FALSE(IsLoading(game_));
+    // A picture of the opening still on its way from the file loader.
+    DX9_CSpriteMgr* sprites = game_->m_SpriteMgr;
+    auto* held = new File_Request;
+    sprites->m_CurReq = ReqSpriteLoad{};
+    sprites->m_CurReq.kind = 'S';
+    sprites->m_CurReq.fileReq = held;
+    sprites->m_LoadState = 3;
+    for (int i = 0; i < 3; ++i) Press('Z');
+    if (timeUp) clock_.Set(game_->TimeMark + 6000);
+    Frame();
+    EXPECT_EQ(game_->State, 3);
+    held->MarkDone();  // it arrives (no data, as for a missing file) for the frame's load pump
+    Press('Z');
+    EXPECT_EQ(game_->State, 3);
+    Frame();
+    if (!timeUp) {
+      EXPECT_EQ(game_->State, 3);  // five seconds are not up
+      Press('Z');
+    }
+    EXPECT_EQ(game_->State, 4);
+  }
+}
+
 TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
@@ -191,9 +230,12 @@ TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
   const uint32_t mark = game_->TimeMark;
   clock_.Set(mark + 35000);
   EXPECT_EQ(game_->UpdateState(), 10);
+  // A decide in the frame of the timeout: the timeout wins.
+  keys_.SetKey('Z', true);
   clock_.Set(mark + 35001);
   EXPECT_EQ(game_->UpdateState(), 11);
   EXPECT_EQ(game_->NextState, 1);
+  keys_.SetKey('Z', false);
   clock_.ticking = true;
   game_->State = 11;
   states_.clear();

@@ -202,25 +202,36 @@ TEST_F(SaveFolder, AnAbsoluteUserDirsEntryServesWithoutAHome) {
   EXPECT_FALSE(GetMyDocumentsPath(&path));
 }
 
-TEST_F(SaveFolder, SaveFilesFarLargerThanTheirRecordsAreDamaged) {
+// Bytes after the record are let be up to a margin of 1 KiB; the score
+// file's limit is its largest form (32 names of 65535 bytes), about 2 MB,
+// and the margin. Each cap at its edge, one past it and far past it.
+TEST_F(SaveFolder, SaveFilesPastTheirSizeCapsAreDamaged) {
   SettingData mine;
   InitSettingData(&mine);
   mine.difficulty = 2;
   std::vector<uint8_t> setting = EncodeSettingFile(mine);
-  ScoreData scores;
+  ASSERT_EQ(setting.size(), kSettingFileSize);
+  ScoreData scores, largest;
   InitScoreData(&scores);
   scores.Name[0] = "ACE";
-  std::vector<uint8_t> score;
+  InitScoreData(&largest);
+  for (std::string& name : largest.Name) name.assign(65535, 'W');
+  std::vector<uint8_t> score, largestScore;
   ASSERT_TRUE(EncodeScoreFile(scores, &score));
-  // Bytes after the record are let be up to a margin; the score file's
-  // limit is its largest form (32 names of 65535 bytes), about 2 MB.
+  ASSERT_TRUE(EncodeScoreFile(largest, &largestScore));
   const struct {
     size_t extra;
+    bool largest;
     bool settingGood, scoreGood;
-  } cases[] = {{0, true, true}, {100, true, true}, {4096, false, true}, {3u << 20, false, false}};
+  } cases[] = {
+      {0, false, true, true},     {100, false, true, true},  {4096, false, false, true},
+      {3u << 20, false, false, false},
+      {1024, true, true, true},   {1025, true, false, false},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.extra);
-    std::vector<uint8_t> s = setting, t = score;
+    SCOPED_TRACE(std::to_string(c.extra) + (c.largest ? " after the largest score file" : ""));
+    std::vector<uint8_t> s = setting, t = c.largest ? largestScore : score;
+    const ScoreData& want = c.largest ? largest : scores;
     s.resize(s.size() + c.extra, 0xEE);
     t.resize(t.size() + c.extra, 0xEE);
     Put("setting.dat", s);
@@ -232,7 +243,8 @@ TEST_F(SaveFolder, SaveFilesFarLargerThanTheirRecordsAreDamaged) {
     ScoreData e;
     InitScoreData(&e);
     EXPECT_EQ(LoadScoreData(&e), c.scoreGood);
-    EXPECT_EQ(e.Name[0], c.scoreGood ? "ACE" : "");
+    EXPECT_EQ(e.Name[0], c.scoreGood ? want.Name[0] : "");
+    EXPECT_EQ(e.Name[31], c.scoreGood ? want.Name[31] : "");
   }
 }
 

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/gpu_effect.h"
 #include "platform/gpu_gl.h"
 #include "platform/gpu_texture.h"
 #include "platform/gpu_vertex.h"
@@ -52,6 +54,24 @@ inline std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z)
   return {a, b, c, b, c, d};
 }
 
+// An effect whose pass 0 draws the positions as they are, coloured by
+// their texture coordinate, with no culling and no depth test.
+inline gpu::Effect* UvEffect(gpu::Device* d) {
+  static const std::string text =
+      "bwfx 1\ntechnique T\npass 0\nstate cull none\nstate zenable off\nstate blend off\n"
+      "vertex\nout vec2 v_Uv;\nvoid main() {\n"
+      "  gl_Position = vec4(a_Position.xy, 2.0 * a_Position.z - a_Position.w, a_Position.w);\n"
+      "  v_Uv = a_TexCoord0.xy;\n}\nend\n"
+      "fragment\nin vec2 v_Uv;\nvoid main() { out_Color = vec4(v_Uv, 0.5, 1.0); }\nend\n";
+  std::string errors;
+  gpu::Effect* e = gpu::CreateEffect(d, text.data(), text.size(), &errors);
+  EXPECT_NE(e, nullptr) << errors;
+  if (e) {
+    EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("T")));
+  }
+  return e;
+}
+
 inline void Fill(gpu::VertexBuffer* vb, const std::vector<Vertex>& v) {
   void* p = nullptr;
   ASSERT_TRUE(vb->Lock(0, 0, &p));
@@ -80,8 +100,9 @@ inline void Upload(gpu::Device* d, gpu::Texture* t, const std::vector<uint32_t>&
   stage->Release();
 }
 
-inline gpu::Texture* Texture(gpu::Device* d, uint32_t w, uint32_t h, const std::vector<uint32_t>& texels) {
-  gpu::Texture* t = gpu::CreateTexture(d, w, h, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Default);
+inline gpu::Texture* Texture(gpu::Device* d, uint32_t w, uint32_t h, const std::vector<uint32_t>& texels,
+                             uint32_t usage = 0) {
+  gpu::Texture* t = gpu::CreateTexture(d, w, h, 1, usage, gpu::Format::A8R8G8B8, gpu::Pool::Default);
   if (t) Upload(d, t, texels);
   return t;
 }
