@@ -55,11 +55,14 @@ void Tilted(Chip* chip, float tilt) {
   MakeWorldMatrix(&chip->World, a, nullptr, &chip->World);
 }
 
-// One frame of levelling the tilt; true once it is level. A step that is not
-// positive could never bring it level: it snaps level at once.
+// A tilt step that is not a positive finite number would never reach the
+// level or the limit, or would leave the tilt infinite: the boss keeps level.
+bool TiltStepUsable(float step) { return step > 0.0f && step < std::numeric_limits<float>::infinity(); }
+
+// One frame of levelling the tilt; true once it is level.
 bool Level(Chip* chip, BossWork& w, float step) {
   bool done = true;
-  if (!(step > 0.0f)) {
+  if (!TiltStepUsable(step)) {
     w.Tilt = 0.0f;
   } else {
     if (w.Tilt != 0.0f) w.Tilt += w.Tilt > 0.0f ? -step : step;
@@ -207,11 +210,12 @@ void ActSTG_Boss_01A::SetUp(Chip* chip) {
   BossWork& w = chip->WorkAs<BossWork>();
   w = BossWork{};
   const float f = m_PlayRecord->BossLifeFactor();
-  // Through double and held in range so that data cannot overflow the cast.
+  // In f32, as the shots scale their speed by the same table, and held in
+  // range so that data cannot overflow the cast.
   auto gauge = [f](int32_t hp) {
-    const double v = std::trunc(double(hp) * double(f));
-    if (!(v > -2147483648.0)) return INT32_MIN;
-    if (!(v < 2147483647.0)) return INT32_MAX;
+    const float v = std::trunc(float(hp) * f);
+    if (!(v > -2147483648.0f)) return INT32_MIN;
+    if (!(v < 2147483648.0f)) return INT32_MAX;
     return int32_t(v);
   };
   chip->BossGaugeA = gauge(def->ParamIOr(12));
@@ -350,7 +354,9 @@ void ActSTG_Boss_01A::MoveStep(Chip* chip, const CharaGameDef* def, float v, flo
   }
   Move(chip, w, s);
   const float limit = def->ParamFOr(10), step = def->ParamFOr(11);
-  if (w.MovingUp) {
+  if (!TiltStepUsable(step)) {
+    w.Tilt = 0.0f;
+  } else if (w.MovingUp) {
     if (w.Tilt > -limit) w.Tilt -= step;
   } else if (w.Tilt < limit) {
     w.Tilt += step;

@@ -1,6 +1,6 @@
 #include "framework/archive.h"
 
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,7 +19,9 @@ void RleError() { File_Diag("展開エラー\n"); }
 
 }  // namespace
 
-bool File_ArcTableRange(uint64_t fileSize, uint64_t tableOffset, uint64_t* tableSize) {
+namespace {
+
+bool TableRange(uint64_t fileSize, uint64_t tableOffset, uint64_t* tableSize) {
   if (fileSize < kMinArchiveSize) return false;
   uint64_t tableEnd = fileSize - 8;
   // The count (4 bytes) must lie between T and the trailer.
@@ -28,39 +30,146 @@ bool File_ArcTableRange(uint64_t fileSize, uint64_t tableOffset, uint64_t* table
   return true;
 }
 
-bool File_ParseArcTable(const uint8_t* table, size_t tableSize, uint64_t fileSize,
-                        std::vector<File_ArcRecord>* out) {
-  BoundedReader r(table, tableSize);
+// Where an archive's bytes come from: its image in memory, or its file.
+class ArcSource {
+ public:
+  virtual ~ArcSource() = default;
+  virtual bool ReadAt(uint64_t offset, void* buf, size_t n) = 0;
+};
+
+class MemorySource final : public ArcSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool ReadAt(uint64_t offset, void* buf, size_t n) override {
+    if (offset > size_ || n > size_ - offset) return false;
+    if (n) std::memcpy(buf, data_ + offset, n);
+    return true;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+class FileSource final : public ArcSource {
+ public:
+  explicit FileSource(const File_Handle& h) : h_(h) {}
+  bool ReadAt(uint64_t offset, void* buf, size_t n) override { return h_.ReadAt(offset, buf, n); }
+
+ private:
+  const File_Handle& h_;
+};
+
+// The records' bytes in order, read from the source a chunk at a time as the
+// records need them: what is read and held grows with the records, not with
+// the space between the table and the trailer.
+class TableCursor {
+ public:
+  TableCursor(ArcSource& src, uint64_t begin, uint64_t end)
+      : src_(src), next_(begin), end_(end), bufBegin_(begin) {}
+  uint64_t Remaining() const { return end_ - next_; }
+  bool ReadFailed() const { return readFailed_; }
+
+  bool Read(void* out, size_t n) {
+    if (readFailed_ || n > Remaining()) return false;
+    uint8_t* dst = static_cast<uint8_t*>(out);
+    while (n > 0) {
+      uint64_t held = bufBegin_ + buf_.size() - next_;
+      if (held == 0) {
+        bufBegin_ = next_;
+        if (n >= kChunk) {  // a long name goes straight to its place
+          buf_.clear();
+          if (!src_.ReadAt(next_, dst, n)) return ReadFail();
+          next_ += n;
+          return true;
+        }
+        buf_.resize(static_cast<size_t>(std::min<uint64_t>(kChunk, Remaining())));
+        if (!src_.ReadAt(next_, buf_.data(), buf_.size())) return ReadFail();
+        held = buf_.size();
+      }
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(n, held));
+      std::memcpy(dst, buf_.data() + (next_ - bufBegin_), take);
+      dst += take;
+      n -= take;
+      next_ += take;
+    }
+    return true;
+  }
+  template <class T>
+  bool ReadLE(T& v) {
+    uint8_t b[sizeof(T)];
+    if (!Read(b, sizeof b)) return false;
+    v = 0;
+    for (size_t i = 0; i < sizeof b; ++i) v |= static_cast<T>(static_cast<T>(b[i]) << (8 * i));
+    return true;
+  }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  bool ReadFail() {
+    readFailed_ = true;
+    return false;
+  }
+  ArcSource& src_;
+  uint64_t next_, end_, bufBegin_;
+  std::vector<uint8_t> buf_;
+  bool readFailed_ = false;
+};
+
+bool ReadRecord(TableCursor& r, uint64_t fileSize, File_ArcRecord* rec) {
+  uint32_t nameLen = 0;
+  if (!r.ReadLE(rec->offset) || !r.ReadLE(rec->size) || !r.ReadLE(rec->method) || !r.ReadLE(nameLen))
+    return false;
+  if (nameLen > r.Remaining()) return false;
+  rec->name.resize(nameLen);
+  if (!r.Read(rec->name.data(), nameLen)) return false;
+  // offset + size inside the file, without overflow.
+  return rec->offset <= fileSize && rec->size <= fileSize - rec->offset;
+}
+
+// The table of an archive of fileSize bytes: the trailer, the count, then
+// the records, each step bounded by the one before. With a path, the mount's
+// lines and the cause of a refusal are written.
+bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path,
+                  std::vector<File_ArcRecord>* out) {
+  auto refuse = [&](const char* why) {
+    if (path) File_Diag(std::string("archive refused (") + why + "): " + plat::Utf8ToCp932(*path) + "\n");
+    return false;
+  };
+  uint8_t word[8];
+  uint64_t tableOffset = 0, tableSize = 0;
+  if (fileSize < kMinArchiveSize || !src.ReadAt(fileSize - 8, word, 8)) return refuse("too short");
+  BoundedReader(word, 8).ReadU64(tableOffset);
+  if (path) File_Diag("表位置[" + std::to_string(tableOffset) + "]\n");
+  if (!TableRange(fileSize, tableOffset, &tableSize)) return refuse("table outside the file");
   int32_t count = 0;
-  if (!r.ReadI32(count)) return false;
+  if (!src.ReadAt(tableOffset, word, 4)) return refuse("table unreadable");
+  BoundedReader(word, 4).ReadI32(count);
   if (count < 0) count = 0;  // no entries, whatever follows
-  if (!r.CheckCount(static_cast<uint64_t>(count), kMinRecordSize)) return false;
+  if (path) {
+    char line[64];
+    std::snprintf(line, sizeof line, "ファイル数[%d]\n", count);
+    File_Diag(line);
+  }
+  // Before anything else is read: the records the count announces must fit
+  // between it and the trailer.
+  if (uint64_t(count) * kMinRecordSize > tableSize - 4) return refuse("bad entry table");
+  TableCursor r(src, tableOffset + 4, fileSize - 8);
   std::vector<File_ArcRecord> records;
-  records.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     File_ArcRecord rec;
-    uint32_t nameLen = 0;
-    if (!r.ReadU64(rec.offset) || !r.ReadU32(rec.size) || !r.ReadU8(rec.method) ||
-        !r.ReadU32(nameLen))
-      return false;
-    const uint8_t* name = r.Peek(nameLen);
-    if (!name) return false;
-    rec.name.assign(reinterpret_cast<const char*>(name), nameLen);
-    r.Skip(nameLen);
-    // offset + size inside the file, without overflow.
-    if (rec.offset > fileSize || rec.size > fileSize - rec.offset) return false;
+    if (!ReadRecord(r, fileSize, &rec)) return refuse(r.ReadFailed() ? "table unreadable" : "bad entry table");
     records.push_back(std::move(rec));
   }
   *out = std::move(records);
   return true;
 }
 
+}  // namespace
+
 bool File_ParseArchiveBytes(const uint8_t* data, size_t size, std::vector<File_ArcRecord>* out) {
-  BoundedReader r(data, size);
-  uint64_t tableOffset = 0, tableSize = 0;
-  if (size < kMinArchiveSize || !r.Seek(size - 8) || !r.ReadU64(tableOffset)) return false;
-  if (!File_ArcTableRange(size, tableOffset, &tableSize)) return false;
-  return File_ParseArcTable(data + tableOffset, static_cast<size_t>(tableSize), size, out);
+  MemorySource src(data, data ? size : 0);
+  return ReadArcTable(src, data ? size : 0, nullptr, out);
 }
 
 bool File_DecodeRle(const uint8_t* stored, uint32_t storedSize, std::unique_ptr<uint8_t[]>* data,
@@ -160,35 +269,11 @@ bool File_ArcIndex::MountArchive(const std::string& path) {
     File_Diag("archive refused (cannot be opened): " + path + "\n");
     return false;
   }
-  uint64_t fileSize = 0, tableOffset = 0, tableSize = 0;
-  uint8_t trailer[8];
-  if (!h.GetSize(&fileSize) || fileSize < kMinArchiveSize || !h.ReadAt(fileSize - 8, trailer, 8)) {
-    File_Diag("archive refused (too short): " + plat::Utf8ToCp932(path) + "\n");
-    return false;
-  }
-  BoundedReader tr(trailer, 8);
-  tr.ReadU64(tableOffset);
-  File_Diag("表位置[" + std::to_string(tableOffset) + "]\n");
-  if (!File_ArcTableRange(fileSize, tableOffset, &tableSize)) {
-    File_Diag("archive refused (table outside the file): " + plat::Utf8ToCp932(path) + "\n");
-    return false;
-  }
-  std::unique_ptr<uint8_t[]> table = File_TryAlloc(static_cast<size_t>(tableSize));
-  if (!table || !h.ReadAt(tableOffset, table.get(), static_cast<size_t>(tableSize))) {
-    File_Diag("archive refused (table unreadable): " + plat::Utf8ToCp932(path) + "\n");
-    return false;
-  }
-  int32_t count = 0;
-  BoundedReader(table.get(), static_cast<size_t>(tableSize)).ReadI32(count);
-  if (count < 0) count = 0;
-  char line[64];
-  std::snprintf(line, sizeof line, "ファイル数[%d]\n", count);
-  File_Diag(line);
+  uint64_t fileSize = 0;
+  if (!h.GetSize(&fileSize)) fileSize = 0;  // refused as too short
+  FileSource src(h);
   std::vector<File_ArcRecord> records;
-  if (!File_ParseArcTable(table.get(), static_cast<size_t>(tableSize), fileSize, &records)) {
-    File_Diag("archive refused (bad entry table): " + plat::Utf8ToCp932(path) + "\n");
-    return false;
-  }
+  if (!ReadArcTable(src, fileSize, &path, &records)) return false;
   std::lock_guard<std::mutex> lock(mu_);
   for (File_ArcRecord& rec : records) {
     // The first archive mounted with a name wins, and within one archive its

@@ -36,18 +36,12 @@ struct File_ArcRecord {
   uint8_t method = 0;
 };
 
-// Reads the table of an archive whose bytes from the table offset T up to
-// the 8-byte trailer are in table. A negative count is no entries. Refuses (false, out untouched) a table
-// whose count or records pass its end, or an entry whose bytes pass the end
-// of the file.
-bool File_ParseArcTable(const uint8_t* table, size_t tableSize, uint64_t fileSize,
-                        std::vector<File_ArcRecord>* out);
-// The same over a whole archive in memory: trailer, table bounds, table.
+// Reads the table of a whole archive in memory, as a mount reads it from the
+// file: trailer, count, records. A negative count is no entries. Refuses
+// (false, out untouched) a table outside the file, a count whose records
+// cannot fit before the trailer, records that pass it, or an entry whose
+// bytes pass the end of the file.
 bool File_ParseArchiveBytes(const uint8_t* data, size_t size, std::vector<File_ArcRecord>* out);
-// Where the table of an archive of fileSize bytes lies, from its last 8
-// bytes; false when the file is shorter than 12 bytes or the table would not
-// fit between T and the trailer.
-bool File_ArcTableRange(uint64_t fileSize, uint64_t tableOffset, uint64_t* tableSize);
 
 // Unpacks a run-length entry. false (outputs untouched, a diagnostic) when
 // the stored bytes are fewer than 4, promise more than their packets can
@@ -74,7 +68,9 @@ class File_ArcIndex {
   bool MountDirectory(std::string_view folder, const std::string& base = ".");
   // Adds the archive's entries; names already in the index keep their first
   // archive. false, and nothing added, when the archive cannot be read or its
-  // table is malformed.
+  // table is malformed. The count is checked against the space before the
+  // trailer before any record is read, and the records are read as they are
+  // parsed.
   bool MountArchive(const std::string& path);
   // Exact, case-sensitive lookup; the entry stays valid until Clear.
   const File_ArcEntry* Find(std::string_view name);

@@ -5,6 +5,7 @@
 // the file, the loader reads it as the game does, and the scene runs a few
 // hundred frames of update with scripted keys on the recorder backend. Every
 // manager is emptied again after each input.
+#include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -266,46 +267,76 @@ tools::SeedList Seeds() {
   return seeds;
 }
 
-// The fuzzer's paths (corpus folders, artifact prefix) made absolute, so
-// they still hold once the current folder has changed.
-void AbsolutePaths(int* argc, char*** argv) {
+// Crash, timeout and out-of-memory files are written while an input runs,
+// in the input's folder (below): their paths, the default (the current
+// folder) included, are made absolute against the folder the target was
+// started in. Everything else keeps its path: the target never leaves that
+// folder between inputs, so libFuzzer's -fork and -jobs restart it by its
+// own relative path and keep their logs there.
+void AbsoluteArtifactPaths(int* argc, char*** argv) {
   static std::vector<std::string> texts;
   static std::vector<char*> args;
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd)) return;
-  auto absolute = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : std::string(cwd) + "/" + p; };
-  texts.reserve(size_t(*argc));
+  auto absolute = [&](const std::string& p) { return !p.empty() && p[0] == '/' ? p : std::string(cwd) + "/" + p; };
+  bool given = false;
   for (int i = 0; i < *argc; ++i) {
     std::string a = (*argv)[i];
-    if (i > 0 && a[0] != '-') {
-      a = absolute(a);
-    } else {
-      for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
-        const std::string f = flag;
-        if (a.rfind(f, 0) == 0) a = f + absolute(a.substr(f.size()));
+    for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path="}) {
+      const std::string f = flag;
+      if (i > 0 && a.rfind(f, 0) == 0) {
+        a = f + absolute(a.substr(f.size()));
+        given = true;
       }
     }
     texts.push_back(a);
   }
+  if (!given) texts.push_back("-artifact_prefix=" + std::string(cwd) + "/");
   for (std::string& t : texts) args.push_back(t.data());
   args.push_back(nullptr);
+  *argc = int(texts.size());
   *argv = args.data();
 }
+
+// The settings actor writes its hand-off file in the current folder: each
+// input runs in a folder of this process's own, made at the first input
+// (the -fork and -jobs parents run none) and removed at exit.
+class InputFolder {
+ public:
+  InputFolder() {
+    if (Folder() && g_home >= 0 && chdir(Folder()) == 0) entered_ = true;
+  }
+  ~InputFolder() {
+    if (entered_ && fchdir(g_home) != 0) std::abort();  // the corpus paths depend on it
+  }
+  InputFolder(const InputFolder&) = delete;
+  InputFolder& operator=(const InputFolder&) = delete;
+
+  static int g_home;  // the folder the target was started in
+
+ private:
+  static const char* Folder() {
+    static char folder[] = "/tmp/bw_fuzz_actors_XXXXXX";
+    static const bool made = [] {
+      if (!mkdtemp(folder)) return false;
+      std::atexit([] {
+        std::remove((std::string(folder) + "/" + kHandOffFile).c_str());
+        rmdir(folder);
+      });
+      return true;
+    }();
+    return made ? folder : nullptr;
+  }
+  bool entered_ = false;
+};
+int InputFolder::g_home = -1;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   tools::WriteSeedsIfEmpty(argc, argv, Seeds);
-  // The settings actor writes its hand-off file in the current folder: a
-  // folder of our own.
-  AbsolutePaths(argc, argv);
-  static char folder[] = "/tmp/bw_fuzz_actors_XXXXXX";
-  if (mkdtemp(folder) && chdir(folder) == 0) {
-    std::atexit([] {
-      std::remove((std::string(folder) + "/" + kHandOffFile).c_str());
-      rmdir(folder);
-    });
-  }
+  AbsoluteArtifactPaths(argc, argv);
+  InputFolder::g_home = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   gpu::SetDefaultBackend(gpu::Backend::Recorder);
   plat::SetWindowBackend(plat::WindowBackend::Fake);
   plat::SetMsgBoxSink(&g_quiet);
@@ -317,6 +348,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InputFolder folder;
   FuzzedDataProvider in(data, size);
   // Fresh class objects (their own state, such as the fire timers) and the
   // generator from its seed: an input does what it does whatever came before.

@@ -20,6 +20,7 @@
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/gpu.h"
+#include "platform/msgbox.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_table.h"
 #include "stage/act_base.h"
@@ -41,6 +42,27 @@ void BindAndConvertCharas(DX9_CCharaMgr* charas, const ActClassList* classes) {
   for (int32_t i = 0; i < charas->GetCharaCount(); ++i) {
     if (DX9_CChara* c = charas->GetChara(i)) ConvCharaParam(c, classes);
   }
+}
+
+// What the stage reader refused, for the line under the box.
+std::string StgLoadFailure(int32_t result) {
+  switch (result) {
+    case kStgLoadNoData: return "no data";
+    case kStgLoadBadHeader: return "no stage file of version 0 to 8, or it ends before @END";
+    case kStgLoadCharaFailed: return "@CHARA section damaged, or more than 2048 charas";
+    default: break;
+  }
+  static const struct {
+    int32_t result;
+    const char* section;
+  } kSections[] = {{kStgLoadToolFailed, "@TOOL"},         {kStgLoadSceneFailed, "@SCENE"},
+                   {kStgLoadSpriteFailed, "@SPRITE"},     {kStgLoadMotionFailed, "@MOTION"},
+                   {kStgLoadLayerFailed, "@LAYER"},       {kStgLoadSoundFailed, "@SOUND"},
+                   {kStgLoadSpriteIdFailed, "@SPRITEID"}, {kStgLoadCharaIdFailed, "@CHARAID"},
+                   {kStgLoadMotionIdFailed, "@MOTIONID"}};
+  for (const auto& s : kSections)
+    if (s.result == result) return std::string(s.section) + " section damaged";
+  return "load result " + std::to_string(result);
 }
 
 }  // namespace
@@ -119,6 +141,8 @@ bool Game_Main::LoadGameData() {
   File_Request* req = m_FileMgr->Request(0, path);
   while (!req->IsDone()) plat::SleepMs(1);
   if (!req->data) {
+    // Why, on the line under the box (a damaged archive entry, a refused file).
+    plat::SetFailureCause(path + ": " + req->error);
     ErrorBox("'%s'ファイルがありません", path.c_str());
     req->Delete();
     return false;
@@ -131,6 +155,7 @@ bool Game_Main::LoadGameData() {
   STG_Loader::WaitAndDelete(loader);
   req->Delete();
   if (result != kStgLoadOk) {
+    plat::SetFailureCause(path + ": " + StgLoadFailure(result));
     ErrorBox("'%s'ファイルが不明です", path.c_str());
     return false;
   }

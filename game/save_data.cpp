@@ -77,22 +77,31 @@ bool WriteFile(bool (*getPath)(std::string*), const std::vector<uint8_t>& bytes)
   return plat::AtomicReplace(path, bytes.data(), bytes.size());
 }
 
+// A documents folder that is not there yet is made at the first save, as a
+// desktop would have made it, when it belongs to a real home.
+bool MayMakeDocuments(const std::string& docs) { return !plat::FileExists(docs) && !plat::HomeFolder().empty(); }
+
+std::string g_lookupSaid, g_makeSaid;
+
+// Said once when it first goes wrong, not at every lookup; an empty line
+// makes the next problem news again.
+void ReportOnce(std::string& reported, const std::string& line) {
+  if (line == reported) return;
+  reported = line;
+  if (!line.empty()) DebugPrint("%s", line.c_str());
+}
+
 }  // namespace
 
 bool GetMyDocumentsPath(std::string* out) {
-  // Said once when the folder goes missing, not at every lookup.
-  static std::string reported = "-";
-  std::string docs = plat::DocumentsFolder();
-  if (docs.empty() || !plat::IsDirectory(docs)) {
-    if (reported != docs) {
-      reported = docs;
-      std::string what = docs.empty() ? std::string("no documents folder (HOME is not set)")
-                                      : plat::Utf8ToCp932(docs) + ": no such folder";
-      DebugPrint("%s: settings and high scores are neither read nor saved", what.c_str());
-    }
+  std::string why;
+  std::string docs = plat::DocumentsFolder(&why);
+  if (docs.empty() || (!plat::IsDirectory(docs) && !MayMakeDocuments(docs))) {
+    std::string what = docs.empty() ? "no documents folder (" + why + ")" : plat::Utf8ToCp932(docs) + ": no such folder";
+    ReportOnce(g_lookupSaid, what + ": settings and high scores are neither read nor saved");
     return false;
   }
-  reported = "-";
+  ReportOnce(g_lookupSaid, {});
   *out = docs;
   return true;
 }
@@ -119,9 +128,12 @@ bool GetScoreFilePath(std::string* out) {
 }
 
 bool CreateSaveFolder() {
-  // One level: the documents folder exists, or there is no save folder.
-  std::string folder;
-  if (!GetSaveFolderPath(&folder)) return false;
+  std::string docs;
+  if (!GetMyDocumentsPath(&docs)) return false;
+  const bool made = plat::IsDirectory(docs) || plat::CreateDirectories(docs);
+  ReportOnce(g_makeSaid, made ? std::string() : plat::Utf8ToCp932(docs) + ": cannot be made: settings and high scores are not saved");
+  if (!made) return false;
+  std::string folder = docs + "/" + reinterpret_cast<const char*>(kSaveFolderName);
   return plat::IsDirectory(folder) || plat::MakeDirectory(folder);
 }
 
@@ -218,8 +230,8 @@ bool DecodeScoreFile(const uint8_t* bytes, size_t size, ScoreData* out) {
   uint32_t count = 0;
   if (!ReadCount(r, &count)) return false;
   for (uint32_t i = 0; i < count; ++i) {
-    // Raw bytes: the whole stored name, zero bytes included.
-    if (!r.ReadString16(d.Name[i])) return false;
+    // A stored zero ends the name; the bytes after it are passed over.
+    if (!File_ReadString(r, &d.Name[i])) return false;
     DecodeScoreName(d.Name[i]);
   }
   if (!ReadList(r, d.Score) || !ReadList(r, d.Stage) || !ReadList(r, d.Extra) ||

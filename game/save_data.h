@@ -36,17 +36,20 @@ struct ScoreData {
 inline constexpr char kSaveMagic[] = "BWI5";
 inline constexpr size_t kSettingFileSize = 518;
 // Added to every name byte on disk. Its zero preimage (0x95) is no byte the
-// name entry can produce (32-126, 161-223), so a stored name holds no zero.
+// name entry can produce (32-126, 161-223), so a stored name holds no zero;
+// where one does, the name read back ends before it.
 inline constexpr uint8_t kScoreNameKey = 0x6B;
 
 // Folder and file paths (UTF-8 file-system paths); false, with one
-// diagnostic line, when there is no documents folder (no HOME, or the folder
-// does not exist).
+// diagnostic line, when there is no documents folder (HOME not set or not an
+// absolute path, or a folder that is missing and cannot be made because HOME
+// names no existing folder). A missing one in a real home counts as known:
+// CreateSaveFolder makes it.
 bool GetMyDocumentsPath(std::string* out);
 bool GetSaveFolderPath(std::string* out);
 bool GetSettingFilePath(std::string* out);
 bool GetScoreFilePath(std::string* out);
-// Creates the save folder inside the documents folder when it is missing.
+// Creates the documents folder (when missing) and the save folder in it.
 bool CreateSaveFolder();
 
 void InitSettingData(SettingData* out);

@@ -205,9 +205,12 @@ bool DecodePsdLayer(const PsdLayerRecord& rec, BoundedReader& at, std::vector<ui
     }
     offset += c.length;
   }
-  // Pixels that no channel holds are no image, and would cost the whole
-  // area for a few bytes of file.
-  if (sources.empty() && w > 0 && h > 0) return false;
+  // Without a colour or alpha channel every lane reads 255: opaque white.
+  // One fill, bounded by the area limit however few bytes the file has.
+  if (sources.empty()) {
+    pixels.assign(size_t(w) * size_t(h), 0xFFFFFFFFu);
+    return at.Skip(size_t(total));
+  }
   pixels.assign(size_t(w) * size_t(h), 0);
   std::vector<uint8_t> planes(static_cast<size_t>(w) * 4);
   uint8_t* base = w > 0 ? planes.data() : nullptr;  // a zero-width layer reads past its rows

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -37,11 +38,15 @@ int OpenFileForRead(const std::string& path, std::string* why) {
   return fd;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxSize) {
-  std::string why;
-  int fd = OpenFileForRead(path, &why);
+namespace {
+
+// The whole file; on a refusal other than a missing file *why says what
+// was wrong.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, size_t maxSize, std::string* why) {
+  why->clear();
+  int fd = OpenFileForRead(path, why);
   if (fd < 0) {
-    if (why != "not found") DebugOutput(Utf8ToCp932(path) + ": " + why + ", not read");
+    if (*why == "not found") why->clear();
     return false;
   }
   struct stat st;
@@ -51,7 +56,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
   }
   if (uint64_t(st.st_size) > maxSize) {
     ::close(fd);
-    DebugOutput(Utf8ToCp932(path) + ": larger than " + std::to_string(maxSize) + " bytes, not read");
+    *why = "larger than " + std::to_string(maxSize) + " bytes";
     return false;
   }
   std::vector<uint8_t> data;
@@ -72,6 +77,15 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t ma
   if (got != data.size()) return false;
   out.swap(data);
   return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxSize) {
+  std::string why;
+  if (ReadWhole(path, out, maxSize, &why)) return true;
+  if (!why.empty()) DebugOutput(Utf8ToCp932(path) + ": " + why + ", not read");
+  return false;
 }
 
 static bool WriteFd(int fd, const void* data, size_t size) {
@@ -198,17 +212,61 @@ std::string CurrentDirectory() {
   return buf;
 }
 
-std::string DocumentsFolder() {
+namespace {
+
+// The user-dirs file is read at every lookup; what is wrong with it is news
+// once, not at every save.
+void ReportUserDirsOnce(const std::string& line) {
+  static std::mutex mu;
+  static std::string said;
+  std::lock_guard<std::mutex> lock(mu);
+  if (line == said) return;
+  said = line;
+  if (!line.empty()) DebugOutput(line);
+}
+
+// HOME without its trailing slashes ("/" stays "/"); empty, with *why, when
+// it is no absolute path.
+std::string HomeValue(std::string* why) {
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') {
+    *why = !home    ? std::string("HOME is not set")
+           : !*home ? std::string("HOME is empty")
+                    : "HOME is not an absolute path: " + Utf8ToCp932(home);
+    return {};
+  }
+  std::string h = home;
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  return h;
+}
+
+// A path below home; rest is empty or starts with '/'.
+std::string BelowHome(const std::string& home, std::string_view rest) {
+  std::string p = (home == "/" ? std::string() : home) + std::string(rest);
+  return p.empty() ? "/" : p;
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+  std::string why;
+  std::string h = HomeValue(&why);
+  return !h.empty() && IsDirectory(h) ? h : std::string();
+}
+
+std::string DocumentsFolder(std::string* whyNone) {
   // Without a home there is no documents folder: never one below the
   // current folder.
-  const char* home = std::getenv("HOME");
-  std::string h = home && home[0] == '/' ? home : "";
-  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  std::string whyNoHome;
+  const std::string h = HomeValue(&whyNoHome);
   const char* xdgConfig = std::getenv("XDG_CONFIG_HOME");
-  std::string cfg = xdgConfig && xdgConfig[0] == '/' ? std::string(xdgConfig) : h.empty() ? "" : h + "/.config";
+  std::string cfg = xdgConfig && xdgConfig[0] == '/' ? std::string(xdgConfig) : h.empty() ? "" : BelowHome(h, "/.config");
   std::vector<uint8_t> data;
+  std::string why;
   // The file is small; anything larger is not it.
-  if (!cfg.empty() && ReadWholeFile(cfg + "/user-dirs.dirs", data, 1 << 20)) {
+  bool read = !cfg.empty() && ReadWhole(cfg + "/user-dirs.dirs", data, 1 << 20, &why);
+  ReportUserDirsOnce(why.empty() ? std::string() : Utf8ToCp932(cfg + "/user-dirs.dirs") + ": " + why + ", not read");
+  if (read) {
     std::string text(data.begin(), data.end());
     size_t pos = 0;
     while (pos < text.size()) {
@@ -223,14 +281,15 @@ std::string DocumentsFolder() {
       if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
       if (v.rfind("$HOME", 0) == 0) {
         if (h.empty()) continue;
-        v = h + v.substr(5);
+        v = BelowHome(h, std::string_view(v).substr(5));
       }
       while (v.size() > 1 && v.back() == '/') v.pop_back();
       // A documents folder equal to $HOME means "not set" for xdg-user-dirs.
       if (!v.empty() && v[0] == '/' && v != h) return v;
     }
   }
-  return h.empty() ? std::string() : h + "/Documents";
+  if (h.empty() && whyNone) *whyNone = whyNoHome;
+  return h.empty() ? std::string() : BelowHome(h, "/Documents");
 }
 
 std::string AssetNameToRelative(std::string_view cp932Name) {

@@ -44,8 +44,14 @@ std::string CurrentDirectory();
 
 // XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config), else
 // $HOME/Documents. No trailing slash. Empty when neither names an absolute
-// folder (no HOME, or a relative one). Whether it exists is not checked.
-std::string DocumentsFolder();
+// folder, *whyNone (when given) then saying what is wrong with HOME (not
+// set, empty, or not an absolute path). Whether it exists is not checked. A
+// user-dirs file that cannot be read is said once, not at every lookup.
+// Texts are CP932.
+std::string DocumentsFolder(std::string* whyNone = nullptr);
+// $HOME without trailing slashes when it is an absolute path naming an
+// existing folder, else empty.
+std::string HomeFolder();
 
 // The real path of rel below base: each component in its exact spelling,
 // else the first case-insensitive match in the sorted listing. The last

@@ -164,7 +164,7 @@ bool ParseEffectText(std::string_view text, EffectDesc* out, std::string* error)
   return true;
 }
 
-Effect::Effect(Device* d, EffectDesc desc) : Resource(d), desc_(std::move(desc)) {
+Effect::Effect(Device* d, EffectDesc desc) : Resource(d), desc_(std::move(desc)), serial_(gl::NextContentId()) {
   for (const auto& p : desc_.params) {
     Param q;
     q.desc = p;
@@ -392,6 +392,7 @@ bool Effect::BeginPass(uint32_t pass) {
   gs->passSigValid = gs->fresh;
   if (gs->fresh) {
     gs->passSig.clear();
+    gl::AddSig(&gs->passSig, serial_);
     gl::AddSig(&gs->passSig, uint64_t(index));
     gl::AddSig(&gs->passSig, uint64_t(prog != programs_[index]));  // the one-weight build
     for (size_t i = 0; i < params_.size(); ++i) {

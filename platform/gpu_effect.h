@@ -137,6 +137,9 @@ class Effect final : public Resource {
   };
 
   EffectDesc desc_;
+  // Unique to this effect, so the same pass number of two effects (or of an
+  // effect made where a released one was) is never the same program.
+  uint64_t serial_;
   std::vector<Param> params_;
   int32_t technique_ = -1;
   bool begun_ = false;

@@ -1,6 +1,7 @@
 // The boss's attack cycles: funnels, moves, beams, the sabre dash, the form
 // change and the way each form ends, down to whole fights on a fake clock.
 #include <cmath>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -85,6 +86,25 @@ class BossFightTest : public PlayerFixture {
   }
 
   static BossWork& BW(Chip* c) { return c->WorkAs<BossWork>(); }
+  // The boss at the start of a move of its move state (13 or 35) from where
+  // it is to (tx, ty), level, the camera where the fixture keeps it.
+  static void StartMove(Chip* boss, int32_t state, float tx, float ty) {
+    BossWork& w = BW(boss);
+    boss->State = state;
+    w.TargetX = tx;
+    w.TargetY = ty;
+    const float dx = tx - boss->X(), dy = ty - boss->Y();
+    w.MoveLength = std::hypot(dx, dy);
+    w.DirX = dx / w.MoveLength;
+    w.DirY = dy / w.MoveLength;
+    w.MovingRight = w.DirX > 0.0f;
+    w.MovingUp = w.DirY > 0.0f;
+    w.Speed = 0.0f;
+    w.Phase = w.PrevPhase = 0;
+    w.LastShare = INFINITY;
+    w.PickCameraX = w.PickCameraY = 0.0f;
+    w.Tilt = 0.0f;
+  }
   // Frames (100 ms apart, so every sound start is seen) until the boss is
   // about to run state s.
   bool RunTo(Chip* boss, int32_t s, int limit = 3000) {
@@ -140,7 +160,7 @@ TEST_F(BossFightTest, EntryAndDashRunPerFrameWhileMovesReturnAndEscapeScale) {
     SCOPED_TRACE(s);
     ClearScene();
     timer.m_SpeedFactor = s;
-    Chip* boss = PlaceBoss({{"I000", "60"}, {"F000", "0.5"}, {"I005", "1"}, {"F009", "0.3"},
+    Chip* boss = PlaceBoss({{"I000", "60"}, {"F000", "0.5"}, {"I001", "6"}, {"I005", "1"}, {"F009", "0.3"},
                             {"F018", "0.5"}, {"F019", "0.2"}, {"F016", "0.1"}},
                            14.0f, 0.0f);
     Start();
@@ -154,6 +174,17 @@ TEST_F(BossFightTest, EntryAndDashRunPerFrameWhileMovesReturnAndEscapeScale) {
     ASSERT_GE(steps.size(), entry.size() + 1);
     for (size_t i = 0; i < entry.size(); ++i) EXPECT_NEAR(steps[i], entry[i], 1e-5) << i;
     for (size_t i = entry.size(); i < steps.size(); ++i) EXPECT_NEAR(steps[i], a, 1e-5) << i;
+    // The wait until the fight, on the speed-scaled timer: it must pass
+    // I001 (6), so reaching 6 exactly is one frame more (at s 1: 0 to 7,
+    // 8 frames; at s 2: 0, 2, 4, 6, 8, 5 frames).
+    ASSERT_EQ(boss->State, 4);
+    int waited = 0;
+    while (boss->State == 4 && waited < 100) {
+      Frame();
+      ++waited;
+    }
+    EXPECT_EQ(boss->State, 5);
+    EXPECT_EQ(waited, s == 1.0f ? 8 : 5);
 
     // Each state's step against its speed: x per frame, or x scaled by s.
     auto check = [&](int32_t from, int32_t next, bool scaled, int minFrames) {
@@ -277,6 +308,71 @@ TEST_F(BossFightTest, ARangeNarrowerThanAUnitSkipsTheMovesToTheAttack) {
   }
 }
 
+// A move of either form tilts the boss by F011 a frame, back while it
+// climbs and forward otherwise, until the tilt has reached F010; a step
+// that is not a positive number keeps it level, and the move still runs
+// its course, the boss drawn and in play.
+TEST_F(BossFightTest, AMoveTiltsByItsStepUpToTheLimitAndABadStepKeepsItLevel) {
+  struct Case {
+    const char *limit, *step;
+    bool up;
+    float peak;  // the tilt it reaches and holds to the end of the move
+  };
+  const Case cases[] = {
+      {"30", "5", true, -30.0f},  // exactly the limit: no step past it
+      {"30", "5", false, 30.0f},
+      {"12", "5", false, 15.0f},  // the step that crosses the limit is taken whole
+      {"30", "nan", true, 0.0f},  {"30", "inf", false, 0.0f}, {"30", "-inf", true, 0.0f},
+      {"30", "-5", true, 0.0f},   {"30", "-5", false, 0.0f},  {"30", "0", true, 0.0f},
+  };
+  for (const Case& k : cases) {
+    for (const int32_t form : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << "F010 " << k.limit << " F011 " << k.step << (k.up ? " up" : " down")
+                                        << " form " << form);
+      ClearScene();
+      Chip* boss = PlaceBoss({{"F010", k.limit}, {"F011", k.step}, {"F009", "0.3"}, {"F017", "0.45"}}, 14.0f,
+                             k.up ? -4.0f : 4.0f);
+      Start();
+      ASSERT_TRUE(RunTo(boss, 5));
+      const int32_t move = form == 1 ? 13 : 35;
+      StartMove(boss, move, 4.0f, k.up ? 4.0f : -4.0f);
+      float peak = 0.0f, drawnPeak = 0.0f, top = 0.0f;
+      bool finite = true, drawnEachFrame = true;
+      int frames = 0;
+      while (boss->State == move && frames < 400) {
+        mgr.ClearReqChara();
+        Frame();
+        ++frames;
+        const float t = BW(boss).Tilt;
+        if (!(std::fabs(t) <= std::fabs(peak))) peak = t;
+        top = std::max(top, BW(boss).Speed);
+        for (const auto& row : boss->World.m)
+          for (const float v : row) finite = finite && std::isfinite(v);
+        // What is drawn: the placement turned about X by the tilt of the frame before.
+        const ReqChara* drawn = DrawnBoss(boss);
+        drawnEachFrame = drawnEachFrame && drawn;
+        if (!drawn) break;
+        const float a = std::atan2(drawn->World.m[1][2], drawn->World.m[1][1]) * 180.0f / 3.14159274f;
+        if (!(std::fabs(a) <= std::fabs(drawnPeak))) drawnPeak = a;
+      }
+      EXPECT_TRUE(finite);
+      EXPECT_TRUE(drawnEachFrame);
+      EXPECT_EQ(boss->State, move - 1);  // arrived: back to the pick
+      EXPECT_EQ(peak, k.peak);
+      EXPECT_EQ(BW(boss).Tilt, k.peak);
+      EXPECT_NEAR(drawnPeak, k.peak, 1e-3);
+      // It braked short of the end point, as every move does, well past half way.
+      EXPECT_LT(std::hypot(boss->X() - 4.0f, boss->Y() - (k.up ? 4.0f : -4.0f)), 0.5f * BW(boss).MoveLength);
+      EXPECT_FLOAT_EQ(top, form == 1 ? 0.3f : 0.45f);  // each form's own speed
+      // Still in play afterwards.
+      Frames(3);
+      EXPECT_TRUE(boss->Alive);
+      EXPECT_TRUE(std::find(record.DrawChipList.begin(), record.DrawChipList.end(), boss) !=
+                  record.DrawChipList.end());
+    }
+  }
+}
+
 TEST_F(BossFightTest, AMoveThatOvershootsOrCannotMoveEndsWhereItIs) {
   // A long frame (speed factor 40) in the cruise carries the boss past its
   // end point; the next frame ends the move there instead of flying on.
@@ -330,40 +426,65 @@ TEST_F(BossFightTest, AMoveThatOvershootsOrCannotMoveEndsWhereItIs) {
 }
 
 TEST_F(BossFightTest, ReleaseCountsTheFunnelsInViewAndReleasesPairs) {
-  struct Case {
-    int existing;      // funnels already in view at the cycle head
-    bool noChara;      // the funnel chara is -1
-    int pairs;         // pairs released
+  // Each form by its own parameters: the first wants 4 funnels of its chara
+  // with pairs 10 apart on the speed-scaled timer, the second 6 of another
+  // chara 7 frames apart; each plays its own two sounds.
+  struct Form {
+    int32_t head;  // cycle state; the release follows it, the loop head is head + 6
+    int wanted;
+    // Frames from one pair to the next: the timer runs 0 to 11 to pass 10,
+    // or the frame count 1 to 8 to pass 7; then the frame of the release.
+    int pairFrames;
+    int releaseSound, pairSound;
   };
-  const Case cases[] = {{0, false, 2}, {3, false, 1}, {4, false, 0}, {0, true, 2}};
+  const Form forms[2] = {{5, 4, 13, 34, 35}, {27, 6, 9, 40, 41}};
+  struct Case {
+    int form;
+    int existing;  // funnels already in view at the cycle head
+    bool noChara;  // the form's funnel chara is -1
+    int pairs;     // pairs released
+  };
+  const Case cases[] = {{1, 0, false, 2}, {1, 3, false, 1}, {1, 4, false, 0}, {1, 0, true, 2},
+                        {2, 0, false, 3}, {2, 5, false, 1}, {2, 6, false, 0}, {2, 0, true, 3}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << k.existing << " in view, chara -1 " << k.noChara);
+    SCOPED_TRACE(::testing::Message() << "form " << k.form << ", " << k.existing << " in view, chara -1 "
+                                      << k.noChara);
+    const Form& f = forms[k.form - 1];
+    const Form& other = forms[2 - k.form];
     ClearScene();
-    const int32_t funnel = MakeFunnel();
-    Chip* boss = PlaceBoss({{"I002", k.noChara ? "-1" : std::to_string(funnel)},
+    const int32_t funnels[2] = {MakeFunnel(), MakeFunnel()};
+    const int32_t own = funnels[k.form - 1], others = funnels[2 - k.form];
+    Chip* boss = PlaceBoss({{"I002", k.noChara && k.form == 1 ? "-1" : std::to_string(funnels[0])},
                             {"I003", "4"},
-                            {"I004", "10"}},
+                            {"I004", "10"},
+                            {"I016", k.noChara && k.form == 2 ? "-1" : std::to_string(funnels[1])},
+                            {"I017", "6"},
+                            {"I018", "7"}},
                            8.0f, 1.0f);
     Start();
     ASSERT_TRUE(RunTo(boss, 5));
-    // Funnels of that class that the boss did not release count as well.
+    // Funnels of that class that the boss did not release count as well,
+    // the other form's among them.
     for (int i = 0; i < k.existing; ++i) {
-      Class(kNon)->CreateChip(funnel, boss, At(-5.0f + i, 5.0f));
+      Class(kNon)->CreateChip(others, boss, At(-5.0f + i, 5.0f));
     }
-    const int before = CountOf(funnel);
+    const int before = CountOf(own);
+    boss->State = f.head;
     Frame();
-    EXPECT_EQ(boss->State, k.pairs ? 6 : 11);
-    EXPECT_EQ(Played(SoundOf(34)), k.pairs > 0);
+    EXPECT_EQ(boss->State, k.pairs ? f.head + 1 : f.head + 6);
+    EXPECT_EQ(Played(SoundOf(f.releaseSound)), k.pairs > 0);
     std::vector<int> pairFrames;
+    bool otherSounds = Played(SoundOf(other.releaseSound));
     int frames = 0;
-    while (boss->State != 11 && frames < 200) {
-      const int n = CountOf(funnel);
+    while (boss->State != f.head + 6 && frames < 200) {
+      const int n = CountOf(own);
       Frame();
       ++frames;
-      if (Played(SoundOf(35))) pairFrames.push_back(frames);
-      if (CountOf(funnel) != n) {
-        ASSERT_EQ(CountOf(funnel), n + 2);
-        const std::vector<Chip*> all = ChipsOf(funnel);
+      if (Played(SoundOf(f.pairSound))) pairFrames.push_back(frames);
+      otherSounds = otherSounds || Played(SoundOf(other.releaseSound)) || Played(SoundOf(other.pairSound));
+      if (CountOf(own) != n) {
+        ASSERT_EQ(CountOf(own), n + 2);
+        const std::vector<Chip*> all = ChipsOf(own);
         const Chip* a = all[all.size() - 2];
         const Chip* b = all[all.size() - 1];
         EXPECT_EQ(a->Parent, boss);
@@ -375,15 +496,15 @@ TEST_F(BossFightTest, ReleaseCountsTheFunnelsInViewAndReleasesPairs) {
         EXPECT_EQ(a->Z(), 0.0f);
       }
     }
-    ASSERT_EQ(boss->State, 11);
+    ASSERT_EQ(boss->State, f.head + 6);
+    EXPECT_FALSE(otherSounds);
     ASSERT_EQ(int(pairFrames.size()), k.pairs);
-    // Pairs I004 frames apart: the timer passes 10 at 11, then one frame to 7.
-    if (k.pairs == 2) {
-      EXPECT_EQ(pairFrames[1] - pairFrames[0], 13);
-    }
-    EXPECT_EQ(CountOf(funnel) - before, k.noChara ? 0 : 2 * k.pairs);
-    // The count may end one above the wanted four.
+    for (size_t i = 1; i < pairFrames.size(); ++i) EXPECT_EQ(pairFrames[i] - pairFrames[i - 1], f.pairFrames) << i;
+    EXPECT_EQ(CountOf(own) - before, k.noChara ? 0 : 2 * k.pairs);
+    EXPECT_EQ(CountOf(others), k.existing);
+    // The count may end one above the wanted number.
     EXPECT_EQ(BW(boss).Count, k.existing + 2 * k.pairs);
+    EXPECT_GE(BW(boss).Count, f.wanted);
   }
 }
 
@@ -576,8 +697,24 @@ class BossWholeFightTest
     timer.Tick();
     mgr.ClearReqChara();
     Step();
+    CollectPlayed();
   }
 };
+
+// One form's fight as its states went: per attack cycle begun, per
+// move-and-attack loop begun in it, the moves made. head is the form's cycle
+// state (5 or 27); the loop head, pick and move follow it at 6, 7 and 8.
+std::vector<std::vector<int>> FightShape(const std::vector<int32_t>& states, int32_t head) {
+  std::vector<std::vector<int>> cycles;
+  for (size_t i = 1; i < states.size(); ++i) {
+    const int32_t from = states[i - 1], to = states[i];
+    if (from == head && to != 43) cycles.emplace_back();
+    if (cycles.empty()) continue;
+    if (from == head + 6 && to == head + 7) cycles.back().push_back(0);
+    if (to == head + 8 && !cycles.back().empty()) ++cycles.back().back();
+  }
+  return cycles;
+}
 
 TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
   const Ending& e = std::get<0>(GetParam());
@@ -587,14 +724,20 @@ TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
   const int32_t funnel = MakeFunnel(), funnel2 = MakeFunnel();
   const int32_t beam = MakeChara(kShot00, {{"F000", "0.6"}, {"F001", "0"}});
   const int32_t boom = MakeMark(0), after = MakeMark(0), flee = MakeMark(0);
-  Chip* boss = PlaceBoss({{"I012", "40"},      {"I015", "40"},
-                          {"I008", "2"},       {"I009", "2"},
-                          {"I005", "2"},       {"I007", "2"},
+  // The two forms count, time and move by their own parameters, each pair
+  // of them distinct: hit points 40 and 70; 2 cycles of 1 loop of 3 moves,
+  // and 1 cycle of 3 loops of 2 moves; 2 and 6 funnels (one pair, then two
+  // pairs with the gap between them); a gap of 10 on the timer and of 8
+  // frames; speeds 0.35 and 0.55; sounds on their own tracks.
+  Chip* boss = PlaceBoss({{"I012", "40"},      {"I015", "70"},
+                          {"I008", "2"},       {"I009", "1"},
+                          {"I005", "3"},       {"I007", "2"},
                           {"I002", std::to_string(funnel)},
                           {"I003", "2"},       {"I004", "10"},
-                          {"I010", "2"},       {"I011", "1"},
+                          {"F009", "0.35"},    {"F017", "0.55"},
+                          {"I010", "1"},       {"I011", "3"},
                           {"I019", "2"},       {"I016", std::to_string(funnel2)},
-                          {"I017", "4"},       {"I018", "8"},
+                          {"I017", "6"},       {"I018", "8"},
                           {"I027", "20"},      {"I006", std::to_string(beam)},
                           {"F016", "0.4"},     {"F018", "0.8"},
                           {"F019", "0.4"},     {"I021", std::to_string(boom)},
@@ -612,7 +755,10 @@ TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
   int frames = 0;
   bool shotFirst = false, shotSecond = false, sawZeroGauge = false;
   bool leftView = false;
-  float lastPickY = NAN, shipYAtLastPick = NAN;
+  int lastPicks = 0, lastPicksLevel = 0;  // last moves of a loop, and those level with the ship
+  float topSpeed[2] = {0.0f, 0.0f};       // in the first and the second form's move
+  int32_t secondFormPoints = -1;          // at the form change
+  std::map<int, std::vector<int>> heard;  // sound key -> frames it started in
   while (boss->Alive && frames < 20000) {
     // The ship weaves up and down on the left.
     s->World.m[3][1] = 5.0f * std::sin(float(frames) * 0.02f);
@@ -630,16 +776,23 @@ TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
       }
     }
     // The last pick of each loop takes the ship's height.
-    if (before == 12 && boss->State == 13 && countBefore == 1) {
-      lastPickY = BW(boss).TargetY;
-      shipYAtLastPick = s->Y();
+    for (const auto& [pick, moves] : {std::pair{12, 3}, std::pair{34, 2}}) {
+      if (before == pick && boss->State == pick + 1 && countBefore + 1 == moves) {
+        ++lastPicks;
+        lastPicksLevel += BW(boss).TargetY == s->Y() ? 1 : 0;
+      }
     }
+    if (boss->State == 13) topSpeed[0] = std::max(topSpeed[0], BW(boss).Speed);
+    if (boss->State == 35) topSpeed[1] = std::max(topSpeed[1], BW(boss).Speed);
+    if (boss->State == 20) secondFormPoints = boss->HitPoints;
+    for (int k = 32; k <= 41; ++k)
+      if (Played(SoundOf(k))) heard[k].push_back(frames);
     if (e.beatFirst && !shotFirst && boss->State == 17) {
       Shoot(boss, 40);
       shotFirst = true;
     }
     if (e.beatSecond && !shotSecond && boss->State == 39) {
-      Shoot(boss, 40);
+      Shoot(boss, 70);
       shotSecond = true;
     }
     if (boss->State == 44) {
@@ -649,8 +802,8 @@ TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
     }
   }
   ASSERT_FALSE(boss->Alive) << "still fighting in state " << boss->State;
-  ASSERT_FALSE(std::isnan(lastPickY));
-  EXPECT_EQ(lastPickY, shipYAtLastPick);
+  EXPECT_GT(lastPicks, 0);
+  EXPECT_EQ(lastPicksLevel, lastPicks);
 
   auto contains = [&](std::vector<int32_t> seq) {
     return std::search(states.begin(), states.end(), seq.begin(), seq.end()) != states.end();
@@ -658,6 +811,29 @@ TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
   // Entry, wait and the first cycle's release of one pair.
   EXPECT_TRUE(contains({0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13}));
   const bool secondForm = e.beatFirst;
+  // Each form's cycles, loops and moves, by its own counts.
+  using Shape = std::vector<std::vector<int>>;
+  const Shape first = secondForm ? Shape{{3}} : Shape{{3}, {3}};
+  const Shape second = !secondForm ? Shape{} : e.beatSecond ? Shape{{2}} : Shape{{2, 2, 2}};
+  EXPECT_EQ(FightShape(states, 5), first);
+  EXPECT_EQ(FightShape(states, 27), second);
+  EXPECT_FLOAT_EQ(topSpeed[0], 0.35f);
+  EXPECT_FLOAT_EQ(topSpeed[1], secondForm ? 0.55f : 0.0f);
+  EXPECT_EQ(boss->BossGaugeA, 40);
+  EXPECT_EQ(boss->BossGaugeB, 70);
+  EXPECT_EQ(secondFormPoints, secondForm ? 70 : -1);
+  // Each form's release sounds: the first form's one release of one pair
+  // (its second cycle finds its funnels still out); the second form's one
+  // release of two pairs, 8 frames between them and the pair state run
+  // twice in between, whatever the speed factor.
+  auto count = [&](int key) { return heard[key].size(); };
+  EXPECT_EQ(count(34), 1u);
+  EXPECT_EQ(count(35), 1u);
+  EXPECT_EQ(count(40), secondForm ? 1u : 0u);
+  ASSERT_EQ(count(41), secondForm ? 2u : 0u);
+  if (secondForm) {
+    EXPECT_EQ(heard[41][1] - heard[41][0], 8 + 2);
+  }
   if (!secondForm) {
     // A loop: moves, levelling, a volley of two beams, the next loop.
     EXPECT_TRUE(contains({13, 12, 14, 15, 16, 17, 18, 17, 18, 17, 19, 11}));
@@ -666,18 +842,20 @@ TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
     EXPECT_TRUE(contains({19, 11, 5, 11, 12}));
     EXPECT_TRUE(contains({19, 11, 5, 43, 44}));
     EXPECT_EQ(CountOf(funnel), 2);
+    EXPECT_EQ(CountOf(funnel2), 0);
   } else {
     // Beaten as its first beam leaves: the closing motion of the volley.
     EXPECT_TRUE(contains({13, 12, 14, 15, 16, 17, 20, 21, 22, 23}));
     EXPECT_TRUE(contains({23, 24, 25, 26, 27}));
-    // The second form's funnels top the first form's two up to four.
-    EXPECT_TRUE(contains({26, 27, 28, 29, 31, 32, 33, 34, 35}));
-    EXPECT_EQ(CountOf(funnel2), 2);
+    // The second form's funnels top the first form's two up to six.
+    EXPECT_TRUE(contains({26, 27, 28, 29, 30, 29, 31, 32, 33, 34, 35}));
+    EXPECT_EQ(CountOf(funnel2), 4);
+    EXPECT_EQ(CountOf(funnel), 2);
     // Moves, levelling, the sabre, the way back and the next loop head.
     EXPECT_TRUE(contains({35, 34, 36, 37, 38, 39}));
     if (!e.beatSecond) {
-      EXPECT_TRUE(contains({39, 40, 41, 42, 33, 27}));
-      EXPECT_TRUE(contains({33, 27, 43, 44}));  // out of cycles: escape
+      EXPECT_TRUE(contains({39, 40, 41, 42, 33, 34}));
+      EXPECT_TRUE(contains({39, 40, 41, 42, 33, 27, 43, 44}));  // out of cycles: escape
     }
   }
   if (e.beatSecond) {
@@ -701,7 +879,7 @@ TEST_P(BossWholeFightTest, RunsFromTheEntryToItsEnd) {
     EXPECT_GT(boss->X(), record.OuterField.right);
   }
   // Beams: two per loop of the first form; one before it is beaten.
-  EXPECT_EQ(beams.size(), secondForm ? 1u : 8u);
+  EXPECT_EQ(beams.size(), secondForm ? 1u : 4u);
   // What the player saw: the boss drawn in every motion that never waits on
   // chance (the start of a forward or backward move depends on the picks).
   std::vector<int32_t> shown = {m.neutral,    m.fwd[1],  m.fwd[2], m.release[0],

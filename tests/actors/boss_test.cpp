@@ -50,19 +50,32 @@ class BossTest : public PlayerFixture {
 TEST_F(BossTest, SetUpScalesTheGaugesByDifficultyAndMakesGaugeAndName) {
   struct Case {
     int32_t difficulty;
+    float normal;  // the normal difficulty's factor; easy 0.8, hard 1.2
+    const char *hpA, *hpB;  // I012, I015
     int32_t gaugeA, gaugeB;
   };
-  // Out-of-range difficulties use the nearest factor.
-  const Case cases[] = {{0, 400, 240}, {1, 500, 300}, {2, 600, 360}, {-3, 400, 240}, {7, 600, 360}};
+  const Case cases[] = {
+      {0, 1.0f, "500", "300", 400, 240},
+      {1, 1.0f, "500", "300", 500, 300},
+      {2, 1.0f, "500", "300", 600, 360},
+      // Out-of-range difficulties use the nearest factor.
+      {-3, 1.0f, "500", "300", 400, 240},
+      {7, 1.0f, "500", "300", 600, 360},
+      // The product is a single-precision one: 500 x 0.9f is 450, not 449.
+      {1, 0.9f, "500", "10", 450, 9},
+      // Held in range.
+      {1, 1e10f, "500", "-3", INT32_MAX, INT32_MIN},
+      {1, 1.0f, "2147483647", "-2147483648", INT32_MAX, INT32_MIN},
+  };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.difficulty);
+    SCOPED_TRACE(::testing::Message() << k.difficulty << " x" << k.normal << " " << k.hpA);
     ClearScene();
-    const float f[6] = {1, 1, 1, 0.8f, 1.0f, 1.2f};
+    const float f[6] = {1, 1, 1, 0.8f, k.normal, 1.2f};
     std::copy(f, f + 6, record.LevelFactor);
     record.Difficulty = k.difficulty;
     const int32_t gauge = MakeMark(0), name = MakeMark(0);
     Chip* boss = PlaceBoss(
-        {{"I012", "500"}, {"I015", "300"}, {"I022", std::to_string(gauge)}, {"I023", std::to_string(name)}});
+        {{"I012", k.hpA}, {"I015", k.hpB}, {"I022", std::to_string(gauge)}, {"I023", std::to_string(name)}});
     Start();
     Frame();
     EXPECT_EQ(boss->State, 1);

@@ -59,6 +59,11 @@ class PlayerFixture : public CommandFixture {
   bool Frame() {
     clock.clock.Advance(100);
     const bool r = Step();
+    CollectPlayed();
+    return r;
+  }
+  // The sounds started in the step just made, into played.
+  void CollectPlayed() {
     played.clear();
     for (int d = 0; d < kSounds; ++d) {
       const int32_t st = sound.Track(d)->GetState();
@@ -70,7 +75,6 @@ class PlayerFixture : public CommandFixture {
       sound.Track(d)->RequestStop();
       sound.Track(d)->Pass();
     }
-    return r;
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();

@@ -1,7 +1,8 @@
 // The real game under a private Xvfb, played to its end: six stages that
 // clear by themselves, the ending, a name typed on the grid with the arrow
-// keys, score.dat holding it afterwards, and a second run whose ranking
-// shows it.
+// keys, score.dat holding it afterwards (in a documents folder the game
+// made again: the old one went while it ran), and a second run whose
+// ranking shows it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -233,6 +234,8 @@ TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
   ASSERT_TRUE(StartGame());
   ASSERT_TRUE(FindWindow()) << bwtest::ReadWholeFile(log_);
   ASSERT_TRUE(ReachTitle()) << bwtest::ReadWholeFile(log_);
+  // The table is read; the documents folder goes, as on a fresh account.
+  ASSERT_EQ(system(("rm -rf '" + home_.path() + "/Documents'").c_str()), 0);
   // START: the cursor blinks, the title goes.
   ASSERT_TRUE(Step(
       "z", [](const Shot& t) { return !CursorOn(t, 0); }, [](const Shot& t) { return CursorOn(t, 0); }));

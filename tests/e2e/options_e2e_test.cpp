@@ -1,7 +1,8 @@
-// The options menu in the real game on the demo data under a private Xvfb:
-// OPTIONS from the title, the difficulty and the music volume changed with
-// the keys, the menu left by its exit row; "setting.dat" holds both, and a
-// save from the real launcher afterwards keeps them.
+// The options menu in the real game on the demo data under a private Xvfb,
+// on a fresh account (a home without a documents folder): OPTIONS from the
+// title, the difficulty and the music volume changed with the keys, the menu
+// left by its exit row; "setting.dat" holds both in the documents folder the
+// game made, and a save from the real launcher afterwards keeps them.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -118,7 +119,6 @@ class OptionsE2e : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(tools::WriteDemo(game_.path(), &error)) << error;
-    ASSERT_TRUE(plat::MakeDirectory(home_.path() + "/Documents"));  // where saves go
     ASSERT_TRUE(x_.Start(kScreenW, kScreenH));
     log_ = game_.path() + "/game.log";
   }
@@ -261,7 +261,7 @@ TEST_F(OptionsE2e, DifficultyAndMusicVolumeAreSavedAndTheLauncherKeepsThem) {
                     [&](const Shot& s) { return row(s) == kRowDifficulty && difficulty(s) == 1; });
   }
   ASSERT_TRUE(opened) << ReadText(log_);
-  EXPECT_TRUE(ReadText(SettingFile()).empty());
+  EXPECT_FALSE(plat::FileExists(home_.path() + "/Documents"));  // reading makes nothing
   ASSERT_TRUE(StepTo(difficulty, [](int i) { return i == 2 ? "" : "Right"; }));  // Hard
 
   // Down to the music line, then left to level 17 of 20.

@@ -1,8 +1,11 @@
 #include "framework/archive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "framework/file_manager.h"
@@ -193,6 +196,85 @@ TEST(Archive, ANegativeCountIsNoEntries) {
   EXPECT_NE(diag.Text().find("ファイル数[0]\n"), std::string::npos);
   EXPECT_EQ(t.Load("first"), "<none>");
   EXPECT_EQ(t.Load("from-b"), "b");
+}
+
+namespace {
+
+// Bytes this thread has had from read system calls so far.
+uint64_t BytesReadByThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no read count in /proc/thread-self/io";
+  return 0;
+}
+
+// A sparse file of size bytes: head at 0, a hole, and the table offset in
+// the last 8 bytes.
+void SparseArchive(const std::string& path, const std::vector<uint8_t>& head, uint64_t size,
+                   uint64_t tableOffset) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  uint8_t trailer[8];
+  for (int i = 0; i < 8; ++i) trailer[i] = uint8_t(tableOffset >> (8 * i));
+  EXPECT_EQ(::pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+  EXPECT_EQ(::ftruncate(fd, off_t(size)), 0);
+  EXPECT_EQ(::pwrite(fd, trailer, 8, off_t(size - 8)), 8);
+  ::close(fd);
+}
+
+void PutLE(std::vector<uint8_t>& v, uint64_t x, int bytes) {
+  for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
+}
+
+}  // namespace
+
+// A file of 4 GiB beside the real archive, nearly all of it a hole: its
+// count is read and checked before its table, and its records are read as
+// they are parsed, so the mount reads a few kilobytes of it, never the space
+// between its table and its trailer.
+TEST(Archive, AHugeFileIsReadNoFurtherThanItsCountAndRecords) {
+  constexpr uint64_t kSize = uint64_t(4) << 30;
+  // "AC02" then entry "x" at 4, then the table at 5.
+  auto withTable = [](uint32_t count, uint32_t nameLength) {
+    std::vector<uint8_t> head = Bytes("AC02x");
+    PutLE(head, count, 4);
+    PutLE(head, 4, 8);  // offset
+    PutLE(head, 1, 4);  // size
+    head.push_back(0);  // stored
+    PutLE(head, nameLength, 4);
+    const std::string name = "huge";
+    head.insert(head.end(), name.begin(), name.end());
+    return head;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> head;
+    uint64_t tableOffset;
+    bool mounted;
+  } cases[] = {
+      // The trailer's 0 puts the table on the magic: a count of 842 million.
+      {"magic and a hole", Bytes("AC02"), 0, false},
+      {"one record, then a hole", withTable(1, 4), 5, true},
+      // 2^27 records would fit; the first one's name passes the trailer.
+      {"a count that fits, a name past the end", withTable(1u << 27, 0xFFFFFFF0u), 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture t;
+    t.Arc("b.arc", {{"real", Bytes("r")}});
+    ASSERT_TRUE(t.dir.Write("ArcFiles/a.arc", std::vector<uint8_t>{}));
+    SparseArchive(t.dir / "ArcFiles/a.arc", c.head, kSize, c.tableOffset);
+    File_DiagCapture diag;
+    const uint64_t before = BytesReadByThisThread();
+    EXPECT_EQ(t.Mount(), c.mounted);
+    EXPECT_LT(BytesReadByThisThread() - before, uint64_t(256) << 10);
+    EXPECT_EQ(diag.Text().find("refused (bad entry table)") != std::string::npos, !c.mounted);
+    EXPECT_EQ(t.Load("real"), "r");
+    EXPECT_EQ(t.Load("huge"), c.mounted ? "x" : "<none>");
+  }
 }
 
 TEST(Archive, MountWritesItsBannerAndCountsAndAnEmptyTableIsFine) {

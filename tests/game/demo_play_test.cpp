@@ -22,10 +22,12 @@
 #include "game/play_record.h"
 #include "game/save_data.h"
 #include "graphics/chara.h"
+#include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/gpu.h"
+#include "platform/gpu_sprite.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -65,7 +67,7 @@ struct PlayLog {
   std::map<int32_t, int> destroyed;   // enemy class index -> kills
   std::set<int32_t> stages;           // stages played
   std::set<int32_t> states;
-  int hitsTaken = 0, livesLost = 0, continues = 0;
+  int hitsTaken = 0, livesLost = 0, continues = 0, extends = 0;
   std::vector<int> hitFrames;  // frames of the stage at which the ship was hit
   bool bossSeen = false, warningSeen = false;
   int32_t bestScore = 0;
@@ -275,6 +277,7 @@ class DemoPlay : public ::testing::Test {
       if (state == kStagePlay) {
         if (rec_->Shield < shield) ++log.hitsTaken, log.hitFrames.push_back(log.framesInStage[std::clamp(rec_->Stage, 0, 3)]);
         if (rec_->Lives < lives) ++log.livesLost;
+        if (rec_->Lives > lives) ++log.extends;
         shield = rec_->Shield;
         lives = rec_->Lives;
         if (rec_->Stage != stage && stage >= 1 && stage <= 3) log.scoreAtStageEnd[stage] = rec_->Score;
@@ -357,6 +360,25 @@ TEST_F(DemoPlay, Stage1NeedsDodging) {
   EXPECT_GT(log.bestScore, 5000);
 }
 
+// A first game on Normal that reaches the boss and loses to it (a pilot
+// that dodges, no continue) scores onto the default table: the name entry
+// follows its ending, with one extra ship or two on the way.
+TEST_F(DemoPlay, FirstGameThatLosesToTheBossRanks) {
+  Start({});
+  ASSERT_TRUE(StartGame(1));
+  PlayLog log = Play(true, 0, 60 * 600);
+  ASSERT_TRUE(log.bossSeen);
+  ASSERT_GT(log.bossLowest, 0) << "the boss fell: not a lost game";
+  const int32_t score = log.bestScore;
+  EXPECT_GE(score, 100000);
+  EXPECT_TRUE(log.states.count(49)) << score << " did not reach the table";
+  EXPECT_GE(log.extends, 1);
+  EXPECT_LE(log.extends, 2);
+  bool saved = false;
+  for (const ScoreEntry& e : rec_->Ranking) saved = saved || e.Score == score;
+  EXPECT_TRUE(saved);
+}
+
 TEST_F(DemoPlay, Stage1ClearsWithDodging) {
   Start({});
   ASSERT_TRUE(StartGame(1));
@@ -396,5 +418,56 @@ TEST_F(DemoPlay, DISABLED_BalanceProbe) {
   printf("\nstates: ");
   for (int s : log.states) printf("%d ", s);
   printf("\n");
+}
+}  // namespace
+
+namespace {
+// Every stage shows its own loading picture while it loads, practice
+// included: drawn in the back layer over the whole picture (the smallest
+// size here), under the blinking "NowLoading...".
+TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPicture) {
+  tools::DemoOptions opts;
+  opts.test = true;
+  Start(opts);
+  ASSERT_TRUE(RunUntil(5, 30000));
+  Tap('Z');
+  ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
+  gpu::Sprite* batch = game_->m_SpriteMgr->m_Sprite;
+  for (int32_t stage = 1; stage <= 3; ++stage) {
+    SCOPED_TRACE(stage);
+    Frame();  // the menu reads the keys once before the press
+    game_->TitleItem = 1;  // OPTIONS
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(16, 30000));
+    Tap(plat::kVkUp);  // wraps to EXIT
+    Tap(plat::kVkUp);  // PRACTICE
+    for (int32_t i = 1; i < stage; ++i) Tap(plat::kVkRight);
+    ASSERT_EQ(game_->State, 20);
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(32, 30000));
+    const DX9_CSprite* picture = game_->m_SpriteMgr->GetSprite(game_->IntermissionSprite);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->m_SetName, "loading" + std::to_string(stage) + ".psd");
+    int shown = 0;
+    while (game_->State == 32 && running_) {
+      batch->ClearBatches();
+      Frame();
+      for (const auto& b : batch->Batches())
+        for (const auto& d : b.draws) {
+          if (!picture->m_Texture || d.texture != picture->m_Texture) continue;
+          const plat::Vec2 a = gpu::SpritePoint(d, 0, 0), z = gpu::SpritePoint(d, 1280, 720);
+          shown += std::fabs(a.x) < 0.5f && std::fabs(a.y) < 0.5f && std::fabs(z.x - 640) < 0.5f &&
+                   std::fabs(z.y - 360) < 0.5f;
+        }
+    }
+    EXPECT_GT(shown, 0) << "no loading picture";
+    ASSERT_TRUE(RunUntil(kStagePlay, 30000));
+    EXPECT_EQ(rec_->Stage, stage);
+    Tap(plat::kVkEscape);
+    ASSERT_EQ(game_->State, 35);
+    Tap(plat::kVkDown);
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
+  }
 }
 }  // namespace

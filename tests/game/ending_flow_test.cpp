@@ -406,17 +406,33 @@ TEST_P(CapturedFrame, PlacedAtEveryPictureSize) {
     }
   };
 
+  // The pause and continue menus' cursor beside the chosen item.
+  auto expectCursor = [&](int32_t item) {
+    SCOPED_TRACE(item);
+    std::vector<gpu::SpriteDrawRecord> c = frameDraws(texture(Ids::kMenuCursor));
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_TRUE(near(gpu::SpritePoint(c[0], 0, 0), 430 * sx, (item == 0 ? 424 : 474) * sy));
+    EXPECT_TRUE(near(gpu::SpritePoint(c[0], 30, 30), (430 + 30) * sx, ((item == 0 ? 424 : 474) + 30) * sy));
+  };
+
   game_->State = 28;
   ASSERT_TRUE(RunUntil(34));
   Press(' ');
   expectPlaced("pause", 35);
+  expectCursor(0);
+  Tap(plat::kVkDown);
+  expectCursor(1);
+  Tap(plat::kVkUp);
+  expectCursor(0);
   Press('Z');
   ASSERT_EQ(game_->State, 34);
   rec()->Score = 9500;
   rec()->GameOver = 1;
   ASSERT_TRUE(RunUntil(46));
   expectPlaced("continue", 46);
+  expectCursor(0);
   Tap(plat::kVkDown);
+  expectCursor(1);
   Press('Z');
   ASSERT_TRUE(RunUntil(51));
   ASSERT_TRUE(RunUntil(52));

@@ -12,10 +12,13 @@
 
 #include "framework/app.h"
 #include "framework/display_modes.h"
+#include "framework/file_manager.h"
+#include "framework/file_util.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
 #include "graphics/chara.h"
+#include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -51,6 +54,11 @@ std::vector<uint8_t> Stage(const std::vector<tools::StgCharaW>& charas, int vers
   return w.Take();
 }
 
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t n) {
+  bytes.resize(bytes.size() - n);
+  return bytes;
+}
+
 const char* const kSeq = "BRASSWREN(設定)";
 const char* const kStgPath = "ArcFiles\\STGData\\stg\\BrassWren.stg";
 
@@ -79,15 +87,17 @@ TEST_F(GameFolder, LoadFailuresShowTheirMessage) {
     std::vector<uint8_t> stage;  // empty: no stage file at all
     std::string message;
   };
-  const std::string unknown = std::string("'") + kStgPath + "'ファイルが不明です";
+  // The box's text, and why on the line under it.
+  const std::string unknown = std::string("'") + kStgPath + "'ファイルが不明です\n" + kStgPath + ": ";
   const std::string missing = "'BRASSWREN_INFO'が見つかりませんでした";
   std::vector<Case> cases = {
-      {"version 9", Stage({}, 9), unknown},
+      {"version 9", Stage({}, 9), unknown + "no stage file of version 0 to 8, or it ends before @END"},
+      {"a damaged section", Cut(Stage({CharaW("BRASSWREN_INFO", kSeq, {})}), 10), unknown + "@CHARA section damaged, or more than 2048 charas"},
       {"no settings chara", Stage({CharaW("other", kSeq, {})}), missing},
       {"name in another case", Stage({CharaW("brasswren_info", kSeq, {})}), missing},
       // Too few parameters for the table: refused, never read past.
       {"settings chara of another class", Stage({CharaW("BRASSWREN_INFO", "移動", {})}), missing},
-      {"no file", {}, std::string("'") + kStgPath + "'ファイルがありません"},
+      {"no file", {}, std::string("'") + kStgPath + "'ファイルがありません\n" + kStgPath + ": not found (neither in an archive nor as a file)"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
@@ -109,6 +119,17 @@ TEST_F(GameFolder, LoadFailuresShowTheirMessage) {
   EXPECT_FALSE(game_->RunFrame());
   EXPECT_EQ(game_->State, kStateQuit);
   EXPECT_EQ(game_->ExitStatus, 1);
+}
+
+TEST_F(GameFolder, AStageFileInADamagedArchiveEntrySaysWhyUnderItsBox) {
+  StageFiles({});
+  ASSERT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/BrassWren.arc",
+                                      {{kStgPath, Stage({CharaW("BRASSWREN_INFO", kSeq, {})}), 'R', false, +1}}));
+  ASSERT_TRUE(Start());
+  box_.Clear();
+  EXPECT_FALSE(game_->LoadGameData());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{std::string("'") + kStgPath + "'ファイルがありません\n" + kStgPath +
+                                              ": in ./ArcFiles/BrassWren.arc: damaged run-length data"});
 }
 
 TEST_F(GameFolder, FirstListedStageFileAndLowestSettingsChara) {
@@ -166,6 +187,42 @@ TEST_F(GameFolder, LogoOpeningTitle) {
   EXPECT_EQ(game_->TitleCursorPos.y, 592.0f);
 }
 
+// The logo waits for the opening's loads: a decide meanwhile does nothing,
+// and so does its five seconds running out; the first frame after the loads
+// in which either holds ends it.
+TEST_F(GameFolder, TheLogoWaitsForTheLoadsBeforeADecideOrItsTimeEndIt) {
+  for (const bool timeUp : {false, true}) {
+    SCOPED_TRACE(timeUp ? "five seconds passed" : "a decide");
+    if (timeUp) {
+      game_->State = 1;
+    } else {
+      ASSERT_TRUE(Start());
+    }
+    ASSERT_TRUE(RunUntil(3));
+    ASSERT_FALSE(IsLoading(game_));
+    // A picture of the opening still on its way from the file loader.
+    DX9_CSpriteMgr* sprites = game_->m_SpriteMgr;
+    auto* held = new File_Request;
+    sprites->m_CurReq = ReqSpriteLoad{};
+    sprites->m_CurReq.kind = 'S';
+    sprites->m_CurReq.fileReq = held;
+    sprites->m_LoadState = 3;
+    for (int i = 0; i < 3; ++i) Press('Z');
+    if (timeUp) clock_.Set(game_->TimeMark + 6000);
+    Frame();
+    EXPECT_EQ(game_->State, 3);
+    held->MarkDone();  // it arrives (no data, as for a missing file) for the frame's load pump
+    Press('Z');
+    EXPECT_EQ(game_->State, 3);
+    Frame();
+    if (!timeUp) {
+      EXPECT_EQ(game_->State, 3);  // five seconds are not up
+      Press('Z');
+    }
+    EXPECT_EQ(game_->State, 4);
+  }
+}
+
 TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(ReachTitle());
@@ -175,9 +232,12 @@ TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
   const uint32_t mark = game_->TimeMark;
   clock_.Set(mark + 35000);
   EXPECT_EQ(game_->UpdateState(), 10);
+  // A decide in the frame of the timeout: the timeout wins.
+  keys_.SetKey('Z', true);
   clock_.Set(mark + 35001);
   EXPECT_EQ(game_->UpdateState(), 11);
   EXPECT_EQ(game_->NextState, 1);
+  keys_.SetKey('Z', false);
   clock_.ticking = true;
   game_->State = 11;
   states_.clear();

@@ -605,7 +605,7 @@ TEST_F(OptionsMenu, ResetRestoresPlaySettingsAtOnceAndWritesOnLeaving) {
   game_->WndMain->m_Windowed = 0;
   game_->WndMain->m_Letterbox = 0;
   rec->ScreenSize = 2;
-  rec->SimpleBg = 1;
+  rec->SimpleBg = 7;  // not 1, which full screen writes too
   // Up through difficulty, exit and practice to the reset row.
   for (int i = 0; i < 4; ++i) Key(kUp);
   ASSERT_EQ(game_->State, 16);
@@ -629,7 +629,7 @@ TEST_F(OptionsMenu, ResetRestoresPlaySettingsAtOnceAndWritesOnLeaving) {
   EXPECT_EQ(game_->WndMain->m_Windowed, 0);
   EXPECT_EQ(game_->WndMain->m_Letterbox, 0);
   EXPECT_EQ(rec->ScreenSize, 2);
-  EXPECT_EQ(rec->SimpleBg, 1);
+  EXPECT_EQ(rec->SimpleBg, 7);
   EXPECT_FALSE(plat::FileExists(SettingPath()));
 
   // Leave by the exit row: the row cursor blinks in place of the menu's.
@@ -660,7 +660,7 @@ TEST_F(OptionsMenu, ResetRestoresPlaySettingsAtOnceAndWritesOnLeaving) {
   EXPECT_EQ(d.fullScreen, 1);
   EXPECT_EQ(d.aspectAdjust, 0);
   EXPECT_EQ(d.screenSizeIndex, 2);
-  EXPECT_EQ(d.simpleBackground, 1);
+  EXPECT_EQ(d.simpleBackground, 7);
   EXPECT_EQ(s->GetMasterVolume(), 0.92f);  // the sound fade gave it back
   game_->WndMain->m_Windowed = 1;
   game_->WndMain->m_Letterbox = 1;

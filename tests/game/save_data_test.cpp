@@ -58,6 +58,26 @@ TEST_F(SaveDataTest, DefaultSettingsFileHasItsGoldenBytesAndReadsBack) {
   EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
 }
 
+TEST_F(SaveDataTest, SettingsOfDistinctValuesHaveTheirGoldenBytesAndReadBack) {
+  const SettingData d = DistinctSettings();
+  ASSERT_TRUE(SaveSettingData(d));
+  EXPECT_EQ(Get("setting.dat"), DistinctSettingsFile());
+  EXPECT_EQ(tools::WriteSettingFileBytes(d), DistinctSettingsFile());
+  SettingData back;
+  std::memset(&back, 0x55, sizeof back);
+  ASSERT_TRUE(LoadSettingData(&back));
+  EXPECT_EQ(back.fullScreen, 1);
+  EXPECT_EQ(back.aspectAdjust, 0);
+  EXPECT_EQ(back.simpleBackground, 7);
+  EXPECT_EQ(back.screenSizeIndex, 3);
+  EXPECT_EQ(back.difficulty, 2);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(back.padButton[i], 16 << i) << i;
+  EXPECT_EQ(back.masterVolume, 0.25f);
+  EXPECT_EQ(back.seVolume, 0.5f);
+  EXPECT_EQ(back.bgmVolume, 0.75f);
+  EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
+}
+
 TEST_F(SaveDataTest, DamagedSettingsFilesAreRefusedAndLeaveTheRecord) {
   SettingData d;
   InitSettingData(&d);
@@ -170,6 +190,33 @@ TEST_F(SaveDataTest, NamesRoundTripEveryByteTheNameEntryCanMake) {
   d.Name[5] = std::string(65536, 'x');
   EXPECT_FALSE(EncodeScoreFile(d, &bytes));
   EXPECT_FALSE(SaveScoreData(d));
+}
+
+// A name stored with a zero byte (the scramble of 0x95) ends at the zero;
+// the bytes after it are passed over and the next name follows them.
+TEST_F(SaveDataTest, AStoredZeroEndsItsName) {
+  const struct {
+    const char* name;
+    const char* read;
+  } cases[] = {
+      {"AB\x95" "CD", "AB"},
+      {"\x95" "CD", ""},
+      {"AB\x95", "AB"},
+      {"A\x95\x95" "B", "A"},
+  };
+  for (const auto& c : cases) {
+    ScoreData d;
+    InitScoreData(&d);
+    d.Name[0] = c.name;
+    d.Name[1] = "EF";
+    const std::vector<uint8_t> bytes = tools::WriteScoreFileBytes(d);
+    ASSERT_EQ(bytes[12 + std::string(c.name).find('\x95')], 0) << c.name;  // after magic, count, length
+    ScoreData back;
+    ASSERT_TRUE(DecodeScoreFile(bytes.data(), bytes.size(), &back)) << c.name;
+    EXPECT_EQ(back.Name[0], c.read);
+    EXPECT_EQ(back.Name[1], "EF");
+    EXPECT_EQ(back.Score[0], 1000000);
+  }
 }
 
 TEST_F(SaveDataTest, DamagedScoreFilesAreRefusedAndLeaveTheRecord) {

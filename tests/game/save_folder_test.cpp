@@ -66,13 +66,21 @@ class SaveFolder : public SaveDataTest {
   Lines debug_;
 };
 
-TEST_F(SaveFolder, WithoutAHomeNothingIsReadOrWrittenAndItIsSaidOnce) {
-  const char* homes[] = {nullptr, "", "relative/home"};
-  for (const char* home : homes) {
-    SCOPED_TRACE(home ? std::string("HOME=") + home : std::string("no HOME"));
-    home ? setenv("HOME", home, 1) : unsetenv("HOME");
+TEST_F(SaveFolder, WithoutAHomeNothingIsReadOrWrittenAndWhatIsWrongIsSaidOnce) {
+  std::string path;
+  ASSERT_TRUE(GetMyDocumentsPath(&path));  // a good lookup first: what follows is news
+  const struct {
+    const char* home;  // null: not set
+    std::string line;  // how the line starts
+  } cases[] = {
+      {nullptr, "no documents folder (HOME is not set)"},
+      {"", "no documents folder (HOME is empty)"},
+      {"relative/home", "no documents folder (HOME is not an absolute path: relative/home)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.home ? std::string("HOME=") + c.home : std::string("no HOME"));
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
     debug_.lines.clear();
-    std::string path;
     EXPECT_FALSE(GetMyDocumentsPath(&path));
     EXPECT_FALSE(GetSettingFilePath(&path));
     bool loaded[2], saved[2];
@@ -81,40 +89,103 @@ TEST_F(SaveFolder, WithoutAHomeNothingIsReadOrWrittenAndItIsSaidOnce) {
     // Never a folder below the current one.
     EXPECT_TRUE(List(cwdDir_.path()).empty());
     // Said when the folder first goes missing, not at every lookup.
-    if (home == homes[0]) {
-      ASSERT_EQ(debug_.lines.size(), 1u);
-      EXPECT_EQ(debug_.lines[0].rfind("no documents folder (HOME is not set)", 0), 0u) << debug_.lines[0];
-    } else {
-      EXPECT_TRUE(debug_.lines.empty());
-    }
+    ASSERT_EQ(debug_.lines.size(), 1u);
+    EXPECT_EQ(debug_.lines[0], c.line + ": settings and high scores are neither read nor saved");
   }
 }
 
-TEST_F(SaveFolder, OnlyTheGamesFolderIsMadeInsideAnExistingDocumentsFolder) {
+TEST_F(SaveFolder, AMissingDocumentsFolderIsMadeAtTheFirstSaveInARealHome) {
   ASSERT_EQ(rmdir((home_ / "Documents").c_str()), 0);
+  const std::string game = U8(u8"ブラス・レン");
+  const struct {
+    const char* what;
+    std::string userDirs;  // empty: no user-dirs file
+    std::string docs;      // below the home
+  } cases[] = {
+      {"the default", "", "Documents"},
+      {"a user-dirs entry", "XDG_DOCUMENTS_DIR=\"$HOME/Papers/Mine\"\n", "Papers/Mine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.userDirs.empty()) home_.Write(".config/user-dirs.dirs", c.userDirs);
+    debug_.lines.clear();
+    bool loaded[2], saved[2];
+    ReadAndWriteBoth(loaded, saved);
+    EXPECT_FALSE(loaded[0] || loaded[1]);
+    EXPECT_TRUE(saved[0] && saved[1]);
+    EXPECT_TRUE(debug_.lines.empty()) << debug_.lines[0];
+    std::vector<plat::DirEntry> docs = List(home_ / c.docs);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0].name, game);
+    std::vector<plat::DirEntry> files = List(home_ / (c.docs + "/" + game));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].name, "score.dat");
+    EXPECT_EQ(files[1].name, "setting.dat");
+    // And read back by the next start.
+    ReadAndWriteBoth(loaded, saved);
+    EXPECT_TRUE(loaded[0] && loaded[1]);
+  }
+  // The readers alone make nothing.
+  home_.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Unread\"\n");
+  SettingData d;
+  ScoreData sd;
+  EXPECT_FALSE(LoadSettingData(&d) || LoadScoreData(&sd));
+  EXPECT_FALSE(plat::FileExists(home_ / "Unread"));
+}
+
+TEST_F(SaveFolder, AHomeThatIsNotThereGetsNoFoldersMade) {
+  const std::string gone = home_ / "gone";
+  setenv("HOME", gone.c_str(), 1);
   bool loaded[2], saved[2];
   ReadAndWriteBoth(loaded, saved);
   EXPECT_FALSE(saved[0] || saved[1]);
-  EXPECT_FALSE(plat::FileExists(home_ / "Documents"));
+  EXPECT_FALSE(plat::FileExists(gone));
   ASSERT_EQ(debug_.lines.size(), 1u);
-  EXPECT_EQ(debug_.lines[0], home_ / "Documents: no such folder: settings and high scores are neither read nor saved");
+  EXPECT_EQ(debug_.lines[0], gone + "/Documents: no such folder: settings and high scores are neither read nor saved");
 
-  // The documents folder made by the desktop: from now on the game's folder
-  // is made in it, and the absence is news again should it go.
-  ASSERT_TRUE(plat::MakeDirectory(home_ / "Documents"));
+  // Made by the desktop afterwards: used from then on, and its absence is
+  // news again should it go.
+  ASSERT_TRUE(plat::CreateDirectories(gone + "/Documents"));
   ASSERT_TRUE(SaveSettingData(SettingData{}));
-  EXPECT_TRUE(plat::FileExists(Folder() + "/setting.dat"));
-  std::vector<plat::DirEntry> docs = List(home_ / "Documents");
-  ASSERT_EQ(docs.size(), 1u);
-  EXPECT_EQ(docs[0].name, U8(u8"ブラス・レン"));
-
-  // A user-dirs entry naming a folder that is not there: nothing made.
-  home_.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers/Mine\"\n");
+  EXPECT_TRUE(plat::FileExists(gone + "/Documents/" + U8(u8"ブラス・レン") + "/setting.dat"));
+  ASSERT_EQ(system(("rm -rf '" + gone + "'").c_str()), 0);
   debug_.lines.clear();
   ReadAndWriteBoth(loaded, saved);
-  EXPECT_FALSE(loaded[0] || saved[0] || saved[1]);
-  EXPECT_FALSE(plat::FileExists(home_ / "Papers"));
   EXPECT_EQ(debug_.lines.size(), 1u);
+}
+
+TEST_F(SaveFolder, TheDocumentsFolderOfEachHome) {
+  const struct {
+    const char* home;
+    const char* userDirs;  // null: none
+    const char* docs;
+  } cases[] = {
+      {"/", nullptr, "/Documents"},
+      {"/", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "/Papers"},
+      {"/home/ann///", nullptr, "/home/ann/Documents"},
+      {"/home/ann/", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "/home/ann/Documents"},  // "not set"
+      {"/home/ann", "XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n", "/srv/papers"},
+  };
+  const std::string config = home_ / "config";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.home) + " " + (c.userDirs ? c.userDirs : ""));
+    setenv("HOME", c.home, 1);
+    unlink((config + "/user-dirs.dirs").c_str());
+    if (c.userDirs) home_.Write("config/user-dirs.dirs", c.userDirs);
+    EXPECT_EQ(plat::DocumentsFolder(), c.docs);
+  }
+}
+
+TEST_F(SaveFolder, AUserDirsFileThatCannotBeReadIsSaidOnce) {
+  // A folder in its place: refused at every lookup, said at the first.
+  ASSERT_TRUE(plat::CreateDirectories(home_ / ".config/user-dirs.dirs"));
+  bool loaded[2], saved[2];
+  ReadAndWriteBoth(loaded, saved);
+  ReadAndWriteBoth(loaded, saved);
+  EXPECT_TRUE(saved[0] && saved[1]);  // into the default documents folder
+  ASSERT_EQ(debug_.lines.size(), 1u);
+  EXPECT_EQ(debug_.lines[0], home_ / ".config/user-dirs.dirs: not a regular file, not read");
 }
 
 TEST_F(SaveFolder, AnAbsoluteUserDirsEntryServesWithoutAHome) {
@@ -131,25 +202,36 @@ TEST_F(SaveFolder, AnAbsoluteUserDirsEntryServesWithoutAHome) {
   EXPECT_FALSE(GetMyDocumentsPath(&path));
 }
 
-TEST_F(SaveFolder, SaveFilesFarLargerThanTheirRecordsAreDamaged) {
+// Bytes after the record are let be up to a margin of 1 KiB; the score
+// file's limit is its largest form (32 names of 65535 bytes), about 2 MB,
+// and the margin. Each cap at its edge, one past it and far past it.
+TEST_F(SaveFolder, SaveFilesPastTheirSizeCapsAreDamaged) {
   SettingData mine;
   InitSettingData(&mine);
   mine.difficulty = 2;
   std::vector<uint8_t> setting = EncodeSettingFile(mine);
-  ScoreData scores;
+  ASSERT_EQ(setting.size(), kSettingFileSize);
+  ScoreData scores, largest;
   InitScoreData(&scores);
   scores.Name[0] = "ACE";
-  std::vector<uint8_t> score;
+  InitScoreData(&largest);
+  for (std::string& name : largest.Name) name.assign(65535, 'W');
+  std::vector<uint8_t> score, largestScore;
   ASSERT_TRUE(EncodeScoreFile(scores, &score));
-  // Bytes after the record are let be up to a margin; the score file's
-  // limit is its largest form (32 names of 65535 bytes), about 2 MB.
+  ASSERT_TRUE(EncodeScoreFile(largest, &largestScore));
   const struct {
     size_t extra;
+    bool largest;
     bool settingGood, scoreGood;
-  } cases[] = {{0, true, true}, {100, true, true}, {4096, false, true}, {3u << 20, false, false}};
+  } cases[] = {
+      {0, false, true, true},     {100, false, true, true},  {4096, false, false, true},
+      {3u << 20, false, false, false},
+      {1024, true, true, true},   {1025, true, false, false},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.extra);
-    std::vector<uint8_t> s = setting, t = score;
+    SCOPED_TRACE(std::to_string(c.extra) + (c.largest ? " after the largest score file" : ""));
+    std::vector<uint8_t> s = setting, t = c.largest ? largestScore : score;
+    const ScoreData& want = c.largest ? largest : scores;
     s.resize(s.size() + c.extra, 0xEE);
     t.resize(t.size() + c.extra, 0xEE);
     Put("setting.dat", s);
@@ -161,7 +243,8 @@ TEST_F(SaveFolder, SaveFilesFarLargerThanTheirRecordsAreDamaged) {
     ScoreData e;
     InitScoreData(&e);
     EXPECT_EQ(LoadScoreData(&e), c.scoreGood);
-    EXPECT_EQ(e.Name[0], c.scoreGood ? "ACE" : "");
+    EXPECT_EQ(e.Name[0], c.scoreGood ? want.Name[0] : "");
+    EXPECT_EQ(e.Name[31], c.scoreGood ? want.Name[31] : "");
   }
 }
 

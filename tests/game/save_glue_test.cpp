@@ -1,6 +1,7 @@
 // Game_Main's save-data members against the running game's records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "framework/input.h"
@@ -25,7 +26,7 @@ class SaveGlueTest : public SaveDataTest {
     g_->WndMain->m_Windowed = 0;
     g_->WndMain->m_Letterbox = 0;
     g_->m_PlayRecord->ScreenSize = 3;
-    g_->m_PlayRecord->SimpleBg = 1;
+    g_->m_PlayRecord->SimpleBg = 7;  // not 1, which full screen also writes
     g_->m_PlayRecord->Difficulty = 2;
     for (int i = 0; i < InputMgr::kPadKeys; ++i) g_->m_Input->m_PadMask[i] = 0x100u << i;
     g_->m_SoundMgr->SetMasterVolume(0.25f);
@@ -109,6 +110,7 @@ TEST_F(SaveGlueTest, SettingsSaveAsZeroOrOneAndLoadBackIntoTheGame) {
   d = Saved();
   EXPECT_EQ(d.fullScreen, 1);
   EXPECT_EQ(d.aspectAdjust, 0);
+  EXPECT_EQ(d.simpleBackground, 7);
   EXPECT_EQ(d.screenSizeIndex, 3);
   EXPECT_EQ(d.difficulty, 2);
   EXPECT_EQ(d.padButton[2], 0x400);
@@ -119,13 +121,33 @@ TEST_F(SaveGlueTest, SettingsSaveAsZeroOrOneAndLoadBackIntoTheGame) {
   EXPECT_EQ(g_->m_SoundMgr->GetSeVolume(), 0.5f);
 }
 
+// Every field of the file goes to its own place in the game and is saved
+// back from there: the file comes out byte for byte as it went in.
+TEST_F(SaveGlueTest, EachSettingIsAppliedToItsOwnPlaceAndSavedBackFromIt) {
+  Put("setting.dat", DistinctSettingsFile());
+  ASSERT_TRUE(g_->LoadSetting());
+  EXPECT_EQ(g_->WndMain->m_Windowed, 0);
+  EXPECT_EQ(g_->WndMain->m_Letterbox, 0);
+  EXPECT_EQ(g_->m_PlayRecord->SimpleBg, 7);
+  EXPECT_EQ(g_->m_PlayRecord->ScreenSize, 3);
+  EXPECT_EQ(g_->m_PlayRecord->Difficulty, 2);
+  for (int i = 0; i < InputMgr::kPadKeys; ++i) EXPECT_EQ(g_->m_Input->m_PadMask[i], 16u << i) << i;
+  EXPECT_EQ(g_->m_SoundMgr->GetMasterVolume(), 0.25f);
+  EXPECT_EQ(g_->m_SoundMgr->GetSeVolume(), 0.5f);
+  EXPECT_EQ(g_->m_SoundMgr->GetBgmVolume(), 0.75f);
+  ASSERT_EQ(std::remove((Folder() + "/setting.dat").c_str()), 0);  // what is read next is the save's
+  ASSERT_TRUE(g_->SaveSetting());
+  EXPECT_EQ(Get("setting.dat"), DistinctSettingsFile());
+  g_->ApplyDefaultSetting();
+}
+
 TEST_F(SaveGlueTest, ResetKeepsTheDisplaySettings) {
   Scramble();
   g_->ResetSetting();
   EXPECT_EQ(g_->WndMain->m_Windowed, 0);
   EXPECT_EQ(g_->WndMain->m_Letterbox, 0);
   EXPECT_EQ(g_->m_PlayRecord->ScreenSize, 3);
-  EXPECT_EQ(g_->m_PlayRecord->SimpleBg, 1);
+  EXPECT_EQ(g_->m_PlayRecord->SimpleBg, 7);
   EXPECT_EQ(g_->m_PlayRecord->Difficulty, 1);
   EXPECT_EQ(g_->m_Input->m_PadMask[3], 8u);
   EXPECT_EQ(g_->m_SoundMgr->GetMasterVolume(), 0.92f);

@@ -3,12 +3,52 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "game/save_data.h"
 #include "platform/files.h"
 #include "tests/framework/file_test_util.h"
+
+// A settings record whose every field holds a value of its own and none its
+// default, so that two fields mixed up anywhere show; full screen and the
+// letterbox as the game writes them (0 or 1). The reserved words are 0.
+inline SettingData DistinctSettings() {
+  SettingData d{};
+  d.fullScreen = 1;
+  d.aspectAdjust = 0;
+  d.simpleBackground = 7;
+  d.screenSizeIndex = 3;
+  d.difficulty = 2;
+  for (int i = 0; i < 6; ++i) d.padButton[i] = 16 << i;  // buttons 5 to 10
+  d.masterVolume = 0.25f;
+  d.seVolume = 0.5f;
+  d.bgmVolume = 0.75f;
+  return d;
+}
+
+// Its "setting.dat", byte by byte.
+inline std::vector<uint8_t> DistinctSettingsFile() {
+  std::vector<uint8_t> v(518, 0);
+  const uint8_t head[] = {4, 0, 'B', 'W', 'I', '5'};
+  std::copy(head, head + 6, v.begin());
+  auto put = [&v](size_t at, uint32_t w) {
+    for (int i = 0; i < 4; ++i) v[6 + at + size_t(i)] = uint8_t(w >> (8 * i));
+  };
+  put(0, 1);
+  put(4, 0);
+  put(8, 7);
+  put(12, 3);
+  put(16, 2);
+  for (int i = 0; i < 6; ++i) put(40 + 4 * size_t(i), 16u << i);
+  put(256, 0x3E800000u);  // 0.25f
+  put(260, 0x3F000000u);  // 0.5f
+  put(264, 0x3F400000u);  // 0.75f
+  return v;
+}
 
 class SaveDataTest : public ::testing::Test {
  protected:

@@ -47,6 +47,26 @@ TEST(ImageSet, LayersBecomePowerOfTwoTexturesWithTheirPlaces) {
   EXPECT_EQ(set.GetX(0), -10);
 }
 
+// A layer without colour or alpha channels is a white texture, and the
+// other layers of its document keep theirs.
+TEST(ImageSet, ALayerWithoutColourChannelsIsWhiteBesideTheOthers) {
+  gpu::Device dev(gpu::Backend::Recorder);
+  tools::PsdLayerSpec white;
+  white.right = 3;
+  white.bottom = 2;
+  auto file = tools::WritePsdLayers(8, 8, {white, tools::PsdLayerFromArgb("b", 0, 0, 1, 1, {0xFF123456}, 0)});
+  DX9_CImageSet set;
+  ASSERT_TRUE(set.Create(&dev, file.data(), file.size()));
+  ASSERT_EQ(set.Count(), 2);
+  std::vector<uint32_t> px;
+  ASSERT_NE(set.GetTexture(0), nullptr);
+  ASSERT_TRUE(gpu::ReadTexture(set.GetTexture(0), px));
+  EXPECT_EQ(px, (std::vector<uint32_t>{~0u, ~0u, ~0u, 0, ~0u, ~0u, ~0u, 0}));
+  ASSERT_NE(set.GetTexture(1), nullptr);
+  ASSERT_TRUE(gpu::ReadTexture(set.GetTexture(1), px));
+  EXPECT_EQ(px, std::vector<uint32_t>{0xFF123456u});
+}
+
 TEST(ImageSet, RefusedDocumentAndUploadFailures) {
   gpu::Device dev(gpu::Backend::Recorder);
   auto good = tools::WritePsdLayers(8, 8, {tools::PsdLayerFromArgb("a", 0, 0, 4, 4, std::vector<uint32_t>(16, ~0u), 1)});

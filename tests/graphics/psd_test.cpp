@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -158,14 +159,6 @@ TEST(Psd, RefusedDocumentsAndLayers) {
       {"negative width", [](PsdDocSpec& d) { d.layers[0].right = -1; }, true},
       {"huge rect", [](PsdDocSpec& d) { Resize(d, 1 << 30, 4); }, true},
       {"area above the limit", [](PsdDocSpec& d) { Resize(d, 20000, 20000); }, true},
-      {"no channels", [](PsdDocSpec& d) {
-         Resize(d, 9000, 3000);
-         d.layers[0].channels.clear();
-       }, true},
-      {"only a user mask", [](PsdDocSpec& d) {
-         Resize(d, 9000, 3000);
-         d.layers[0].channels = {PsdChannelSpec{-2, 0, {}, {}, {}}};
-       }, true},
       {"run past the row", [](PsdDocSpec& d) {
          d.layers[0].channels[0].encoded = std::vector<uint8_t>{0, 2, 0, 2, 0, 2, 0, 2, 0xFB, 1, 0xFD, 1, 0xFD, 1, 0xFD, 1};
        }, true},
@@ -180,6 +173,64 @@ TEST(Psd, RefusedDocumentsAndLayers) {
   auto ok = tools::WritePsd(good());
   EXPECT_NE(ReadPsdLayer(ok.data(), ok.size(), 0), nullptr);
   EXPECT_EQ(GetPsdLayerNum(nullptr, 0), -1);
+}
+
+// A layer whose channels hold no colour and no alpha reads 255 in every
+// lane: opaque white. The channels it has are still stepped over by their
+// declared lengths, so the next layer is found.
+TEST(Psd, ALayerWithoutColourOrAlphaChannelsIsOpaqueWhite) {
+  const PsdChannelSpec mask{-2, 0, {}, std::vector<uint8_t>{9, 9, 9}, {}};
+  const PsdChannelSpec mask3{-3, 1, {}, std::vector<uint8_t>{7}, {}};
+  const struct {
+    const char* what;
+    std::vector<PsdChannelSpec> channels;
+  } cases[] = {
+      {"no channels", {}},
+      {"a user mask", {mask}},
+      {"two user masks", {mask3, mask}},
+  };
+  for (const auto& c : cases) {
+    PsdLayerSpec white;
+    white.left = 1;
+    white.right = 4;
+    white.bottom = 2;
+    white.channels = c.channels;
+    auto file = tools::WritePsdLayers(8, 8, {white, tools::PsdLayerFromArgb("next", 0, 0, 1, 1, {0xFF123456}, 0)});
+    auto l0 = ReadPsdLayer(file.data(), file.size(), 0);
+    ASSERT_TRUE(l0) << c.what;
+    EXPECT_EQ(l0->width, 3) << c.what;
+    EXPECT_EQ(l0->height, 2) << c.what;
+    EXPECT_EQ(l0->pixels, std::vector<uint32_t>(6, 0xFFFFFFFFu)) << c.what;
+    auto l1 = ReadPsdLayer(file.data(), file.size(), 1);
+    ASSERT_TRUE(l1) << c.what;
+    EXPECT_EQ(l1->pixels, std::vector<uint32_t>{0xFF123456u}) << c.what;
+  }
+}
+
+// The side and area limits at their edge and one past it. The layers have
+// no channels, so a few bytes of file stand for the whole area and nothing
+// but the limits decides.
+TEST(Psd, SideAndAreaLimits) {
+  static_assert(kPsdMaxSide == 30000 && kPsdMaxPixels == 8192u * 8192u);
+  const struct {
+    int32_t w, h;
+    bool read;
+  } cases[] = {
+      {30000, 1, true},   {30001, 1, false},  // width
+      {1, 30000, true},   {1, 30001, false},  // height
+      {8192, 8192, true}, {8065, 8321, false},  // area: 8065 x 8321 is the limit + 1
+  };
+  for (const auto& c : cases) {
+    PsdLayerSpec l;
+    l.right = c.w;
+    l.bottom = c.h;
+    auto file = tools::WritePsdLayers(8, 8, {l});
+    auto layer = ReadPsdLayer(file.data(), file.size(), 0);
+    EXPECT_EQ(layer != nullptr, c.read) << c.w << "x" << c.h;
+    if (!layer) continue;
+    ASSERT_EQ(layer->pixels.size(), size_t(c.w) * size_t(c.h));
+    EXPECT_TRUE(std::all_of(layer->pixels.begin(), layer->pixels.end(), [](uint32_t p) { return p == ~0u; }));
+  }
 }
 
 // A layer section that exists and counts no layers is a document without

@@ -256,6 +256,8 @@ TEST_F(DialogSettingTest, ResetWritesTheDefaultsWhenNoScoreFileExists) {
 }
 
 TEST_F(DialogSettingTest, OpenSaveFolderCreatesItAndHandsItToTheFileManager) {
+  // On a fresh account the documents folder is made too.
+  ASSERT_EQ(rmdir((home_ / "Documents").c_str()), 0);
   auto w = Open();
   dlg_.Click(IDC_OPEN_FOLDER);
   dlg_.Click(IDC_OPEN_FOLDER);

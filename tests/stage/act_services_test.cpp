@@ -209,10 +209,15 @@ TEST_F(ActServicesTest, OneCreationIsCutToItsLimitOncePerCreator) {
   EXPECT_EQ(act->CreationCount(c, made, INT32_MAX), kMaxChipsPerCreation);
   EXPECT_EQ(debug.Count("asks for 100000 chips"), 1);
   EXPECT_EQ(debug.Lines().size(), 1u);
+  // The limit and one past it, for a creator of its own (one line per creator).
+  Chip* other = MakeChip(MakeChara({}), 0, 0);
+  EXPECT_EQ(act->CreationCount(other, made, kMaxChipsPerCreation + 1), kMaxChipsPerCreation);
+  EXPECT_EQ(debug.Count("asks for " + std::to_string(kMaxChipsPerCreation + 1) + " chips"), 1);
+  EXPECT_EQ(debug.Lines().size(), 2u);
   // Nothing to make: no count, no line.
   EXPECT_EQ(act->CreationCount(c, -1, 100000), 0);
   EXPECT_EQ(act->CreationCount(c, kCharaSlots, 100000), 0);
-  EXPECT_EQ(debug.Lines().size(), 1u);
+  EXPECT_EQ(debug.Lines().size(), 2u);
 }
 
 class DamageTest : public RuntimeFixture {

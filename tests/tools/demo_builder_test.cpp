@@ -106,6 +106,11 @@ TEST(DemoBuilder, CheckNamesTheFirstBrokenReference) {
       {"chip", [](DemoBuilder& b) { b.Scene("s", DemoSkip::None).Actors("a").Place(9, tools::DemoAt(0, 0)); },
        "missing chara"},
       {"needs", [](DemoBuilder& b) { b.Chara(DemoChara("c", "移動", {}, {}), {{}, {4}, {}}); }, "missing sprite"},
+      // The game matches keys as text: these would be values nothing reads.
+      {"flow key of four digits", [](DemoBuilder& b) { b.Flow("I0010", 1); }, "entry I0010"},
+      {"flow key past the table", [](DemoBuilder& b) { b.Flow("I035", 1); }, "entry I035"},
+      {"flow float past the table", [](DemoBuilder& b) { b.FlowFloat("F006", 1.0f); }, "entry F006"},
+      {"chara key", [](DemoBuilder& b) { b.Chara(DemoChara("c", "移動", {}, {{"F0001", "1"}})); }, "key F0001"},
   };
   for (const Case& c : cases) {
     DemoBuilder b;

@@ -1,20 +1,39 @@
 #include "tools/lib/demo_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
+#include "game/game_data.h"
 #include "game/game_main.h"
 
 namespace tools {
 
 namespace {
 constexpr float kPi = 3.1415927f;
-constexpr const char* kInfoName = "BRASSWREN_INFO";
-constexpr const char* kInfoClass = "BRASSWREN(設定)";
 
 bool Contains(const std::vector<int32_t>& v, int32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 void AddUnique(std::vector<int32_t>& v, int32_t x) {
   if (x >= 0 && !Contains(v, x)) v.push_back(x);
+}
+
+// A parameter key is a letter and three digits ("I010"); the game matches
+// keys as text, so any other spelling is a value no class reads. -1 when
+// the key is not of that form, else its number.
+int32_t KeyNumber(const std::string& key) {
+  if (key.size() != 4 || key[0] < 'A' || key[0] > 'Z') return -1;
+  int32_t n = 0;
+  for (size_t i = 1; i < 4; ++i) {
+    if (key[i] < '0' || key[i] > '9') return -1;
+    n = n * 10 + (key[i] - '0');
+  }
+  return n;
+}
+
+// An entry the game-flow table has.
+bool IsFlowKey(const std::string& key) {
+  const int32_t n = KeyNumber(key);
+  return n >= 0 && ((key[0] == 'I' && n < kFlowIntCount) || (key[0] == 'F' && n < kFlowFloatCount));
 }
 }  // namespace
 
@@ -60,7 +79,7 @@ int32_t DemoScene::LayerIndex(const DemoLayer& layer) const {
 
 DemoBuilder::DemoBuilder() {
   // Chara 0 is the game-flow table; its pairs are written with the stage.
-  Chara(DemoChara(kInfoName, kInfoClass, {}, {}));
+  Chara(DemoChara(kInfoCharaName, kFlowClassName, {}, {}));
 }
 
 void DemoBuilder::File(const std::string& fullName, std::vector<uint8_t> data) {
@@ -203,7 +222,11 @@ bool DemoBuilder::Check(std::string* error) const {
     return false;
   };
   if (!duplicates_.empty()) return fail("file given twice: " + duplicates_.front());
+  for (const auto& [key, value] : flow_)
+    if (!IsFlowKey(key)) return fail("no game-flow entry " + key);
   for (size_t c = 0; c < charas_.size(); ++c) {
+    for (const auto& [key, value] : charas_[c].pairs)
+      if (KeyNumber(key) < 0) return fail("chara " + charas_[c].name + ": no parameter key " + key);
     for (const std::string& m : charas_[c].models)
       if (!m.empty() && !HasFile(kDemoModelDir + m)) return fail("chara " + charas_[c].name + ": no model " + m);
     const DemoNeeds& n = needs_[c];
@@ -305,6 +328,12 @@ plat::Matrix DemoAt(float x, float y, float z, float scale, float rollDegrees) {
   plat::MatrixMultiply(&m, &s, &r);
   plat::MatrixMultiply(&m, &m, &t);
   return m;
+}
+
+std::string DemoKey(char letter, int32_t n) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%c%03d", letter, int(n));
+  return key;
 }
 
 StgCharaW DemoChara(const std::string& name, const std::string& className, std::vector<std::string> models,

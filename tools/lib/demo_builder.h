@@ -153,6 +153,9 @@ plat::Matrix DemoPlace(float x, float y, float z, float scale, float rollDegrees
 // Scaled, rolled about Z and placed; no spin or tilt.
 plat::Matrix DemoAt(float x, float y, float z = 0.0f, float scale = 1.0f, float rollDegrees = 0.0f);
 
+// A parameter key: the letter and n in three digits ("I010").
+std::string DemoKey(char letter, int32_t n);
+
 // A chara of a class with parameter pairs (motion rate 60).
 StgCharaW DemoChara(const std::string& name, const std::string& className, std::vector<std::string> models,
                     std::vector<std::pair<std::string, std::string>> pairs);

@@ -327,8 +327,8 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
        {"five weapons: 5-WAY, WINDER, LASER, HOMING, FUNNEL", "C picks the next one; the panel shows which"}},
       {"STAGE 3", "THE LEVIATHAN", {"the great airship waits past the clouds", "only its glowing core can be hurt"}}};
   for (int i = 0; i < 3; ++i) {
-    b->Flow("I00" + std::to_string(8 + i), b->Picture("loading" + std::to_string(i + 1) + ".psd",
-                                                        MakeIntermissionPsd(texts[i], i + 1), "intermission"));
+    b->Flow(DemoKey('I', 8 + i),
+            b->Picture("loading" + std::to_string(i + 1) + ".psd", MakeIntermissionPsd(texts[i], i + 1), "intermission"));
     b->Picture("caption" + std::to_string(i + 1) + ".psd", MakeStageTitlePsd(texts[i]), "title");
   }
   b->Picture("clear.psd", MakeStageClearPsd(), "clear");
@@ -341,7 +341,7 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
   AddEndingScreens(*b);
   const DemoStageScenes stages = AddDemoStages(*b, cast, opts);
   AddEndings(*b, cast);
-  for (int i = 0; i < 3; ++i) b->Flow("I00" + std::to_string(2 + i), stages.stage[i]);
+  for (int i = 0; i < 3; ++i) b->Flow(DemoKey('I', 2 + i), stages.stage[i]);
   ids->stageScenes[0] = stages.stage[0];
   ids->stageScenes[1] = stages.stage[1];
   ids->stageScenes[2] = stages.stage[2];
@@ -349,7 +349,9 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
   ids->playerChara = cast.player;
   b->Flow("I028", cast.snd.pause);
   b->Flow("I033", cast.snd.extend);
-  b->Flow("I032", opts.test ? 20000 : 40000);
+  // About one extra ship by the boss (the enemies' points are scaled to the
+  // default high-score table).
+  b->Flow("I032", opts.test ? 80000 : 160000);
   // Difficulty: enemy shot speed and boss hit points for Easy, Normal, Hard.
   b->FlowFloat("F000", 0.6f);
   b->FlowFloat("F001", 1.0f);
