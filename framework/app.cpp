@@ -6,6 +6,7 @@
 #include "framework/display_modes.h"
 #include "framework/error_box.h"
 #include "framework/file_manager.h"
+#include "framework/file_util.h"
 #include "framework/frame_timer.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
@@ -13,7 +14,10 @@
 #include "game/setting_table.h"
 #include "graphics/fade_mgr.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
 
@@ -29,7 +33,24 @@ void ShutdownThreads() {
   GetFileManager()->StopThreads();
 }
 
+namespace {
+
+// Every asset path is relative to the current folder: outside the game
+// folder nothing could load, and one line says where to start instead.
+bool InGameFolder() {
+  const std::string here = plat::CurrentDirectory();
+  if (IsGameFolder(here)) return true;
+  const std::string own = plat::ExecutableFolder();
+  plat::DebugOutput("BrassWren: no ArcFiles folder in " + plat::Utf8ToCp932(here) +
+                    ": start the game in its game folder, " +
+                    (!own.empty() && IsGameFolder(own) ? plat::Utf8ToCp932(own) : std::string("the one that holds ArcFiles")));
+  return false;
+}
+
+}  // namespace
+
 int WinMain() {
+  if (!InGameFolder()) return 1;
   if (!InitApplication()) {
     ErrorBox("初期化失敗!!");
     ShutdownThreads();

@@ -91,7 +91,7 @@ struct PlayLog {
   std::map<int32_t, int> destroyed;   // enemy class index -> kills
   std::set<int32_t> stages;           // stages played
   std::set<int32_t> states;
-  int hitsTaken = 0, livesLost = 0, continues = 0;
+  int hitsTaken = 0, livesLost = 0, continues = 0, extends = 0;
   std::vector<int> hitFrames;  // frames of the stage at which the ship was hit
   bool bossSeen = false, warningSeen = false;
   int32_t bestScore = 0;
@@ -317,6 +317,7 @@ class DemoPlay : public ::testing::Test {
       if (state == kStagePlay) {
         if (rec_->Shield < shield) ++log.hitsTaken, log.hitFrames.push_back(log.framesInStage[std::clamp(rec_->Stage, 0, 3)]);
         if (rec_->Lives < lives) ++log.livesLost;
+        if (rec_->Lives > lives) ++log.extends;
         shield = rec_->Shield;
         lives = rec_->Lives;
         if (rec_->Stage != stage && stage >= 1 && stage <= 3) log.scoreAtStageEnd[stage] = rec_->Score;
@@ -397,6 +398,25 @@ TEST_F(DemoPlay, Stage1NeedsDodging) {
   PlayLog log = Play(false, 0, 60 * 100);
   EXPECT_GE(log.livesLost, 2) << log.hitsTaken << " hits";
   EXPECT_GT(log.bestScore, 5000);
+}
+
+// A first game on Normal that reaches the boss and loses to it (a pilot
+// that dodges, no continue) scores onto the default table: the name entry
+// follows its ending, with one extra ship or two on the way.
+TEST_F(DemoPlay, FirstGameThatLosesToTheBossRanks) {
+  Start({});
+  ASSERT_TRUE(StartGame(1));
+  PlayLog log = Play(true, 0, 60 * 600);
+  ASSERT_TRUE(log.bossSeen);
+  ASSERT_GT(log.bossLowest, 0) << "the boss fell: not a lost game";
+  const int32_t score = log.bestScore;
+  EXPECT_GE(score, 100000);
+  EXPECT_TRUE(log.states.count(49)) << score << " did not reach the table";
+  EXPECT_GE(log.extends, 1);
+  EXPECT_LE(log.extends, 2);
+  bool saved = false;
+  for (const ScoreEntry& e : rec_->Ranking) saved = saved || e.Score == score;
+  EXPECT_TRUE(saved);
 }
 
 TEST_F(DemoPlay, Stage1ClearsWithDodging) {

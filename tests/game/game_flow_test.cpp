@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
+#include "sound/sound_table.h"
 #include "tests/game/game_folder.h"
 #include "tests/support/game_files.h"
 #include "tools/lib/archive_writer.h"
@@ -383,6 +384,56 @@ TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+
+// The demo's title plays its music on every visit: over the opening's
+// (a decide cut it short) as the one copy on the music track, and again
+// after the ranking, when leaving the title has stopped every sound.
+TEST_F(GameFolder, DemoTitlePlaysItsMusicOnEveryVisitOnce) {
+  StageFiles({});
+  std::string error;
+  ASSERT_TRUE(tools::WriteDemo(root_, &error)) << error;
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(RunUntil(5));
+  DS8_CSoundMgr* sound = game_->m_SoundMgr;
+  const SoundDef* music = game_->m_SoundTable->GetDef(game_->FlowInt(34));
+  ASSERT_NE(music, nullptr);
+  // Tracks playing that file, and whether all of them are music tracks.
+  auto copies = [&](bool* onMusicTracks) {
+    int n = 0;
+    *onMusicTracks = true;
+    for (int i = 0; i < DS8_CSoundMgr::kTrackCount; ++i) {
+      const DS8_CSoundTrack* t = sound->GetTrack(i);
+      if (t->IsActive() && t->GetDefinition() && t->GetDefinition()->file == music->file) {
+        ++n;
+        *onMusicTracks = *onMusicTracks && i < DS8_CSoundMgr::kBgmTracks;
+      }
+    }
+    return n;
+  };
+  for (int i = 0; i < 10; ++i) Frame();
+  Press('Z');
+  ASSERT_TRUE(RunUntil(10));
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit ? "back from the ranking" : "from the opening");
+    for (int i = 0; i < 30; ++i) Frame();
+    bool onMusicTracks = false;
+    EXPECT_EQ(copies(&onMusicTracks), 1);
+    EXPECT_TRUE(onMusicTracks);
+    if (visit) break;
+    for (int key : {plat::kVkRight, plat::kVkRight, int('Z')}) {
+      Press(key);
+      Frame();
+    }
+    ASSERT_TRUE(RunUntil(26));
+    // The sound fade-out of the title has stopped the music.
+    const long long deadline = bwtest::NowMs() + 10000;
+    while (copies(&onMusicTracks) > 0 && bwtest::NowMs() < deadline) usleep(1000);
+    EXPECT_EQ(copies(&onMusicTracks), 0);
+    for (int i = 0; i < 3; ++i) Frame();
+    Press('Z');
+    ASSERT_TRUE(RunUntil(10));
+  }
+}
 
 // New game from the title, then pause: the scene stands still while paused
 // and the record is kept; quitting from the pause menu leads to the title.

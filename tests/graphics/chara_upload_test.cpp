@@ -208,6 +208,7 @@ TEST_F(UploadTest, OneWeightMarksPartsWhoseVerticesFollowOneBone) {
       {"a second bone at weight 0", {3, 7}, {{7, 1.0f}, {3, 0.0f}}, true},
       {"no skin entries", {3, 7}, {}, true},
       {"two bones", {3, 7}, {{7, 0.75f}, {3, 0.25f}}, false},
+      {"third bone only", {3, 7}, {{7, 1.0f}, {3, 0.0f}, {3, 0.5f}}, false},
       {"fourth bone only", {3, 7}, {{7, 1.0f}, {3, 0.0f}, {3, 0.0f}, {3, 1e-30f}}, false},
       {"a fifth entry is never read", {3, 7}, {{7, 1.0f}, {3, 0}, {3, 0}, {3, 0}, {3, 0.5f}}, true},
   };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gpu_effect.h"
+#include "platform/gpu_sprite.h"
 #include "tests/platform/gl_draw.h"
 
 namespace {
@@ -19,14 +20,8 @@ constexpr uint32_t kW = 64, kH = 48;
 // 1 swaps its channels), Other's a few; the one-weight build turns the
 // texture round.
 std::string EffectText(const std::string& main) {
-  const std::string vertex =
-      "vertex\nout vec2 v_Uv;\nvoid main() {\n  vec4 p = Mats[0] * a_Position;\n"
-      "  gl_Position = vec4(p.xy, 2.0 * p.z - p.w, p.w);\n  v_Uv = a_TexCoord0.xy;\n"
-      "#ifdef BW_ONE_WEIGHT\n  v_Uv = vec2(1.0) - v_Uv;\n#endif\n}\nend\n";
-  auto pass = [&](int n, const std::string& colour) {
-    return "pass " + std::to_string(n) + "\n" + vertex + "fragment\nin vec2 v_Uv;\nvoid main() { out_Color = " +
-           colour + "; }\nend\n";
-  };
+  const std::string vertex = gltest::VertexCode("Mats[0] * a_Position", "v_Uv = vec2(1.0) - v_Uv;");
+  auto pass = [&](int n, const std::string& colour) { return gltest::PassText(n, "", vertex, colour); };
   return "bwfx 1\nparam Tint float4\nparam Gain float\nparam Mats matrix 2\nparam Palette matrix 4\n"
          "param Tex texture 0\nparam Over texture 1\n"
          "technique Flat\n" +
@@ -69,10 +64,11 @@ struct Inputs {
   plat::Matrix palette[4] = {Row0(0.02f, 0, 0.04f, 0), Row0(0, 0.06f, 0, 0), Row0(0.5f, 0.5f, 0.5f, 0),
                              Row0(0.5f, 0, 0.5f, 0)};
   // Textures of the two samplers (index into the fixture's, -1 none) and
-  // the contents of each; `inPass` writes texture 0 after BeginPass.
+  // the contents of each; `inPass` writes texture 0 after BeginPass,
+  // `capture` copies the cleared back buffer into texture 1.
   int tex = 0, over = 1;
   std::vector<uint32_t> texels[3];
-  bool inPass = false;
+  bool inPass = false, capture = false;
 };
 
 class GlBackdropReuse : public ::testing::Test {
@@ -81,10 +77,9 @@ class GlBackdropReuse : public ::testing::Test {
     if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     d = gltest::OpenGl(kW, kH);
     ASSERT_NE(d, nullptr);
-    std::string errors;
     for (const std::string& text : {EffectText(kMain), EffectText(std::string("(") + kMain + ").brga")}) {
-      effects.push_back(gpu::CreateEffect(d, text.data(), text.size(), &errors));
-      ASSERT_NE(effects.back(), nullptr) << errors;
+      effects.push_back(gltest::MakeEffect(d, text, "Flat"));
+      ASSERT_NE(effects.back(), nullptr);
       effects.back()->SetTailUnread(effects.back()->GetParameterByName("Palette"));
     }
     // The texture coordinate as it is, the position's x and y for it, its u
@@ -111,7 +106,7 @@ class GlBackdropReuse : public ::testing::Test {
     probes = gltest::Buffer(d, probe);
     for (uint32_t i = 0; i < 3; ++i) {
       base.texels[i] = gltest::Texels(16, 7 + i, i == 0 ? 0x40 : 0xFF);
-      textures[i] = gltest::Texture(d, 4, 4, base.texels[i]);
+      textures[i] = gltest::Texture(d, 4, 4, base.texels[i], i == 1 ? gpu::kUsageRenderTarget : 0);
       uploaded[i] = base.texels[i];
     }
     ASSERT_TRUE(vb && probes && textures[0] && textures[1] && textures[2]);
@@ -135,14 +130,25 @@ class GlBackdropReuse : public ::testing::Test {
 
   // One frame: the clears, the first draw, the probes; its pixels.
   std::vector<uint32_t> Frame(const Inputs& in) {
-    const plat::Viewport whole{0, 0, kW, kH, 0.0f, 1.0f};
-    EXPECT_TRUE(d->SetViewport(whole));
+    Clears(in);
+    EXPECT_TRUE(d->BeginScene());
+    Draw(in);
+    Probes();
+    EXPECT_TRUE(d->EndScene());
+    return gltest::Pixels(d);
+  }
+
+  void Clears(const Inputs& in) {
+    EXPECT_TRUE(d->SetViewport(kWhole));
     EXPECT_TRUE(d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, in.clearColour, in.clearZ, 0));
     if (in.corner) {
       EXPECT_TRUE(d->SetViewport(in.cornerArea));
       EXPECT_TRUE(d->Clear(in.cornerFlags, in.cornerColour, in.cornerZ, 0));
     }
-    EXPECT_TRUE(d->BeginScene());
+  }
+
+  // The draw through its pass; `inside` runs between BeginPass and the draw.
+  void Draw(const Inputs& in, const std::function<void()>& inside = {}) {
     EXPECT_TRUE(d->SetViewport(in.viewport));
     for (int s = 0; s < 9; ++s) gpu::SetRenderState(d, gpu::RenderState(s), in.states[s]);
     if (in.vertices != uploadedVertices) {
@@ -151,6 +157,15 @@ class GlBackdropReuse : public ::testing::Test {
     }
     for (int i = 0; i < 3; ++i)
       if (!(in.inPass && i == 0)) Write(in, i);
+    if (in.capture) {
+      gpu::Surface* back = gpu::GetBackBuffer(d);
+      gpu::Surface* level = textures[1]->GetSurfaceLevel(0);
+      const gpu::Rect corner{4, 2, 24, 22};
+      EXPECT_TRUE(gpu::StretchRect(d, back, &corner, level, nullptr));
+      level->Release();
+      back->Release();
+      uploaded[1].clear();
+    }
     gpu::SetVertexDeclaration(d, decls[in.decl]);
     gpu::SetStreamSource(d, 0, vb, in.offset, in.stride);
     gpu::Effect* e = effects[size_t(in.effect)];
@@ -168,26 +183,24 @@ class GlBackdropReuse : public ::testing::Test {
     EXPECT_TRUE(e->Begin(nullptr, 0));
     EXPECT_TRUE(e->BeginPass(in.pass));
     if (in.inPass) Write(in, 0);
+    if (inside) inside();
     EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, in.start, in.triangles));
     EXPECT_TRUE(e->EndPass());
     EXPECT_TRUE(e->End());
     e->SetOneWeight(false);
-
-    EXPECT_TRUE(d->SetViewport(whole));
-    const uint32_t probeStates[9] = {0, gpu::kBlendOne, gpu::kBlendZero, 1, 1, 0, 1, 0, gpu::kCullNone};
-    for (int s = 0; s < 9; ++s) gpu::SetRenderState(d, gpu::RenderState(s), probeStates[s]);
-    gpu::SetVertexDeclaration(d, decls[0]);
-    gpu::SetStreamSource(d, 0, probes, 0, gltest::kStride);
-    EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("Other")));
-    EXPECT_TRUE(e->Begin(nullptr, 0));
-    EXPECT_TRUE(e->BeginPass(3));
-    EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, 0, 4));
-    EXPECT_TRUE(e->EndPass());
-    EXPECT_TRUE(e->End());
-    EXPECT_TRUE(d->EndScene());
-    return gltest::Pixels(d);
   }
 
+  // Drawn after the first draw, tested against the depth it left.
+  void Probes() {
+    gpu::Effect* e = effects[0];
+    EXPECT_TRUE(d->SetViewport(kWhole));
+    const uint32_t probeStates[9] = {0, gpu::kBlendOne, gpu::kBlendZero, 1, 1, 0, 1, 0, gpu::kCullNone};
+    for (int s = 0; s < 9; ++s) gpu::SetRenderState(d, gpu::RenderState(s), probeStates[s]);
+    EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("Other")));
+    gltest::DrawPass(d, e, 3, decls[0], probes, 0, 4);
+  }
+
+  static constexpr plat::Viewport kWhole{0, 0, kW, kH, 0.0f, 1.0f};
   gpu::Device* d = nullptr;
   std::vector<gpu::Effect*> effects;
   gpu::VertexDecl* decls[5] = {};
@@ -252,6 +265,7 @@ TEST_F(GlBackdropReuse, EveryInputOfTheFirstDrawIsPartOfItsKey) {
       {"palette entry past those set", [](Inputs& in) { in.palette[3].m[0][1] = 0.9f; }, true},
       {"first texture's contents", [](Inputs& in) { in.texels[0][5] ^= 0x00FF00FFu; }},
       {"second texture's contents", [](Inputs& in) { in.texels[1][5] ^= 0x00FFFF00u; }},
+      {"second texture copied into", [](Inputs& in) { in.capture = true; }},
       {"another texture", [](Inputs& in) { in.tex = 2; }},
       {"no texture", [](Inputs& in) { in.over = -1; }},
       {"contents written inside the pass",
@@ -280,6 +294,74 @@ TEST_F(GlBackdropReuse, EveryInputOfTheFirstDrawIsPartOfItsKey) {
       EXPECT_NE(gltest::Differ(plain, before), 0u);
     }
   }
+}
+
+// Frames whose first draw and its clears repeat while what lies under that
+// draw does not: the draw must never be copied over it.
+TEST_F(GlBackdropReuse, OnlyADrawOverWholeClearsIsKept) {
+  gpu::Sprite* sprite = gpu::CreateSprite(d);
+  ASSERT_NE(sprite, nullptr);
+  // Sprites somewhere else each frame.
+  auto sprites = [&](int k) {
+    EXPECT_TRUE(sprite->Begin(gpu::kSpriteAlphaBlend));
+    const plat::Vec3 at{float(10 + 7 * (k % 2)), 12, 0};
+    EXPECT_TRUE(sprite->Draw(textures[2], nullptr, nullptr, &at, 0xFFFFFFFF));
+    EXPECT_TRUE(sprite->End());
+  };
+  const plat::Viewport lowerHalf{0, kH / 2, kW, kH / 2, 0.0f, 1.0f};
+  const struct Shape {
+    const char* what;
+    std::function<void(int)> frame;
+  } shapes[] = {
+      {"sprites before it",
+       [&](int k) {
+         Clears(base);
+         sprites(k);
+         Draw(base);
+       }},
+      {"sprites before a clear of half the target",
+       [&](int k) {
+         Clears(base);
+         sprites(k);
+         EXPECT_TRUE(d->SetViewport(lowerHalf));
+         EXPECT_TRUE(d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0));
+         Draw(base);
+       }},
+      {"a whole clear of colour alone over the last frame's depth",
+       [&](int k) {
+         EXPECT_TRUE(d->SetViewport(kWhole));
+         EXPECT_TRUE(d->Clear(gpu::kClearTarget, base.clearColour, 1.0f, 0));
+         Draw(base);
+         EXPECT_TRUE(d->Clear(gpu::kClearZBuffer, 0, k % 2 ? 0.3f : 1.0f, 0));
+       }},
+      {"its pass begun before the clears, with other values each frame",
+       [&](int k) {
+         Inputs in = base;
+         in.gain = k % 2 ? 0.4f : 0.8f;
+         Draw(in, [&] {
+           Clears(base);
+           EXPECT_TRUE(d->SetViewport(base.viewport));
+         });
+       }},
+  };
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(s.what);
+    std::vector<uint32_t> px[2][5];
+    for (int reuse = 0; reuse < 2; ++reuse) {
+      gpu::SetFirstDrawReuse(reuse != 0);
+      EXPECT_TRUE(d->SetViewport(kWhole));
+      EXPECT_TRUE(d->Clear(gpu::kClearZBuffer, 0, 1.0f, 0));
+      for (int k = 0; k < 5; ++k) {
+        EXPECT_TRUE(d->BeginScene());
+        s.frame(k);
+        EXPECT_TRUE(d->EndScene());
+        px[reuse][k] = gltest::Pixels(d);
+      }
+    }
+    EXPECT_NE(gltest::Differ(px[0][3], px[0][4]), 0u);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(gltest::Differ(px[1][k], px[0][k]), 0u) << "frame " << k;
+  }
+  delete sprite;
 }
 
 }  // namespace

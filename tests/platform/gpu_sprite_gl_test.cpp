@@ -197,6 +197,7 @@ TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
       {"scaled", gpu::kSpriteAlphaBlend, {0, 0, 256, 128}, 20, 30, true, 0xFFFFFFFF, 1},
       {"opaque batch", 0, {0, 0, 256, 128}, 20, 30, false, 0xFFFFFFFF, 1},
       {"past the texture", gpu::kSpriteAlphaBlend, {200, 64, 300, 128}, 20, 30, false, 0xFFFFFFFF, 1},
+      {"one texel past it", gpu::kSpriteAlphaBlend, {32, 32, 257, 64}, 20, 30, false, 0xFFFFFFFF, 1},
   };
   std::vector<uint32_t> plain;
   Background(d, s, noise);

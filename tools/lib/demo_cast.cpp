@@ -93,31 +93,43 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
   k.test = opts.test;
   Maker m{b, opts.test};
   using namespace art;
-  auto se = [&](const Sound& s, int32_t volume) { return b.Sound(s.file, volume, -1, 1); };
-  auto bgm = [&](const Sound& s, int32_t track) { return b.Sound(s.file, 8000, track, -1); };
+  // Volumes are hundredths of a decibel above -100 dB, scaled by the master
+  // and group volumes first: at the default master (0.92) 10000 plays at
+  // -8 dB and every 100 less is 0.92 dB quieter. The files are mastered to
+  // one loudness (tools/lib/demo_sounds.cpp), so these set the mix: music at
+  // full volume, effects a little under it over the whole spectrum but far
+  // over it in their own octaves (the music's energy is in its bass), the
+  // shot stream under the hits, explosions loudest.
+  // The sounds of play come in streams and chains: each kind keeps a track
+  // of its own, where a new start takes the last one over, so a chain of
+  // bursts or a volley never piles up into clipping (nor takes every free
+  // track). The rest take the first free track.
+  auto se = [&](const Sound& s, int32_t volume, int32_t track = -1) { return b.Sound(s.file, volume, track, 1); };
+  auto bgm = [&](const Sound& s, int32_t track) { return b.Sound(s.file, kDemoMusicVolume, track, -1); };
+  enum : int32_t { kShotTrack = 3, kWeaponTrack, kHitTrack, kExplosionTrack, kHeavyTrack, kBossTrack };
   DemoSounds& s = k.snd;
-  s.shot = se(kSeShot, 4500);
-  s.missile = se(kSeMissile, 6000);
-  s.laser = se(kSeLaser, 6000);
-  s.winder = se(kSeWinder, 5500);
-  s.funnel = se(kSeFunnel, 6500);
-  s.weapon = se(kSeWeapon, 8000);
-  s.speed = se(kSeSpeed, 8000);
-  s.turn = se(kSeTurn, 8000);
-  s.hit = se(kSeHit, 5000);
-  s.explosion = se(kSeExplosion, 8000);
-  s.explosionBig = se(kSeExplosionBig, 10000);
-  s.playerHit = se(kSePlayerHit, 9000);
+  s.shot = se(kSeShot, 9335, kShotTrack);
+  s.missile = se(kSeMissile, 9400, kWeaponTrack);
+  s.laser = se(kSeLaser, 9410, kWeaponTrack);
+  s.winder = se(kSeWinder, 9390, kWeaponTrack);
+  s.funnel = se(kSeFunnel, 9390, kWeaponTrack);
+  s.weapon = se(kSeWeapon, 9980);
+  s.speed = se(kSeSpeed, 9900);
+  s.turn = se(kSeTurn, 9980);
+  s.hit = se(kSeHit, 9590, kHitTrack);
+  s.explosion = se(kSeExplosion, 9590, kExplosionTrack);
+  s.explosionBig = se(kSeExplosionBig, 9570, kHeavyTrack);
+  s.playerHit = se(kSePlayerHit, 9570, kHeavyTrack);
   s.extend = se(kSeExtend, 10000);
-  s.warning = se(kSeWarning, 10000);
-  s.beamCharge = se(kSeBeamCharge, 9000);
-  s.beam = se(kSeBeam, 9000);
-  s.funnelCall = se(kSeFunnelCall, 8000);
-  s.funnelRelease = se(kSeFunnelRelease, 8000);
-  s.sabreWindup = se(kSeSabreWindup, 9000);
-  s.sabreDash = se(kSeSabreDash, 9000);
-  s.bossHit = se(kSeBossHit, 6000);
-  s.pause = se(kSePause, 9000);
+  s.warning = se(kSeWarning, 9670);
+  s.beamCharge = se(kSeBeamCharge, 9500, kBossTrack);
+  s.beam = se(kSeBeam, 9500, kBossTrack);
+  s.funnelCall = se(kSeFunnelCall, 9450, kBossTrack);
+  s.funnelRelease = se(kSeFunnelRelease, 9600, kBossTrack);
+  s.sabreWindup = se(kSeSabreWindup, 9450, kBossTrack);
+  s.sabreDash = se(kSeSabreDash, 9510, kBossTrack);
+  s.bossHit = se(kSeBossHit, 9500, kHitTrack);
+  s.pause = se(kSePause, 9800);
   s.stageMusic[0] = bgm(kBgmStage1, 0);
   s.stageMusic[1] = bgm(kBgmStage2, 0);
   s.stageMusic[2] = bgm(kBgmStage3, 0);
@@ -326,6 +338,10 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
   const int32_t balloonStream = DemoSeries(b, spreadRandom, 7, 4);
 
   // ---------------------------------------------------------------- enemies
+  // Points are four times a first scale (a cog was worth 100): a first game
+  // that reaches the boss and loses to it then scores past the default
+  // table's last row (100,000), not 35 to 60 thousand. The extend step
+  // (game-flow I032) is scaled with them.
   // A scout that flies on unhit vanishes in a puff of its own motion.
   const int32_t vanish = m.Add("vanish", cls::kMotionEffect, kPuff.file, {{"I000", m.M(kPuffFade)}, {"I001", "1"}},
                                {}, {{}, {}, {m.Motion(kPuffFade)}});
@@ -347,12 +363,12 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
     return c;
   };
   k.cog = enemy("cog", 0, kCog, {{"F000", "0.09"}, {"F001", "0"}, {"I001", DemoNum(orbLeft)}, {"I002", "30"}},
-                &kCogSpin, {orbLeft}, 3, 100, false);
+                &kCogSpin, {orbLeft}, 3, 400, false);
   k.cogDown = enemy("cog_down", 0, kCog,
                     {{"F000", "0.1"}, {"F001", "-25"}, {"I001", DemoNum(aim3)}, {"I002", "45"}}, &kCogSpin,
-                    {aim3}, 3, 100, false);
+                    {aim3}, 3, 400, false);
   k.cogUp = enemy("cog_up", 0, kCog, {{"F000", "0.1"}, {"F001", "25"}, {"I001", DemoNum(aim3)}, {"I002", "45"}},
-                  &kCogSpin, {aim3}, 3, 100, false);
+                  &kCogSpin, {aim3}, 3, 400, false);
   k.arrow = enemy("arrow", 1, kArrow,
                   {{"F000", "0.2"},
                    {"F001", "0"},
@@ -360,9 +376,9 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                    {"I002", "24"},
                    {"I000", "190"},
                    {"I014", DemoNum(vanish)}},
-                  &kArrowFlap, {needle, vanish}, 2, 150);
-  k.eel = enemy("eel", 2, kEel, {{"F000", "0.08"}, {"F001", "2.6"}, {"F002", "0.045"}}, &kEelSwim, {}, 4, 200);
-  k.eelWide = enemy("eel_wide", 2, kEel, {{"F000", "0.07"}, {"F001", "4.5"}, {"F002", "0.03"}}, &kEelSwim, {}, 4, 200);
+                  &kArrowFlap, {needle, vanish}, 2, 600);
+  k.eel = enemy("eel", 2, kEel, {{"F000", "0.08"}, {"F001", "2.6"}, {"F002", "0.045"}}, &kEelSwim, {}, 4, 800);
+  k.eelWide = enemy("eel_wide", 2, kEel, {{"F000", "0.07"}, {"F001", "4.5"}, {"F002", "0.03"}}, &kEelSwim, {}, 4, 800);
   k.moth = enemy("moth", 3, kMoth,
                  {{"F000", "0.09"},
                   {"F001", "2.5"},
@@ -374,7 +390,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                   {"F003", "0.1"},
                   {"F004", "0.012"},
                   {"F005", "-20"}},
-                 &kMothFlap, {mothStream}, 4, 300);
+                 &kMothFlap, {mothStream}, 4, 1200);
   k.beetle = enemy("beetle", 4, kBeetle,
                    {{"F000", "15"},
                     {"F003", "0.12"},
@@ -390,7 +406,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                     {"I002", "999"},
                     {"I003", DemoNum(bomb)},
                     {"I004", "45"}},
-                   &kBeetleBuzz, {bomb}, 8, 600, true, k.boom);
+                   &kBeetleBuzz, {bomb}, 8, 2400, true, k.boom);
   k.beetleHigh = enemy("beetle_high", 4, kBeetle,
                        {{"F000", "-15"},
                         {"F003", "0.12"},
@@ -406,7 +422,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                         {"I002", "999"},
                         {"I003", DemoNum(bomb)},
                         {"I004", "45"}},
-                       &kBeetleBuzz, {bomb}, 8, 600, true, k.boom);
+                       &kBeetleBuzz, {bomb}, 8, 2400, true, k.boom);
   k.lantern = enemy("lantern", 5, kLantern,
                     {{"F000", "0"},
                      {"F002", "0.12"},
@@ -419,7 +435,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                      {"I001", "999"},
                      {"I003", DemoNum(ring8)},
                      {"I004", "50"}},
-                    &kLanternSpin, {ring8}, 10, 500, false, k.boom);
+                    &kLanternSpin, {ring8}, 10, 2000, false, k.boom);
   k.balloon = enemy("balloon", 6, kBalloon,
                     {{"F000", "1"},
                      {"F001", "12"},
@@ -430,13 +446,13 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                      {"I001", "5"},
                      {"I003", DemoNum(balloonStream)},
                      {"I004", "50"}},
-                    &kBalloonProp, {balloonStream}, 10, 800, false, k.boom);
+                    &kBalloonProp, {balloonStream}, 10, 3200, false, k.boom);
   k.swiftHigh = enemy("swift_high", 7, kSwift,
                       {{"F000", "0.035"}, {"F001", "13"}, {"F002", "3.5"}, {"I000", DemoNum(aim3)}, {"I001", "35"}},
-                      &kSwiftFlap, {aim3}, 3, 200);
+                      &kSwiftFlap, {aim3}, 3, 800);
   k.swiftLow = enemy("swift_low", 7, kSwift,
                      {{"F000", "0.035"}, {"F001", "13"}, {"F002", "-3.5"}, {"I000", DemoNum(aim3)}, {"I001", "35"}},
-                     &kSwiftFlap, {aim3}, 3, 200);
+                     &kSwiftFlap, {aim3}, 3, 800);
   k.hornet = enemy("hornet", 8, kHornet,
                    {{"F000", "0.085"},
                     {"F001", "1.6"},
@@ -444,7 +460,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                     {"I002", DemoNum(kAttrPlayer)},
                     {"I000", DemoNum(needle)},
                     {"I001", "75"}},
-                   &kHornetBuzz, {needle}, 3, 400);
+                   &kHornetBuzz, {needle}, 3, 1600);
   {
     std::vector<int32_t> motions;
     auto mo = [&](const Motion& x) {
@@ -475,7 +491,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                     {"I022", mo(kCrabDash)},
                     {"I023", mo(kCrabCruise3)}});
     b.AddNeeds(k.crab, {{dart, k.boom}, {}, motions});
-    m.Body(k.crab, kAttrEnemy, m.Hp(14), 2, 1200);
+    m.Body(k.crab, kAttrEnemy, m.Hp(14), 2, 4800);
   }
   {
     std::vector<int32_t> motions;
@@ -512,7 +528,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                    {"I026", mo(kOwlLeave)},
                    {"I027", mo(kOwlFlee)}});
     b.AddNeeds(k.owl, {{aim5, k.boom}, {}, motions});
-    m.Body(k.owl, kAttrEnemy, m.Hp(18), 2, 1500);
+    m.Body(k.owl, kAttrEnemy, m.Hp(18), 2, 6000);
   }
 
   // ---------------------------------------------------------------- stage commands

@@ -179,7 +179,7 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
                              {"I011", DemoNum(mo(spin))}});
     w.flags[10] = true;
     const int32_t c = b.Chara(w, {{shot, k.boomSmall}, {}, {mo(spin)}});
-    body(c, kAttrEnemy, test ? 1 : hp, 1, 300);
+    body(c, kAttrEnemy, test ? 1 : hp, 1, 1200);
     return c;
   };
   const int32_t funnel1 = funnel("boss_funnel", kBossFunnel, kBossFunnelSpin, needle, 56, 4);
