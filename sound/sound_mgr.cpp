@@ -97,11 +97,10 @@ int32_t DS8_CSoundTrack::IdleWaitMs() const {
 void DS8_CSoundTrack::WaitForWork() {
   const int32_t ms = IdleWaitMs();
   std::unique_lock<std::mutex> lock(m_WakeLock);
-  auto woken = [this] { return m_WakeFlag || m_Exit.load(std::memory_order_acquire) != 0; };
-  if (ms < 0)
-    m_WakeCv.wait(lock, woken);
-  else
-    m_WakeCv.wait_for(lock, std::chrono::milliseconds(ms), woken);
+  // The timer runs on the installed clock: on a test's fake clock standing
+  // still only a wake ends the wait.
+  plat::WaitOnClock(m_WakeCv, lock, ms,
+                    [this] { return m_WakeFlag || m_Exit.load(std::memory_order_acquire) != 0; });
   m_WakeFlag = false;
 }
 
@@ -224,6 +223,7 @@ void DS8_CSoundTrack::Pass() {
 void DS8_CSoundTrack::ThreadProc() {
   while (!m_Exit.load(std::memory_order_acquire)) {
     Pass();
+    m_Passes.fetch_add(1, std::memory_order_release);
     WaitForWork();
   }
   Close();

@@ -90,6 +90,8 @@ class DS8_CSoundTrack {
   void Pass();
   // How long the thread may sleep after a pass, in ms; -1: until woken.
   int32_t IdleWaitMs() const;
+  // Passes the thread has run; once it stops growing the thread sleeps.
+  uint32_t GetPasses() const { return m_Passes.load(std::memory_order_acquire); }
   void StopThread();  // exit flag, join; idempotent
   // The thread again after a StopThread (a start-up after a shut-down), the
   // track idle and not paused: a command posted while it was stopped is
@@ -125,6 +127,7 @@ class DS8_CSoundTrack {
   std::unique_ptr<OggMemSource> m_Source;
   bool m_Threaded = false;
   std::atomic<uint8_t> m_Exit{0};
+  std::atomic<uint32_t> m_Passes{0};
   std::atomic<uint32_t> m_Active{0};  // generation of the accepted start, 0 none
   bool m_EndOfData = false;
   std::atomic<File_Request*> m_Request{nullptr};
