@@ -18,12 +18,17 @@
 #include "tests/support/game_files.h"
 #include "tests/support/game_window.h"
 #include "tests/support/proc.h"
+#include "framework/app.h"
+#include "framework/wnd_main.h"
+#include "game/game_main.h"
 #include "game/save_data.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+#include "platform/window.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -272,6 +277,103 @@ TEST_P(BoxSignalE2e, ATerminationRequestEndsTheBoxAndTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, BoxSignalE2e, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+// A display that goes away under the game (a log-out, a server that dies)
+// ends it, with one line on stderr that names the display: while it runs,
+// and while an error box is up (SDL shows the box from a child process of
+// the game). Nothing waits on the dead connection, no process is left.
+struct LostDisplayCase {
+  const char* what;
+  int screenW, screenH;  // 1024 x 768: no mode for 1280 x 720, a box at start-up
+  const char* window;    // what is on the screen when the server goes
+};
+
+class LostDisplayE2e : public ::testing::TestWithParam<LostDisplayCase> {};
+
+TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
+  const LostDisplayCase& c = GetParam();
+  GameRun run;
+  ASSERT_TRUE(run.Start(c.screenW, c.screenH, false));
+  {
+    XConn conn(run.x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = run.WaitWindow(conn, std::regex(c.window));
+    ASSERT_NE(w, 0u) << ReadText(run.log);
+    // Shown: the game's window once start-up is over, the box once it is up.
+    std::string info;
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && run.proc.Running(); bwtest::SleepMs(100)) {
+      info = bwtest::RunCapture(run.x.display(), "xwininfo -id " + std::to_string(w));
+      if (info.find("IsViewable") != std::string::npos) break;
+    }
+    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
+  }
+  const std::string display = run.x.display();
+  run.x.Stop();
+  EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+  EXPECT_NE(ReadText(run.log).find("BrassWren: the connection to the display " + display + " is lost; ending\n"),
+            std::string::npos)
+      << ReadText(run.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LostDisplayE2e,
+                         ::testing::Values(LostDisplayCase{"Playing", 1280, 720, "\\[ver\\."},
+                                           LostDisplayCase{"ErrorBox", 1024, 768, "^Error!!$"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The second guard: when the process exits while the display is gone (here
+// Xlib's own I/O-error handler is put back, which calls exit()), the exit
+// handlers destroy no window or GL device through SDL, which would wait on
+// the dead connection for ever. The game runs in a child of this test
+// program (the test below, run on its own), on the game's libraries.
+TEST(GameE2e, AnExitWithTheDisplayGoneWaitsOnNothing) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  const std::string log = game.path() + "/child.log";
+  bwtest::Process child;
+  ASSERT_TRUE(child.Start({self, "--gtest_also_run_disabled_tests",
+                           "--gtest_filter=GameE2e.DISABLED_GameWithXlibsOwnIoErrorHandler"},
+                          {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
+                           "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                          game.path(), log));
+  for (long long end = bwtest::NowMs() + kWaitMs;
+       bwtest::NowMs() < end && child.Running() && ReadText(log).find("frames run") == std::string::npos;)
+    bwtest::SleepMs(50);
+  ASSERT_NE(ReadText(log).find("frames run"), std::string::npos) << ReadText(log);
+  x.Stop();
+  std::ofstream(game.path() + "/gone") << "gone\n";
+  EXPECT_EQ(child.Wait(kWaitMs), 1) << ReadText(log);
+  // Xlib's own line, by which it ended the process.
+  EXPECT_TRUE(std::regex_search(ReadText(log), std::regex("X connection to " + x.display() + " broken|XIO: +fatal IO error .* on X server \"" + x.display() + "\"")))
+      << ReadText(log);
+}
+
+TEST(GameE2e, DISABLED_GameWithXlibsOwnIoErrorHandler) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by AnExitWithTheDisplayGoneWaitsOnNothing";
+  ASSERT_TRUE(InitApplication());
+  XSetIOErrorHandler(nullptr);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(GetGameMain()->RunFrame());
+  std::printf("frames run\n");
+  std::fflush(stdout);
+  // Once the server is gone, a round trip on the game's connection, as the
+  // GL driver makes in every present: Xlib finds the connection gone in the
+  // middle of it and exits from there.
+  while (access("gone", F_OK) != 0) bwtest::SleepMs(10);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(plat::GetSdlWindow(static_cast<plat::Window*>(GetWndMain()->GetHwnd())), &info));
+  ::Window root;
+  int x, y;
+  unsigned w, h, border, depth;
+  XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth);
+  _exit(3);
+}
 
 // SDL's drivers without a screen (here asked for) have no box to show: the
 // message is on stderr only, and the call returns at once, though an X
