@@ -7,10 +7,12 @@
 #include "framework/error_box.h"
 #include "framework/file_manager.h"
 #include "framework/file_util.h"
+#include "framework/frame_timer.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
 #include "game/setting_table.h"
+#include "graphics/fade_mgr.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -18,6 +20,13 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
+
+namespace {
+FramePacer& GamePacer() {
+  static FramePacer pacer;
+  return pacer;
+}
+}  // namespace
 
 void ShutdownThreads() {
   GetSoundMgr()->StopThreads();
@@ -76,6 +85,16 @@ bool InitApplication() {
   PlayRecord* record = GetPlayRecord();
   SettingTable* settings = GetSettingTable();
   DisplayModeList* modes = GetDisplayModeList();
+  // A start-up after a shut-down in this process finds what the first one
+  // found: the flow at its first state with no transition of the earlier
+  // run, the frame timing measured from the next frame, and the threads the
+  // shut-down stopped running again (the managers started the first ones).
+  *game = Game_Main();
+  game->m_FadeMgr->m_Reqs.clear();
+  game->m_FrameTimer->Restart();
+  GamePacer() = FramePacer();
+  GetFileManager()->Restart();
+  GetSoundMgr()->Restart();
 
   // 4-5. Settings and scores; their defaults when the files cannot be read.
   if (!game->LoadSetting()) game->ApplyDefaultSetting();
@@ -126,10 +145,7 @@ void FramePacer::Wait() {
   if (now < deadline) plat::SleepUntilMicros(deadline);
 }
 
-void WaitFrame() {
-  static FramePacer pacer;
-  pacer.Wait();
-}
+void WaitFrame() { GamePacer().Wait(); }
 
 bool MakeVersionStringFrom(const std::string& date, const std::string& time, std::string* out) {
   if (!out) return false;
