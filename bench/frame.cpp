@@ -1,5 +1,6 @@
 // Whole frames of the real game on the GL device (Mesa llvmpipe under Xvfb),
-// paced as the game paces them, at 1280 x 720:
+// paced as the game paces them, at 1280 x 720 or another picture size of the
+// settings (an argument such as 640x360, anywhere after the mode):
 //
 //   bench_frame title [FRAMES]   the demo's title menu
 //   bench_frame stage [FRAMES]   a stage at its busiest: the boss, its
@@ -13,6 +14,7 @@
 //                                fight is as busy as at 60 frames a second;
 //                                BW_BENCH_TRACE=1 prints its course)
 //   ... [FRAMES] plain           the same without the GL device's shortcuts
+//   ... 640x360                  the same at that picture size
 //
 // Prints the CPU time per frame of the whole process (every thread: the
 // game's and the GL driver's), of the main thread, and the wall time per
@@ -40,6 +42,8 @@
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
+#include "game/save_data.h"
+#include "game/setting_table.h"
 #include "graphics/camera.h"
 #include "graphics/chara.h"
 #include "graphics/chara_mgr.h"
@@ -288,7 +292,8 @@ double Percentile(std::vector<double> v, double p) {
 // Practice of stage 3, the boss brought in at once with the scroll
 // stopped (as its stage does 56 s in), then `frames` frames measured from
 // its first beam volley with its funnels out.
-int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int frames) {
+int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int frames, int32_t width,
+            int32_t height) {
   PlayRecord* rec = game->m_PlayRecord;
   static plat::FakeInput keys;
   plat::SetInputSource(&keys);
@@ -377,8 +382,8 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
   std::vector<double> work;
   for (const FrameCost& c : costs) work.push_back(c.update + c.draw + c.other), busy += work.back();
   const size_t n = costs.size();
-  std::printf("boss: %zu frames at 1280x720 from the first volley (frame %d of the fight, %d in volley states)\n", n,
-              measured, volley);
+  std::printf("boss: %zu frames at %dx%d from the first volley (frame %d of the fight, %d in volley states)\n", n,
+              width, height, measured, volley);
   std::printf("  %-28s %8s %8s %8s\n", "ms per frame", "mean", "p95", "max");
   const struct {
     const char* name;
@@ -412,18 +417,37 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "title";
-  const int frames = argc > 2 ? std::atoi(argv[2]) : 600;
-  if (mode != "title" && mode != "stage" && mode != "boss") {
-    std::fprintf(stderr, "usage: bench_frame title|stage|boss [FRAMES] [plain]\n");
+  int frames = 0, sizeIndex = 0;
+  bool plain = false, usage = mode != "title" && mode != "stage" && mode != "boss";
+  const SettingTable table;
+  for (int i = 2; i < argc && !usage; ++i) {
+    const std::string arg = argv[i];
+    int w = 0, h = 0;
+    if (arg == "plain") {
+      plain = true;
+    } else if (std::sscanf(arg.c_str(), "%dx%d", &w, &h) == 2) {
+      sizeIndex = -1;
+      for (int32_t k = 0; k < int32_t(table.ScreenSizeList.size()); ++k) {
+        int32_t kw = 0, kh = 0;
+        table.GetScreenSize(k, &kw, &kh);
+        if (kw == w && kh == h) sizeIndex = k;
+      }
+      usage = sizeIndex < 0;
+    } else {
+      frames = std::atoi(arg.c_str());
+      usage = frames <= 0;
+    }
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: bench_frame title|stage|boss [FRAMES] [plain] [WxH, a picture size of the settings]\n");
     return 2;
   }
   // "plain": without the GL device's shortcuts (shared vertices, backdrop
-  // reuse, depth clears left out, sprites' empty blocks skipped), to compare
-  // with them in alternating runs.
-  if (argc > 3 && std::string(argv[3]) == "plain") {
+  // reuse, sprites' empty blocks skipped), to compare with them in
+  // alternating runs.
+  if (plain) {
     gpu::SetSharedVertices(false);
     gpu::SetFirstDrawReuse(false);
-    gpu::SetDepthClearSkip(false);
     gpu::SetSpriteSkipEmpty(false);
   }
   const char* disp = std::getenv("DISPLAY");
@@ -436,6 +460,16 @@ int main(int argc, char** argv) {
   const std::string dir = tmpl;
   setenv("HOME", (dir + "/home").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (dir + "/home/Documents").c_str(), 1);
+  // The picture size comes from the settings file, as for a player.
+  SettingData settings;
+  InitSettingData(&settings);
+  settings.screenSizeIndex = sizeIndex;
+  if (!plat::CreateDirectories(dir + "/home/Documents") || !CreateSaveFolder() || !SaveSettingData(settings)) {
+    std::fprintf(stderr, "bench_frame: cannot write the settings file\n");
+    return 1;
+  }
+  int32_t width = 0, height = 0;
+  table.GetScreenSize(sizeIndex, &width, &height);
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
   tools::DemoIds ids;
@@ -466,11 +500,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (mode == "boss") {
-    const int status = RunBoss(game, ids, scrollStop, argc > 2 ? frames : 300);
+    const int status = RunBoss(game, ids, scrollStop, frames > 0 ? frames : 300, width, height);
     std::fflush(stdout);
     ShutdownThreads();
     _exit(status);
   }
+  if (frames <= 0) frames = 600;
   const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID), main0 = Seconds(CLOCK_THREAD_CPUTIME_ID),
                wall0 = Seconds(CLOCK_MONOTONIC);
   int done = 0;
@@ -481,9 +516,9 @@ int main(int argc, char** argv) {
   const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, mainCpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - main0,
                wall = Seconds(CLOCK_MONOTONIC) - wall0;
   const PlayRecord* record = GetPlayRecord();
-  std::printf("%s: %d frames at 1280x720: CPU %.2f ms/frame (main thread %.2f), wall %.2f ms/frame, "
+  std::printf("%s: %d frames at %dx%d: CPU %.2f ms/frame (main thread %.2f), wall %.2f ms/frame, "
               "%zu chips in view, %d hit spheres\n",
-              mode.c_str(), frames, cpu * 1e3 / frames, mainCpu * 1e3 / frames, wall * 1e3 / frames,
+              mode.c_str(), frames, width, height, cpu * 1e3 / frames, mainCpu * 1e3 / frames, wall * 1e3 / frames,
               record->DrawChipList.size(), GetHitCheckWork()->SphereCount);
   std::fflush(stdout);
   ShutdownThreads();

@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# bench/peers.sh [BUILD_DIR]: the game's title against two Debian
-# shoot-'em-ups (rrootage, chromium-bsu), all under one Xvfb at 1280x720
-# with Mesa's software GL, run in alternation.
+# bench/peers.sh [BUILD_DIR]: the game against two Debian shoot-'em-ups
+# (rrootage, chromium-bsu) and against the floor of this GL, at equal window
+# sizes, under Xvfb with Mesa's software GL, in alternating rounds.
 #
-# For each program it prints CPU per presented frame (every thread of the
-# process), start to first frame, peak RSS, thread count, the frame-interval
-# p50 / p95 / standard deviation, and where the game's CPU goes (main
-# thread, the GL driver's threads, the game's other threads); then the
-# game's ratios to each peer. Frames are timed by an LD_PRELOAD shim around
-# the buffer swap (bench/swap_shim.c).
+# Each round runs, one after the other:
+#   game 1280x720 and game 640x360   its title, then stage 1 with the shot held
+#   rrootage                         its title, in a 1280x720 window
+#   chromium-bsu -v 1 / -v 4         its menu, 640x480 / 1280x960
+#   floor swap / blit, both sizes    bench_floor: clear and swap; clear an
+#                                    off-screen target, copy it to the window
+#                                    and swap (as the game presents)
+# and prints for each run its CPU per presented frame (every thread of the
+# process), that per megapixel of its window, and the machine's load average
+# when it started; then the medians over the rounds with start to first
+# frame, peak RSS, threads, frame-interval p50 / p95 / SD and where the CPU
+# goes (main thread, the GL driver's threads, the rest), and the game's
+# ratios. Frames are timed by an LD_PRELOAD shim around the buffer swap
+# (bench/swap_shim.c).
 #
-# Environment: ROUNDS (3), SECONDS_PER_RUN (10), WARMUP (4, seconds after
-# the first frame before a peer is measured), KEEP=1 keeps the work folder.
+# Environment: ROUNDS (6), SECONDS_PER_RUN (10), WARMUP (4, seconds after
+# the first frame before a peer is measured), ONLY (a space-separated list
+# of the run names below, to run only those), KEEP=1 keeps the work folder,
+# BASE=DIR another build (its BrassWren and tools/make_demo) run as
+# "base-720" and "base-360" in the same rounds, for before and after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$(cd "${1:-build}" && pwd)
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-6}
 secs=${SECONDS_PER_RUN:-10}
 warmup=${WARMUP:-4}
+base=${BASE:+$(cd "$BASE" && pwd)}
+runs_wanted=${ONLY:-"game-720 game-360 ${base:+base-720 base-360 }rrootage bsu-480 bsu-960 floor-swap-720 floor-blit-720 floor-blit-rgba-720 floor-swap-360 floor-blit-360"}
 
 need=()
-for p in rrootage chromium-bsu xvfb xdotool python3; do
+for p in rrootage chromium-bsu xvfb xdotool x11-utils imagemagick python3; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -32,35 +45,59 @@ if [ ${#need[@]} -gt 0 ]; then
     sudo apt-get install -y "${need[@]}" >/dev/null
   fi
 fi
-[ -x "$build/BrassWren" ] && [ -x "$build/tools/make_demo" ] || { echo "no game in $build (build it first)" >&2; exit 1; }
+for f in BrassWren tools/make_demo bench/bench_floor; do
+  [ -x "$build/$f" ] || { echo "no $f in $build (build it first)" >&2; exit 1; }
+done
 
 work=$(mktemp -d /tmp/bw-peers.XXXXXX)
-xpid=""
+xpids=()
 cleanup() {
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  for p in "${xpids[@]}"; do kill "$p" 2>/dev/null || true; done
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work"
 }
 trap cleanup EXIT
 
 cc -O2 -shared -fPIC -o "$work/swapshim.so" "$root/bench/swap_shim.c" -ldl
-mkdir -p "$work/game" "$work/home"
+mkdir -p "$work/game"
 "$build/tools/make_demo" "$work/game" >/dev/null
-# chromium-bsu keeps its window size in its settings file.
-cat > "$work/home/.chromium-bsu" <<EOF
+if [ -n "$base" ]; then
+  mkdir -p "$work/base"
+  "$base/tools/make_demo" "$work/base" >/dev/null
+fi
+# The game's picture size comes from its settings file (setting.dat: the
+# magic, then the 512-byte record), one home for each size.
+for size in 0:720 3:360; do
+  home="$work/home-${size#*:}"
+  mkdir -p "$home/Documents/ブラス・レン"
+  python3 - "$home/Documents/ブラス・レン/setting.dat" "${size%%:*}" <<'EOF'
+import struct, sys
+words = [0, 1, 0, int(sys.argv[2]), 1] + [0] * 5 + [1 << i for i in range(6)] + [0] * 48
+record = struct.pack('<64i', *words) + struct.pack('<3f', 0.92, 1.0, 1.0) + bytes(4 * 61)
+assert len(record) == 512
+open(sys.argv[1], 'wb').write(struct.pack('<H', 4) + b'BWI5' + record)
+EOF
+done
+# chromium-bsu keeps its window size in its settings file; -v chooses it.
+mkdir -p "$work/home-bsu"
+cat > "$work/home-bsu/.chromium-bsu" <<EOF
 full_screen 0
-screenWidth 1280
-screenHeight 720
 show_fps 0
 EOF
 
-# One X server for every run, on a display number nobody uses.
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xpid=$!
-export DISPLAY=":$n"
-for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-export HOME="$work/home" LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+# Two X servers on display numbers nobody uses: rrootage takes the screen's
+# size, so 1280x720 for it and everything else, 1280x960 for chromium-bsu's
+# largest window.
+start_x() {
+  local n=$1 size=$2
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp > "$work/xvfb.$n.log" 2>&1 &
+  xpids+=($!)
+  for _ in $(seq 100); do DISPLAY=":$n" xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+  echo ":$n"
+}
+disp720=$(start_x 90 1280x720)
+disp960=$(start_x $((${disp720#:} + 1)) 1280x960)
+export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 
 now_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
@@ -82,52 +119,86 @@ for tid in os.listdir(d):
 EOF
 }
 
-# run NAME: starts the program, brings it to its title, measures, stops it.
-run() {
-  local name=$1 log="$work/$1.$2.log" pid
-  rm -f "$log"
-  case $name in
-    game)
-      (cd "$work/game" && SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" exec "$build/BrassWren") \
-        > "$work/$name.out" 2>&1 &
-      ;;
-    rrootage)
-      SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" /usr/games/rrootage -window > "$work/$name.out" 2>&1 &
-      ;;
-    chromium-bsu)
-      SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" /usr/games/chromium-bsu -w > "$work/$name.out" 2>&1 &
-      ;;
-  esac
-  pid=$!
-  for _ in $(seq 300); do grep -q '^S' "$log" 2>/dev/null && break; sleep 0.05; done
-  if [ "$name" = game ]; then
-    # Past the logo and the opening with the decide key.
-    local id=""
-    for _ in $(seq 100); do id=$(xdotool search --name 'ver\.' 2>/dev/null | head -1) && [ -n "$id" ] && break; sleep 0.1; done
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    sleep 1.5; press z; sleep 2.5; press z; sleep 3
-  else
-    sleep "$warmup"
-  fi
-  local w0 w1
+# measure NAME ROUND PID LOG W H LOAD: SECONDS_PER_RUN of the running program.
+measure() {
+  local name=$1 rnd=$2 pid=$3 log=$4 w=$5 h=$6 load=$7 w0 w1
   w0=$(now_ns)
-  threads_cpu "$pid" > "$work/$name.$2.t0"
+  threads_cpu "$pid" > "$work/$name.$rnd.t0"
   sleep "$secs"
-  threads_cpu "$pid" > "$work/$name.$2.t1"
+  threads_cpu "$pid" > "$work/$name.$rnd.t1"
   w1=$(now_ns)
   local hwm nthreads
   hwm=$(awk '/VmHWM/{print $2}' /proc/"$pid"/status)
   nthreads=$(awk '/Threads/{print $2}' /proc/"$pid"/status)
-  import -window root "$work/$name.$2.png" 2>/dev/null || true
+  import -window root "$work/$name.$rnd.png" 2>/dev/null || true
+  echo "$name $rnd $w0 $w1 $hwm $nthreads $pid $log $w $h $load" >> "$work/runs"
+}
+
+# run NAME ROUND: starts the program, brings it where it is measured,
+# measures, stops it.
+run() {
+  local name=$1 rnd=$2 log="$work/$1.$2.log" pid w h load
+  rm -f "$log"
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  export DISPLAY=$disp720
+  case $name in
+    game-720 | game-360 | base-720 | base-360)
+      h=${name#*-}
+      w=$((h * 16 / 9))
+      local which=${name%-*} bin=$build
+      [ "$which" = base ] && bin=$base
+      (cd "$work/$which" && HOME="$work/home-$h" SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" \
+        exec "$bin/BrassWren") > "$work/$name.out" 2>&1 &
+      ;;
+    rrootage)
+      w=1280 h=720
+      HOME="$work/home-720" SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" /usr/games/rrootage -window \
+        > "$work/$name.out" 2>&1 &
+      ;;
+    bsu-480 | bsu-960)
+      h=${name#bsu-}
+      w=$((h * 4 / 3))
+      [ "$h" = 960 ] && export DISPLAY=$disp960
+      HOME="$work/home-bsu" SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" \
+        /usr/games/chromium-bsu -w -v "$([ "$h" = 480 ] && echo 1 || echo 4)" > "$work/$name.out" 2>&1 &
+      ;;
+    floor-*)
+      h=${name##*-}
+      w=$((h * 16 / 9))
+      local how=${name#floor-}
+      SWAP_LOG="$log" LD_PRELOAD="$work/swapshim.so" \
+        "$build/bench/bench_floor" "$w" "$h" "${how%-*}" $((secs + warmup + 10)) > "$work/$name.out" 2>&1 &
+      ;;
+  esac
+  pid=$!
+  for _ in $(seq 300); do grep -q '^S' "$log" 2>/dev/null && break; sleep 0.05; done
+  case $name in
+    game-* | base-*)
+      # Past the logo and the opening with the decide key, to the title;
+      # then START and stage 1, the shot held.
+      local id=""
+      for _ in $(seq 100); do id=$(xdotool search --name 'ver\.' 2>/dev/null | head -1) && [ -n "$id" ] && break; sleep 0.1; done
+      xdotool windowfocus --sync "$id" 2>/dev/null || true
+      sleep 1.5; press z; sleep 2.5; press z; sleep 3
+      measure "$name-title" "$rnd" "$pid" "$log" "$w" "$h" "$load"
+      press z; sleep 7
+      xdotool keydown z
+      measure "$name-stage" "$rnd" "$pid" "$log" "$w" "$h" "$(cut -d' ' -f1 /proc/loadavg)"
+      xdotool keyup z
+      ;;
+    *)
+      sleep "$warmup"
+      measure "$name" "$rnd" "$pid" "$log" "$w" "$h" "$load"
+      ;;
+  esac
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "$name $2 $w0 $w1 $hwm $nthreads $pid" >> "$work/runs"
 }
 
 : > "$work/runs"
 for r in $(seq "$rounds"); do
-  for p in game rrootage chromium-bsu; do
-    echo "round $r: $p" >&2
+  for p in $runs_wanted; do
+    echo "round $r: $p (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
     run "$p" "$r"
   done
 done
@@ -135,15 +206,14 @@ done
 python3 - "$work" "$(getconf CLK_TCK)" <<'EOF'
 import os, statistics, sys
 work, tck = sys.argv[1], int(sys.argv[2])
-runs = {}
+runs, order = {}, []
 for line in open(os.path.join(work, 'runs')):
-    name, rnd, w0, w1, hwm, nthreads, pid = line.split()
-    lines = [l.split() for l in open(os.path.join(work, f'{name}.{rnd}.log'))]
+    name, rnd, w0, w1, hwm, nthreads, pid, log, w, h, load = line.split()
+    lines = [l.split() for l in open(log)]
     loaded = min(int(l[1]) for l in lines if l[0] == 'L')
     swaps = [(int(l[1]), int(l[2])) for l in lines if l[0] == 'S']
     win = [s for s in swaps if int(w0) <= s[0] <= int(w1)]
-    iv = [(b[0] - a[0]) / 1e6 for a, b in zip(win, win[1:])]
-    iv.sort()
+    iv = sorted((b[0] - a[0]) / 1e6 for a, b in zip(win, win[1:]))
     groups = {'main': 0, 'driver': 0, 'own': 0}
     t0 = {l.split()[0]: l.split() for l in open(os.path.join(work, f'{name}.{rnd}.t0'))}
     for l in open(os.path.join(work, f'{name}.{rnd}.t1')):
@@ -152,28 +222,44 @@ for line in open(os.path.join(work, 'runs')):
         g = 'main' if tid == pid else ('driver' if comm.startswith('llvmpipe') or comm.startswith('gallium') else 'own')
         groups[g] += d
     span = (int(w1) - int(w0)) / 1e9
+    mp = int(w) * int(h) / 1e6
+    cpu = (win[-1][1] - win[0][1]) / 1e6 / (len(win) - 1) if len(win) > 1 else float('nan')
     r = dict(
-        cpu_ms=(win[-1][1] - win[0][1]) / 1e6 / (len(win) - 1) if len(win) > 1 else float('nan'),
+        cpu_ms=cpu, ms_mp=cpu / mp,
         fps=(len(win) - 1) / ((win[-1][0] - win[0][0]) / 1e9) if len(win) > 1 else 0,
         first_ms=(swaps[0][0] - loaded) / 1e6 if swaps else float('nan'),
         rss_mb=int(hwm) / 1024, threads=int(nthreads),
         p50=iv[len(iv) // 2] if iv else float('nan'),
         p95=iv[min(len(iv) - 1, int(len(iv) * 0.95))] if iv else float('nan'),
         sd=statistics.pstdev(iv) if len(iv) > 1 else float('nan'),
-        main=groups['main'] / tck / span, driver=groups['driver'] / tck / span, own=groups['own'] / tck / span)
+        main=groups['main'] / tck / span, driver=groups['driver'] / tck / span, own=groups['own'] / tck / span,
+        load=float(load), size=f'{w}x{h}')
+    if name not in runs:
+        order.append(name)
     runs.setdefault(name, []).append(r)
 
-keys = ['cpu_ms', 'fps', 'first_ms', 'rss_mb', 'threads', 'p50', 'p95', 'sd', 'main', 'driver', 'own']
-heads = ['CPU/frame ms', 'fps', 'start->1st ms', 'peak RSS MB', 'threads', 'p50 ms', 'p95 ms', 'SD ms',
-         'main cores', 'GL thr cores', 'other cores']
+print('each run: CPU per frame ms (load average at its start)')
+for n in order:
+    print('%-20s' % n + ''.join('%8.2f (%5.1f)' % (r['cpu_ms'], r['load']) for r in runs[n]))
+keys = ['cpu_ms', 'ms_mp', 'fps', 'first_ms', 'rss_mb', 'threads', 'p50', 'p95', 'sd', 'main', 'driver', 'own', 'load']
+heads = ['CPU/frm ms', 'ms/Mpx', 'fps', 'start->1st', 'RSS MB', 'threads', 'p50 ms', 'p95 ms', 'SD ms',
+         'main cores', 'GL cores', 'other', 'load']
 med = {n: {k: statistics.median(r[k] for r in rs) for k in keys} for n, rs in runs.items()}
-print(f"{len(next(iter(runs.values())))} alternating runs each, medians; 1280x720, Xvfb, llvmpipe")
-print('%-13s' % '' + ''.join('%14s' % h for h in heads))
-for n in ['game', 'rrootage', 'chromium-bsu']:
-    if n in med:
-        print('%-13s' % n + ''.join('%14.2f' % med[n][k] for k in keys))
-for p in ['rrootage', 'chromium-bsu']:
-    if 'game' in med and p in med:
-        print('game / %-12s' % p + ''.join(
-            '%14.2f' % (med['game'][k] / med[p][k]) if med[p][k] else '%14s' % '-' for k in keys[:8]))
+print()
+print(f"medians of {max(len(r) for r in runs.values())} alternating rounds; Xvfb, llvmpipe, {os.cpu_count()} cores")
+print('%-20s%10s' % ('', 'window') + ''.join('%11s' % h for h in heads))
+for n in order:
+    print('%-20s%10s' % (n, runs[n][0]['size']) + ''.join('%11.2f' % med[n][k] for k in keys))
+print()
+ratios = [('game-720-title', 'base-720-title'), ('game-720-stage', 'base-720-stage'),
+          ('game-360-title', 'base-360-title'), ('game-360-stage', 'base-360-stage'),
+          ('base-720-title', 'rrootage'), ('base-720-stage', 'rrootage'),
+          ('base-360-title', 'base-720-title'), ('base-360-stage', 'base-720-stage'),
+          ('game-720-title', 'rrootage'), ('game-720-stage', 'rrootage'), ('game-720-title', 'bsu-960'),
+          ('game-360-title', 'bsu-480'), ('game-360-title', 'game-720-title'), ('game-360-stage', 'game-720-stage'),
+          ('game-720-title', 'floor-swap-720'), ('game-360-title', 'floor-swap-360')]
+for a, b in ratios:
+    if a in med and b in med:
+        print('CPU per frame %-16s / %-16s %6.2f   per megapixel %6.2f' % (
+            a, b, med[a]['cpu_ms'] / med[b]['cpu_ms'], med[a]['ms_mp'] / med[b]['ms_mp']))
 EOF

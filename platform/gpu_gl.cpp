@@ -14,15 +14,6 @@
 
 namespace gpu {
 
-namespace {
-bool g_depthClearSkip = true;
-}  // namespace
-
-void SetDepthClearSkip(bool on) { g_depthClearSkip = on; }
-uint64_t DepthClearsSkipped(const Device* d) {
-  return d && d->backend() == Backend::OpenGL && d->gl() ? d->gl()->depthClearsSkipped : 0;
-}
-
 namespace gl {
 namespace {
 
@@ -153,10 +144,14 @@ Device* CreateDevice(const PresentParams& pp, int attempt) {
 
   glGenVertexArrays(1, &s->vao);
   glBindVertexArray(s->vao);
+  // Rows down the picture, where the GL can turn the clip origin.
+  s->rowsDown = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+  if (s->rowsDown) glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
   glGenTextures(1, &s->colorTex);
   glBindTexture(GL_TEXTURE_2D, s->colorTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(s->width), GLsizei(s->height), 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, nullptr);
+  // Unsized, so the driver takes the layout of the BGRA bytes given.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(s->width), GLsizei(s->height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -268,18 +263,6 @@ bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) 
     } else {
       s->fresh = false;
     }
-    if ((mask & GL_DEPTH_BUFFER_BIT) && GLuint(fb) == s->fbo) {
-      // Same value over an already uniform depth (the whole target or part
-      // of it): nothing changes.
-      if (g_depthClearSkip && s->depthClean && s->depthCleanValue == z) {
-        mask &= ~GLbitfield(GL_DEPTH_BUFFER_BIT);
-        ++s->depthClearsSkipped;
-      } else {
-        s->depthClean = whole;
-        s->depthCleanValue = z;
-      }
-    }
-    if (!mask) return true;
   }
 
   // Clear ignores the render states but keeps to the viewport, as D3D does.
@@ -349,7 +332,7 @@ void KeepFirstDraw(Device* d, const std::vector<uint8_t>& sig) {
   if (!s->reuseFbo) {
     glGenTextures(1, &s->reuseColor);
     glBindTexture(GL_TEXTURE_2D, s->reuseColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(s->width), GLsizei(s->height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(s->width), GLsizei(s->height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -434,13 +417,13 @@ bool Present(Device* d, const Rect* src, const Rect* dst) {
     if (scissor) glDisable(GL_SCISSOR_TEST);
   }
   if (blit) {
-    GLint sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1;
-    ToGl(from, int32_t(s->height), &sx0, &sy0, &sx1, &sy1);
+    GLint dx0, dy0, dx1, dy1;
     ToGl(to, dh, &dx0, &dy0, &dx1, &dy1);
-    bool same = (sx1 - sx0) == (dx1 - dx0) && (sy1 - sy0) == (dy1 - dy0);
+    const bool same = from.right - from.left == to.right - to.left && from.bottom - from.top == to.bottom - to.top;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s->fbo);
-    glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
+    // Bottom edge to bottom edge: unscaled, a copy of memory.
+    glBlitFramebuffer(from.left, BackBufferRow(s, from.bottom), from.right, BackBufferRow(s, from.top), dx0, dy0, dx1,
+                      dy1, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   }
   SDL_GL_SwapWindow(s->window);
 
@@ -456,8 +439,8 @@ bool Present(Device* d, const Rect* src, const Rect* dst) {
 bool SetViewport(Device* d, const plat::Viewport& vp) {
   GlState* s = d->gl();
   if (!MakeCurrent(s)) return false;
-  glViewport(GLint(vp.x), GLint(s->height) - GLint(vp.y + vp.height), GLsizei(vp.width),
-             GLsizei(vp.height));
+  glViewport(GLint(vp.x), std::min(BackBufferRow(s, int32_t(vp.y)), BackBufferRow(s, int32_t(vp.y + vp.height))),
+             GLsizei(vp.width), GLsizei(vp.height));
   glDepthRange(vp.minZ, vp.maxZ);
   return true;
 }
@@ -479,7 +462,7 @@ bool ReadBackBuffer(Device* d, std::vector<uint32_t>& argb) {
   if (glGetError() != GL_NO_ERROR) return false;
   argb.resize(w * h);
   for (size_t y = 0; y < h; ++y) {
-    std::copy_n(rows.data() + (h - 1 - y) * w, w, argb.data() + y * w);
+    std::copy_n(rows.data() + (s->rowsDown ? y : h - 1 - y) * w, w, argb.data() + y * w);
   }
   return true;
 }

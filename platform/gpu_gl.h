@@ -6,15 +6,18 @@
 // Conventions every service keeps:
 // - One context per device, current on the main thread; GL calls happen on
 //   the main thread only.
-// - The back buffer is the framebuffer object `fbo` (colour texture RGBA8 +
-//   depth 24 / stencil 8 renderbuffer); it is bound as GL_FRAMEBUFFER at all
-//   times outside Present. A service that renders elsewhere binds its own
-//   target and calls BindBackBuffer when done.
-// - The picture is stored the GL way: row 0 of `colorTex` is the BOTTOM of
-//   the picture. Shaders emit D3D-style clip coordinates (y up = top of the
-//   screen), so drawing needs no flip; copying the back buffer into a
-//   top-row-first texture (capture) must flip y. Present and ReadBackBuffer
-//   flip for you.
+// - The back buffer is the framebuffer object `fbo` (colour texture of 8
+//   bits a channel + depth 24 / stencil 8 renderbuffer); it is bound as
+//   GL_FRAMEBUFFER at all times outside Present. A service that renders
+//   elsewhere binds its own target and calls BindBackBuffer when done.
+// - The back buffer is laid out as the window's own back buffer is in the
+//   driver, so that Present's copy to the window is a plain copy of memory:
+//   BGRA bytes, rows running down the picture. For the rows, it is drawn
+//   with the clip origin at the upper left (`rowsDown`, where the GL has
+//   clip control): its GL row 0 is the TOP of the picture, where the
+//   window's is the bottom. Shaders emit D3D-style clip coordinates (y up =
+//   top of the screen) either way. BackBufferRow maps a D3D row to GL rows;
+//   Present, ReadBackBuffer and StretchRect use it.
 // - Textures uploaded top row first are sampled with D3D texture
 //   coordinates as they are (v = 0 is the top row).
 // - `vao` is bound after creation; core profile needs a VAO for any draw.
@@ -47,6 +50,7 @@ struct GlState {
   int attempt = 0;          // 0 accelerated visual required, 1 any (llvmpipe)
   std::string renderer;     // GL_RENDERER, for diagnostics
   uint32_t width = 0, height = 0;  // back buffer size
+  bool rowsDown = false;           // GL row 0 of the back buffer is its top row
   GLuint fbo = 0;
   GLuint colorTex = 0;       // GL_TEXTURE_2D, GL_RGBA8, width x height
   GLuint depthStencil = 0;   // renderbuffer GL_DEPTH24_STENCIL8
@@ -62,12 +66,6 @@ struct GlState {
   bool fresh = false;
   std::vector<uint8_t> clearSig;
   uint64_t stencilEpoch = 0;  // bumped by every stencil clear
-  // The back buffer's depth is `depthCleanValue` everywhere: set by a depth
-  // clear of the whole target, reset by anything that may write depth. A
-  // depth clear to the same value then has nothing to do.
-  bool depthClean = false;
-  float depthCleanValue = 0.0f;
-  uint64_t depthClearsSkipped = 0;
   // The running effect pass: its program and every input it reads, set by
   // BeginPass while `fresh`. A texture written during the pass makes it
   // stale: the draw then samples contents the signature does not name.
@@ -126,6 +124,9 @@ class ScopedCurrent {
 };
 // Binds the back buffer FBO and its viewport (the device's D3D viewport).
 void BindBackBuffer(Device* d);
+// The GL y of the back buffer's edge above D3D row y (y = height: the
+// bottom edge).
+inline GLint BackBufferRow(const GlState* s, int32_t y) { return s->rowsDown ? GLint(y) : GLint(s->height) - y; }
 // Sets the SDL GL attributes (3.3 core, RGBA8) before a window is created,
 // so windows and contexts agree on the visual.
 void SetWindowAttributes(int attempt);

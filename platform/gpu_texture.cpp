@@ -223,7 +223,6 @@ bool StretchRect(Device* d, Surface* src, const Rect* srcRect, Surface* dst, con
 
   while (glGetError() != GL_NO_ERROR) {
   }
-  const int32_t bbH = int32_t(sd.height);
   if (!d->gl()) return false;
   GLuint back = d->gl()->fbo;
   target->ContentsChanged();
@@ -236,9 +235,10 @@ bool StretchRect(Device* d, Surface* src, const Rect* srcRect, Surface* dst, con
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
-    // GL rows run bottom up: flip so the top row lands in texture row 0.
-    glBlitFramebuffer(s.left, bbH - s.bottom, s.right, bbH - s.top, t.left, t.bottom, t.right, t.top,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // Bottom edge to bottom edge: the top row lands in texture row 0.
+    const GlState* gs = d->gl();
+    glBlitFramebuffer(s.left, gl::BackBufferRow(gs, s.bottom), s.right, gl::BackBufferRow(gs, s.top), t.left,
+                      t.bottom, t.right, t.top, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     // The back buffer has no alpha of its own: the copy is opaque.
     GLboolean mask[4];
     GLfloat clear[4];

@@ -334,7 +334,6 @@ bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t prim
     gl::AddSig(&sig, vp.maxZ);
   }
   gs->fresh = false;
-  gs->depthClean = false;
   if (!sig.empty() && gl::ReuseFirstDraw(d, sig)) return true;
   glBindVertexArray(st.decl->GlVao());
   glBindBuffer(GL_ARRAY_BUFFER, st.vb->GlId());

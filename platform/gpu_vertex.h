@@ -131,9 +131,5 @@ void SetSharedVertices(bool on);
 // counts the copies.
 void SetFirstDrawReuse(bool on);
 uint64_t FirstDrawsReused(const Device* d);
-// GL: leave out a depth clear when the depth is already that value all over
-// (on by default). DepthClearsSkipped counts them.
-void SetDepthClearSkip(bool on);
-uint64_t DepthClearsSkipped(const Device* d);
 
 }  // namespace gpu

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -92,20 +94,41 @@ void PumpSdl() {
 void SetWindowBackend(WindowBackend backend) { g_backend.store(backend); }
 WindowBackend GetWindowBackend() { return g_backend.load(); }
 
+namespace {
+
+bool ScreenlessDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+}  // namespace
+
 bool EnsureSdlVideo() {
   std::lock_guard<std::mutex> lock(g_videoMu);
   if (g_videoState == 0) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      g_videoState = 1;
-    } else {
-      g_videoState = -1;
-      std::string why = "video: " + Utf8ToCp932(SDL_GetError());
+    std::string why;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      why = "video: " + Utf8ToCp932(SDL_GetError());
+    } else if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+               (!asked || !*asked) && ScreenlessDriver(SDL_GetCurrentVideoDriver())) {
+      // When no display answers SDL falls back to a driver without a
+      // screen; the game takes one only when asked for it.
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      const char* display = std::getenv("DISPLAY");
+      why = std::string("video: cannot open the display ") +
+            (display && *display ? Utf8ToCp932(display) : std::string("(DISPLAY is not set)"));
+    }
+    g_videoState = why.empty() ? 1 : -1;
+    if (!why.empty()) {
       DebugOutput(why);
       SetFailureCause(why);
     }
   }
   return g_videoState == 1;
+}
+
+bool HasSdlScreen() {
+  return SDL_WasInit(SDL_INIT_VIDEO) && !ScreenlessDriver(SDL_GetCurrentVideoDriver());
 }
 
 Window* CreateWindow(const WindowDesc& desc) {

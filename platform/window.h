@@ -98,7 +98,11 @@ void GetScreenSize(int32_t* w, int32_t* h);
 // frame outside the client area here, so the outer size is the client size.
 void AdjustWindowRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
-// Starts the SDL video subsystem once (thread-safe); false without a display.
+// Starts the SDL video subsystem once (thread-safe); false without a display
+// (SDL's drivers without a screen, offscreen and dummy, only when
+// SDL_VIDEODRIVER asks for them), the cause set and said once.
 bool EnsureSdlVideo();
+// Whether SDL's video runs on a real screen (not offscreen or dummy).
+bool HasSdlScreen();
 
 }  // namespace plat

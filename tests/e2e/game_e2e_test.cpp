@@ -2,6 +2,13 @@
 // the running window and its end, and of a start-up that cannot go on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -9,9 +16,11 @@
 #include <vector>
 
 #include "tests/support/game_files.h"
+#include "tests/support/game_window.h"
 #include "tests/support/proc.h"
 #include "game/save_data.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/text.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -109,7 +118,7 @@ struct GameRun {
     return ok;
   }
 
-  bool Start(int screenW, int screenH, bool demo) {
+  bool Start(int screenW, int screenH, bool demo, const std::string& audioDriver = "dummy") {
     if (!x.Start(screenW, screenH)) return false;
     if (!plat::MakeDirectory(home.path() + "/Documents")) return false;  // where saves go
     std::string error;
@@ -120,7 +129,7 @@ struct GameRun {
     log = game.path() + "/game.log";
     return proc.Start({kGame},
                       {"DISPLAY=" + x.display(), "HOME=" + home.path(), "XDG_CONFIG_HOME=" +
-                       home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                       home.path() + "/.config", "SDL_AUDIODRIVER=" + audioDriver},
                       game.path(), log);
   }
 
@@ -238,6 +247,129 @@ TEST(GameE2e, NoModeForTheSizeShowsErrorBoxesThenStatus1) {
     bwtest::RunCapture(run.x.display(), "xdotool key --window " + std::to_string(box) + " Return");
   }
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+}
+
+// A termination request while an error box is up ends the box and then the
+// game, as it would without the box: no box is left on the screen and no
+// later box comes up.
+class BoxSignalE2e : public ::testing::TestWithParam<int> {};
+
+TEST_P(BoxSignalE2e, ATerminationRequestEndsTheBoxAndTheGame) {
+  GameRun run;
+  ASSERT_TRUE(run.Start(1024, 768, false));  // no mode covers 1280 x 720: a box
+  XConn conn(run.x.display());
+  ASSERT_TRUE(conn.ok());
+  ASSERT_NE(run.WaitWindow(conn, std::regex("^Error!!$")), 0u) << ReadText(run.log);
+  kill(run.proc.pid(), GetParam());
+  EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+  // The box's own process went with it.
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  while (!conn.Find(std::regex("^Error!!$")).empty() && bwtest::NowMs() < deadline) bwtest::SleepMs(100);
+  EXPECT_TRUE(conn.Find(std::regex("^Error!!$")).empty());
+  // The start-up's last message is on stderr, with no box for it.
+  EXPECT_NE(ReadText(run.log).find(plat::Cp932ToUtf8("[Error!!] 初期化失敗!!")), std::string::npos) << ReadText(run.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BoxSignalE2e, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+// SDL's drivers without a screen (here asked for) have no box to show: the
+// message is on stderr only, and the call returns at once, though an X
+// server is there. No box is even tried (SDL would try one through zenity
+// first: a stub here says when it is run).
+TEST(GameE2e, AMessageBoxWithoutAScreenIsOnStderrOnly) {
+  bwtest::XServer x;
+  ASSERT_TRUE(x.Start(1280, 720));
+  bwtest::TempFolder dir;
+  const std::string log = dir.path() + "/box.log", tried = dir.path() + "/tried";
+  {
+    std::ofstream stub(dir.path() + "/zenity");
+    stub << "#!/bin/sh\necho tried > '" << tried << "'\n";
+  }
+  ASSERT_EQ(chmod((dir.path() + "/zenity").c_str(), 0755), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("PATH", (dir.path() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
+    plat::MsgBoxResult r = plat::ShowMessageBox("text", "caption", plat::MsgBoxKind::YesNo);
+    _exit(r == plat::MsgBoxResult::No ? 0 : 2);
+  }
+  int status = -1;
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  while (waitpid(pid, &status, WNOHANG) == 0 && bwtest::NowMs() < deadline) bwtest::SleepMs(50);
+  if (bwtest::NowMs() >= deadline) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the box waited for an answer";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadText(log), "[caption] text\n");
+  EXPECT_FALSE(plat::FileExists(tried));
+}
+
+// No sound output to open (no sound card here, no sound server): the game
+// still starts, says why in one line, reaches its title and plays silently;
+// Esc ends it with status 0.
+class NoSoundDeviceE2e : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoSoundDeviceE2e, TheGamePlaysSilentlyAndEscEndsItWithStatus0) {
+  // A machine with a sound card would open it.
+  if (std::string(GetParam()) == "alsa" && plat::FileExists("/dev/snd")) GTEST_SKIP() << "this machine has sound";
+  GameRun run;
+  ASSERT_TRUE(run.Start(1280, 720, true, GetParam()));
+  bwtest::GameWindow win(&run.x, &run.proc, run.game.path());
+  ASSERT_TRUE(win.Find(kWaitMs)) << ReadText(run.log);
+  ASSERT_TRUE(bwtest::ReachDemoTitle([&] { return win.Take(); }, [&] { win.Press("z", "0.4"); },
+                                     [&] { return run.proc.Running(); }, 2 * kWaitMs))
+      << ReadText(run.log);
+  EXPECT_EQ(win.EscapeAndWait(), 0) << ReadText(run.log);
+  const std::string log = ReadText(run.log);
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(log, m, std::regex("(^|\n)audio: [^\n]+: no sound device, the game plays silently\n")))
+      << log;
+  EXPECT_EQ(log.find("no sound device"), log.rfind("no sound device")) << log;  // said once
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NoSoundDeviceE2e, ::testing::Values("alsa", "no-such-driver"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
+
+// Started outside a game folder the game says in one line which folder it
+// needs, and ends at once: no window, no box.
+TEST(GameE2e, OutsideAGameFolderOneLineSaysWhichFolderItNeeds) {
+  bwtest::TempFolder game, elsewhere;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  const std::string copy = game.path() + "/BrassWren";
+  {
+    std::ifstream in(kGame, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    std::string program;
+    std::string needs;
+  } cases[] = {
+      {"beside its data", copy, game.path()},
+      {"without data beside it", kGame, "the one that holds ArcFiles"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bwtest::Process proc;
+    const std::string log = elsewhere.path() + "/game.log";
+    ASSERT_TRUE(proc.Start({c.program}, {"DISPLAY=:59999", "SDL_AUDIODRIVER=dummy"}, elsewhere.path(), log));
+    EXPECT_EQ(proc.Wait(kWaitMs), 1);
+    EXPECT_EQ(ReadText(log), "BrassWren: no ArcFiles folder in " + elsewhere.path() +
+                                 ": start the game in its game folder, " + c.needs + "\n");
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "framework/app.h"
 #include "framework/display_modes.h"
 #include "framework/frame_timer.h"
+#include "framework/file_util.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
@@ -39,26 +40,49 @@
 #include "tools/lib/demo_hud.h"
 #include "tools/lib/demo_screens_ending.h"
 #include "graphics/psd.h"
+#include "tests/support/proc.h"
 
 namespace {
 
-// Time moves when the main thread sleeps (the frame wait) and by 1 ms per
-// reading on the main thread, so the loaders' time slices end.
-class PlayClock final : public plat::Clock {
+// Game time on a fixed step: frame n starts at exactly n x 17 ms, whatever
+// the frame did and however long the loader threads took, so that what the
+// game does with its frame timer does not change with the machine's load (as
+// in bench_frame's boss fight). Whole milliseconds: the frame timer reads
+// them, and steps of 1/60 s would make a pattern of 16 and 17 ms frames whose
+// phase at a stage's start moves with the number of frames spent loading.
+// Within a frame each reading on the main thread moves the time on by 0.1 ms,
+// so that the loading pumps' slices end.
+class StepClock final : public plat::Clock {
  public:
-  uint32_t Now() override {
-    if (std::this_thread::get_id() == main_) return now_.fetch_add(1) + 1;
-    return now_.load();
+  uint32_t Now() override { return uint32_t(NowUs() / 1000u); }
+  uint64_t NowUs() override {
+    if (std::this_thread::get_id() == main_) return frameUs_ + inFrameUs_.fetch_add(100) + 100;
+    return frameUs_ + inFrameUs_.load();
   }
   void Sleep(uint32_t ms) override {
     if (std::this_thread::get_id() == main_)
-      now_.fetch_add(ms);
+      inFrameUs_.fetch_add(uint64_t(ms) * 1000u);
     else
       usleep(ms * 1000);
   }
+  // The frame wait: the next frame's step is set by NextFrame.
+  void SleepUntilUs(uint64_t t) override {
+    if (std::this_thread::get_id() != main_) {
+      const uint64_t now = NowUs();
+      if (t > now) usleep(useconds_t(t - now));
+    }
+  }
+  void NextFrame() {
+    ++frames_;
+    frameUs_ = kStartUs + frames_ * 17000u;
+    inFrameUs_ = 0;
+  }
 
  private:
-  std::atomic<uint32_t> now_{100000};
+  static constexpr uint64_t kStartUs = 100000000;
+  std::atomic<uint64_t> frameUs_{kStartUs};
+  std::atomic<uint64_t> inFrameUs_{0};
+  uint64_t frames_ = 0;
   std::thread::id main_ = std::this_thread::get_id();
 };
 
@@ -116,24 +140,32 @@ class DemoPlay : public ::testing::Test {
     (void)!system(cmd.c_str());
   }
 
-  // At the smallest picture unless told: the recorder clears and keeps a
-  // back buffer of it.
-  void Start(const tools::DemoOptions& opts, int32_t sizeIndex = 3) {
+  // Tests call ASSERT_TRUE(Start(...)): without a game they end there. At
+  // the smallest picture unless told: the recorder clears and keeps a back
+  // buffer of it.
+  [[nodiscard]] bool Start(const tools::DemoOptions& opts, int32_t sizeIndex = 3) {
     SettingData settings;
     InitSettingData(&settings);
     settings.screenSizeIndex = sizeIndex;
-    ASSERT_TRUE(SaveSettingData(settings));
     std::string error;
-    ASSERT_TRUE(tools::WriteDemo(root_, &error, opts)) << error;
-    ASSERT_TRUE(InitApplication());
+    if (!SaveSettingData(settings) || !tools::WriteDemo(root_, &error, opts)) {
+      ADD_FAILURE() << "no demo folder: " << error;
+      return false;
+    }
+    if (!InitApplication()) {
+      ADD_FAILURE() << "start-up failed; boxes: " << box_.Entries().size();
+      return false;
+    }
     game_ = GetGameMain();
     plat::SetFakeFocus(static_cast<plat::Window*>(GetWndMain()->GetHwnd()), true);
     rec_ = game_->m_PlayRecord;
+    return true;
   }
 
   void Frame() {
     // The recorder's log would grow with every frame of a long play.
     if (GetWndMain()->m_Device) GetWndMain()->m_Device->ClearCalls();
+    clock_.NextFrame();
     running_ = game_->RunFrame() && running_;
     ++frame_;
   }
@@ -144,10 +176,18 @@ class DemoPlay : public ::testing::Test {
     keys_.SetKey(vk, false);
     Frame();
   }
+  // Frames until the state comes. The loader threads run in real time: frames
+  // spent waiting on them do not count (up to a real-time bound), so a busy
+  // machine takes more frames to load, never fewer to play.
   bool RunUntil(int32_t state, int maxFrames) {
-    for (int i = 0; i < maxFrames && running_; ++i) {
+    const long long deadline = bwtest::NowMs() + 120000;
+    for (int i = 0; i < maxFrames && running_;) {
       if (game_->State == state) return true;
       Frame();
+      if (IsLoading(game_) && bwtest::NowMs() < deadline)
+        usleep(1000);
+      else
+        ++i;
     }
     return game_->State == state;
   }
@@ -314,7 +354,7 @@ class DemoPlay : public ::testing::Test {
   std::vector<plat::DisplayModeInfo> modes_;
   plat::RecordingMsgBoxSink box_;
   plat::FakeInput keys_;
-  PlayClock clock_;
+  StepClock clock_;
   Game_Main* game_ = nullptr;
   PlayRecord* rec_ = nullptr;
   bool running_ = true;
@@ -331,7 +371,7 @@ class DemoPlay : public ::testing::Test {
 // every stage, the boss, an ending and back to the title, with every actor
 // class at work on the way.
 TEST_F(DemoPlay, RealDemoPlaysThroughEveryClass) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   PlayLog opening;
   ASSERT_TRUE(StartGame(1, &opening));
   PlayLog log = Play(true, 0, 60 * 60 * 12, true);
@@ -361,7 +401,7 @@ namespace {
 // stage 1 (a first try rarely clears it); one that also steers clear of
 // bullets clears it, at most one ship down.
 TEST_F(DemoPlay, Stage1NeedsDodging) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGame(1));
   PlayLog log = Play(false, 0, 60 * 100);
   EXPECT_GE(log.livesLost, 2) << log.hitsTaken << " hits";
@@ -373,7 +413,7 @@ TEST_F(DemoPlay, Stage1NeedsDodging) {
 // continue) scores onto the default table: the name entry follows, with
 // one extra ship or two on the way.
 TEST_F(DemoPlay, FirstGameThatLosesToTheBossRanks) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGame(1));
   keepAliveBeforeBoss_ = true;
   PlayLog log = Play(true, 0, 60 * 600, true);
@@ -390,7 +430,7 @@ TEST_F(DemoPlay, FirstGameThatLosesToTheBossRanks) {
 }
 
 TEST_F(DemoPlay, Stage1ClearsWithDodging) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGame(1));
   PlayLog log = Play(true, 0, 60 * 300, false, 2);
   EXPECT_LE(log.livesLost, 1) << log.hitsTaken << " hits";
@@ -403,7 +443,7 @@ namespace {
 // Z cuts the opening short like the other decide keys, though the simple
 // ship flying in it fires on Z and reads the key every frame.
 TEST_F(DemoPlay, ZCutsTheOpeningWhileItsShipFiresOnZ) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   ASSERT_TRUE(RunUntil(5, 30000));
   for (int i = 0; i < 120; ++i) Frame();
   ASSERT_EQ(game_->State, 5);
@@ -419,7 +459,7 @@ TEST_F(DemoPlay, ZCutsTheOpeningWhileItsShipFiresOnZ) {
 TEST_F(DemoPlay, DISABLED_BalanceProbe) {
   tools::DemoOptions opts;
   opts.test = getenv("BOT_TEST") != nullptr;
-  Start(opts);
+  ASSERT_TRUE(Start(opts));
   ASSERT_TRUE(StartGame(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
   PlayLog log = Play(getenv("BOT_DODGE") != nullptr, 0, 60 * (getenv("BOT_SECONDS") ? atoi(getenv("BOT_SECONDS")) : 100));
   printf("hits %d lives lost %d score %d stages %zu continues %d\n", log.hitsTaken, log.livesLost, log.bestScore,
@@ -439,7 +479,7 @@ namespace {
 TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPictureAndHelpCard) {
   tools::DemoOptions opts;
   opts.test = true;
-  Start(opts);
+  ASSERT_TRUE(Start(opts));
   ASSERT_TRUE(RunUntil(5, 30000));
   Tap('Z');
   ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
@@ -529,7 +569,7 @@ TEST_P(DemoEnding, FinalScoreShownAndTheWreckClearOfIt) {
   const float sx = w / 1280.0f, sy = h / 720.0f;
   tools::DemoOptions opts;
   opts.test = true;
-  Start(opts, GetParam());
+  ASSERT_TRUE(Start(opts, GetParam()));
   ASSERT_TRUE(RunUntil(5, 30000));
   Tap('Z');
   ASSERT_TRUE(RunUntil(kTitleMenu, 30000));

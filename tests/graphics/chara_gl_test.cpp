@@ -6,6 +6,7 @@
 #include <set>
 
 #include "graphics/camera.h"
+#include "graphics/capture.h"
 #include "platform/gpu_effect.h"
 #include "platform/gpu_sprite.h"
 #include "platform/gpu_texture.h"
@@ -171,10 +172,10 @@ TEST_F(CharaGlTest, SkinnedToonCharaFromAnArchiveShowsShadingInkAndDepth) {
 }
 
 // The demo's backdrop and actors, as the title shows them, drawn frame after
-// frame: every shortcut of the GL device (repeated vertices shaded once, a
-// repeated backdrop copied instead of drawn, a depth clear over a depth
-// already clear left out) must leave each frame's pixels
-// exactly as drawing everything gives them.
+// frame and presented: every shortcut of the GL device (repeated vertices
+// shaded once, a repeated backdrop copied instead of drawn) must leave each
+// frame's picture, and the capture the next frame takes of it, exactly as
+// drawing everything gives them.
 class CharaGlSameTest : public CharaGlTest {
  protected:
   CharaGlSameTest() : CharaGlTest(320, 180) {}
@@ -226,7 +227,10 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
   // but over a sprite; the rest turn and drift every frame.
   const Frame frames[] = {{0, false},    {0, false},    {0, false},   {0.5f, false},
                           {0.5f, false}, {0.5f, false}, {0.5f, true}, {0.5f, true}};
-  auto drawFrame = [&](int f, std::vector<uint32_t>* px) {
+  struct Shown {
+    std::vector<uint32_t> picture, capture;
+  };
+  auto drawFrame = [&](int f, Shown* shown) {
     ASSERT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0));
     ASSERT_TRUE(device->BeginScene());
     if (frames[f].spriteFirst) {
@@ -250,83 +254,51 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
     mgr->Draw(&camera);
     mgr->ClearReqChara();
     ASSERT_TRUE(device->EndScene());
-    ASSERT_TRUE(device->ReadBackBuffer(*px));
+    ASSERT_TRUE(device->Present(nullptr, nullptr));
+    // What is shown, and the next frame's capture of it (opaque).
+    ASSERT_TRUE(device->ReadBackBuffer(shown->picture));
+    ScreenShotHolder holder{device.get()};
+    gpu::Texture* cap = CaptureBackBuffer(&holder);
+    ASSERT_NE(cap, nullptr);
+    std::vector<uint32_t> texels;
+    ASSERT_TRUE(gpu::ReadTexture(cap, texels));
+    cap->Release();
+    for (uint32_t y = 0; y < 180; ++y)
+      for (uint32_t x = 0; x < 320; ++x) shown->capture.push_back(texels[size_t(y) * 512 + x]);
   };
   constexpr int kFrames = int(std::size(frames));
-  std::vector<std::vector<uint32_t>> plain(kFrames), fast(kFrames);
+  std::vector<Shown> plain(kFrames), fast(kFrames);
   gpu::SetSharedVertices(false);
   gpu::SetFirstDrawReuse(false);
-  gpu::SetDepthClearSkip(false);
   for (int f = 0; f < kFrames; ++f) drawFrame(f, &plain[size_t(f)]);
   EXPECT_EQ(gpu::FirstDrawsReused(device.get()), 0u);
-  EXPECT_EQ(gpu::DepthClearsSkipped(device.get()), 0u);
   gpu::SetSharedVertices(true);
   gpu::SetFirstDrawReuse(true);
-  gpu::SetDepthClearSkip(true);
   for (int f = 0; f < kFrames; ++f) drawFrame(f, &fast[size_t(f)]);
-  // The chara manager's depth clear follows the frame's whole clear with
-  // nothing drawn between, except under the sprite, which writes no depth.
-  EXPECT_EQ(gpu::DepthClearsSkipped(device.get()), uint64_t(kFrames));
   // The still sky is kept after its second frame and copied back on its
   // third; moved, it is drawn again, kept and copied back once more; over
   // the sprite it is drawn.
   EXPECT_EQ(gpu::FirstDrawsReused(device.get()), 2u);
   for (int f = 0; f < kFrames; ++f) {
-    ASSERT_EQ(plain[size_t(f)].size(), size_t(320 * 180));
-    size_t differ = 0;
-    for (size_t i = 0; i < plain[size_t(f)].size(); ++i) differ += plain[size_t(f)][i] != fast[size_t(f)][i];
+    const Shown &p = plain[size_t(f)], &q = fast[size_t(f)];
+    ASSERT_EQ(p.picture.size(), size_t(320 * 180));
+    size_t differ = 0, captured = 0;
+    for (size_t i = 0; i < p.picture.size(); ++i) {
+      differ += p.picture[i] != q.picture[i];
+      captured += p.capture[i] != (p.picture[i] | 0xFF000000u);
+    }
     EXPECT_EQ(differ, 0u) << "frame " << f;
+    EXPECT_EQ(captured, 0u) << "frame " << f;
+    EXPECT_EQ(q.capture, p.capture) << "frame " << f;
   }
-  EXPECT_NE(plain[5], plain[6]);  // the sprite shows
+  EXPECT_NE(plain[5].picture, plain[6].picture);  // the sprite shows
   sprite.reset();
   tex->Release();
   stage->Release();
   // The frames show the scene: the sky's colours, the actors over them.
-  std::set<uint32_t> colours(plain[0].begin(), plain[0].end());
+  std::set<uint32_t> colours(plain[0].picture.begin(), plain[0].picture.end());
   EXPECT_GT(colours.size(), 50u);
-  EXPECT_NE(plain[1], plain[2]);
-}
-
-// A depth clear is left out only over a depth that is already its value
-// all over; after a draw, at another value, or after part of the depth was
-// cleared to another value, it is done, and the picture is the same as
-// with every clear done.
-TEST_F(CharaGlSameTest, DepthClearsAreLeftOutOnlyOverUniformDepth) {
-  EffectHandles handles;
-  ASSERT_NO_FATAL_FAILURE(UseGameEffect(&handles));
-  std::vector<int32_t> charas;
-  ASSERT_NO_FATAL_FAILURE(LoadArt({&tools::art::kBoss, &tools::art::kCloud}, &charas));
-
-  // Each pass draws through the manager, whose Draw clears depth to 1 first;
-  // a clear wrongly left out would hide part of what the pass draws.
-  auto pass = [&](int32_t chara, float x, float z) {
-    mgr->AddReqChara(chara, Translation(x, 0, z), -1, 0, nullptr, 1, 1, 1, 1);
-    mgr->Draw(&camera);
-    mgr->ClearReqChara();
-  };
-  auto picture = [&](std::vector<uint32_t>* px) {
-    ASSERT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0));
-    ASSERT_TRUE(device->BeginScene());
-    pass(charas[0], 0, 0);    // left out: the whole clear just left depth 1
-    pass(charas[1], 0, -14);  // after a draw: the cloud behind the boss shows
-    ASSERT_TRUE(device->Clear(gpu::kClearZBuffer, 0, 0.0f, 0));
-    pass(charas[0], 3, 0);    // from 0 to 1
-    ASSERT_TRUE(device->Clear(gpu::kClearZBuffer, 0, 0.0f, 0));
-    ASSERT_TRUE(device->SetViewport({0, 0, 160, 90, 0.0f, 1.0f}));
-    ASSERT_TRUE(device->Clear(gpu::kClearZBuffer, 0, 1.0f, 0));
-    ASSERT_TRUE(device->SetViewport({0, 0, 320, 180, 0.0f, 1.0f}));
-    pass(charas[0], -3, 0);   // a quarter at 1, the rest at 0
-    ASSERT_TRUE(device->EndScene());
-    ASSERT_TRUE(device->ReadBackBuffer(*px));
-  };
-  std::vector<uint32_t> plain, fast;
-  gpu::SetDepthClearSkip(false);
-  picture(&plain);
-  EXPECT_EQ(gpu::DepthClearsSkipped(device.get()), 0u);
-  gpu::SetDepthClearSkip(true);
-  picture(&fast);
-  EXPECT_EQ(gpu::DepthClearsSkipped(device.get()), 1u);
-  EXPECT_EQ(plain, fast);
+  EXPECT_NE(plain[1].picture, plain[2].picture);
 }
 
 // The one-weight build of the effect draws what the four-weight build

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,27 @@ TEST(GpuLifetime, ReleasedBufferLeavesEveryDevicesStream) {
   gpu::ReleaseVertexDeclaration(decl);
   gpu::DestroyDevice(a);
   gpu::DestroyDevice(b);
+}
+
+// The draw state a device kept goes with it: a device made where a
+// destroyed one was starts with the default render states and no stream.
+TEST(GpuLifetime, ADeviceMadeWhereAnotherWasStartsAfresh) {
+  alignas(gpu::Device) unsigned char room[sizeof(gpu::Device)];
+  auto* a = new (room) gpu::Device(gpu::Backend::Recorder);
+  gpu::VertexBuffer* vb = gpu::CreateVertexBuffer(a, 36, gpu::kUsageWriteOnly);
+  gpu::VertexDecl* decl = gpu::CreateVertexDeclaration(a, kElements);
+  ASSERT_TRUE(vb && decl);
+  ASSERT_TRUE(gpu::SetVertexDeclaration(a, decl));
+  ASSERT_TRUE(gpu::SetStreamSource(a, 0, vb, 0, 12));
+  ASSERT_TRUE(gpu::SetRenderState(a, gpu::RenderState::CullMode, gpu::kCullNone));
+  ASSERT_TRUE(gpu::DrawPrimitive(a, gpu::PrimType::TriangleList, 0, 1));
+  a->~Device();
+  auto* b = new (room) gpu::Device(gpu::Backend::Recorder);
+  EXPECT_EQ(gpu::GetRenderState(b, gpu::RenderState::CullMode), uint32_t(gpu::kCullCcw));
+  EXPECT_FALSE(gpu::DrawPrimitive(b, gpu::PrimType::TriangleList, 0, 1));
+  b->~Device();
+  gpu::ReleaseVertexDeclaration(decl);
+  gpu::ReleaseVertexBuffer(vb);
 }
 
 bool HaveDisplay() {

@@ -106,9 +106,9 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   ids->titleSprite = b.Picture("title.psd", MakeTitlePsd(), "menu");
   b.Texture("cursor.psd", MakeCursorPsd());
   for (int i = 0; i < 4; ++i) ids->cursorSprites[i] = b.Sprite("cursor.psd", "cursor" + std::to_string(i + 1));
-  ids->cursorSound = b.Sound(kSeCursor.file, 9000, -1, 1);
-  ids->decideSound = b.Sound(kSeDecide.file, 9000, -1, 1);
-  ids->openingMusic = b.Sound(kBgmOpening.file, 8000, 0, -1);
+  ids->cursorSound = b.Sound(kSeCursor.file, 9730, -1, 1);
+  ids->decideSound = b.Sound(kSeDecide.file, 9860, -1, 1);
+  ids->openingMusic = b.Sound(kBgmOpening.file, kDemoMusicVolume, 0, -1);
 
   auto chara = [&](const std::string& name, const char* cls, const char* model, DemoPairs pairs,
                    DemoNeeds needs = {}, bool noScroll = false) {
@@ -186,9 +186,12 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   for (int i = 0; i < 8; ++i)
     raid.Place(raider, DemoAt(17.0f + 3.0f * float(i), i % 2 ? 3.5f : -3.5f, 0, 1.0f));
   raid.Place(swiftPass, DemoAt(19.0f, 6.0f, 0, 1.0f)).Place(swiftPass, DemoAt(23.0f, -6.2f, 0, 1.0f));
+  // Its music, started with the logo, fades out with it: the title starts
+  // it again from the top.
   opening.Actors("story")
       .Place(timer(caption1, 600), DemoAt(0, 0))
       .Place(timer(caption2, 11000), DemoAt(0, 0))
+      .Place(timer(k.musicFade, 17500), DemoAt(0, 0))
       .Place(timer(openingEnd, 20000), DemoAt(0, 0));
 
   // The title: the name and the menu over the dusk sky, the ship and its
@@ -209,6 +212,11 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   menu.flags[1] = true;
   const int32_t titleMenu = b.Chara(menu, {{}, {ids->titleSprite}, {}});
   const int32_t titleScroll = chara("title_scroll", cls::kScroll, nullptr, {{"F000", "-0.02"}});
+  // The flow starts music only with the logo; the title plays it on every
+  // visit. Same definition, same music track: over the opening's music (a
+  // decide cut the opening short) the start takes the track over, so one
+  // copy plays.
+  const int32_t titleMusic = chara("title_music", cls::kSoundPlay, nullptr, {{"I000", DemoNum(ids->openingMusic)}});
 
   DemoScene& title = b.Scene("title", DemoSkip::Title);
   ids->titleScene = title.index();
@@ -224,7 +232,8 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
       .Place(cogSpin, DemoPlace(2.5f, -1.4f, 0.0f, 1.4f, 0.0f, 10.0f))
       .Place(swiftSpin, DemoPlace(10.0f, 0.4f, 0.0f, 1.4f, 10.0f))
       .Place(bossSpin, DemoPlace(-11.0f, 3.2f, -12.0f, 0.55f, 0.0f, 15.0f))
-      .Place(titleScroll, DemoAt(0, 0));
+      .Place(titleScroll, DemoAt(0, 0))
+      .Place(titleMusic, DemoAt(0, 0));
   title.Actors("menu").Place(titleMenu, DemoAt(0, 0));
 
   b.Flow("I000", ids->openingScene);

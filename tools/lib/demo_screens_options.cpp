@@ -115,8 +115,8 @@ std::vector<uint8_t> MakeOptionsPsd() {
 void AddOptionsScreen(DemoBuilder& b) {
   b.Flow("I017", b.Picture("options.psd", MakeOptionsPsd(), "options"));
   const std::string sounds = kDemoSoundDir;
-  if (b.HasFile(sounds + art::kBgmOptions.file)) b.Flow("I025", b.Sound(art::kBgmOptions.file, 10000, 0, -1));
-  if (b.HasFile(sounds + art::kSeVolume.file)) b.Flow("I026", b.Sound(art::kSeVolume.file, 10000, -1, 1));
+  if (b.HasFile(sounds + art::kBgmOptions.file)) b.Flow("I025", b.Sound(art::kBgmOptions.file, kDemoMusicVolume, 0, -1));
+  if (b.HasFile(sounds + art::kSeVolume.file)) b.Flow("I026", b.Sound(art::kSeVolume.file, 9890, -1, 1));
 }
 
 }  // namespace tools
