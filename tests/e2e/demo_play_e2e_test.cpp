@@ -19,6 +19,8 @@
 #include "tests/support/game_window.h"
 #include "tests/support/proc.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/demo_screens.h"
+#include "tools/lib/demo_screens_ending.h"
 #include "tools/lib/demo_hud.h"
 
 namespace {
@@ -73,7 +75,7 @@ using bwtest::DemoLogo;
 using bwtest::DemoOpeningCaption;
 using bwtest::DemoTitleCursor;
 // The endings' "THE END".
-bool Ending(const WindowShot& t) { return t.Count(500, 460, 280, 60, BrassPixel) > 2000; }
+bool Ending(const WindowShot& t) { return t.Count(500, tools::kEndingWordsTop, 280, 60, BrassPixel) > 2000; }
 // "GAME OVER" under a dark red sky (the logo's name stands there too, under blue).
 bool GameOver(const WindowShot& t) {
   int r, g, b;
@@ -84,8 +86,9 @@ bool GameOver(const WindowShot& t) {
 bool NameEntry(const WindowShot& t) {
   return t.Count(676, 150, 12, 360, BrassPixel) > 1000 && t.Count(1206, 150, 12, 360, BrassPixel) > 1000;
 }
+// The top plates' words: SCORE in the middle, SHIPS on the right.
 bool Hud(const WindowShot& t) {
-  return t.Count(14, 12, 80, 26, BrassPixel) > 60 && t.Count(1120, 12, 80, 26, BrassPixel) > 60;
+  return t.Count(tools::kHudScorePlateX + 6, 12, 80, 26, BrassPixel) > 60 && t.Count(1120, 12, 80, 26, BrassPixel) > 60;
 }
 bool Warning(const WindowShot& t) { return t.Count(0, 272, 1280, 18, Stripe) > 4000; }
 bool BossGauge(const WindowShot& t) { return t.Count(280, 52, 720, 4, GaugeRed) > 400; }

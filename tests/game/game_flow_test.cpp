@@ -74,6 +74,17 @@ class GameFolder : public flowtest::GameFolder {
     ASSERT_TRUE(plat::CreateDirectories(dir));
     for (const auto& f : files) ASSERT_TRUE(plat::WriteWholeFile(dir + "/" + f.first, f.second.data(), f.second.size()));
   }
+  // The whole demo written into the game folder and started up to its
+  // opening.
+  [[nodiscard]] bool StartDemo() {
+    StageFiles({});
+    std::string error;
+    if (!tools::WriteDemo(root_, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return Start() && RunUntil(5);
+  }
   bool ReachTitle() {
     if (!RunUntil(5)) return false;
     for (int i = 0; i < 10; ++i) game_->RunFrame();  // the opening runs until a decide
@@ -369,11 +380,7 @@ TEST_F(GameFolder, TitleItemsWrapAndLead) {
 }
 
 TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
-  StageFiles({});
-  std::string error;
-  ASSERT_TRUE(tools::WriteDemo(root_, &error)) << error;
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(RunUntil(5));
+  ASSERT_TRUE(StartDemo());
   EXPECT_EQ(game_->InfoChara->Name, "BRASSWREN_INFO");
   EXPECT_EQ(game_->SceneId, 0);
   EXPECT_GT(game_->m_PlayRecord->GameChipList.size(), 5u);
@@ -384,16 +391,11 @@ TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-
 // The demo's title plays its music on every visit: over the opening's
 // (a decide cut it short) as the one copy on the music track, and again
 // after the ranking, when leaving the title has stopped every sound.
 TEST_F(GameFolder, DemoTitlePlaysItsMusicOnEveryVisitOnce) {
-  StageFiles({});
-  std::string error;
-  ASSERT_TRUE(tools::WriteDemo(root_, &error)) << error;
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(RunUntil(5));
+  ASSERT_TRUE(StartDemo());
   DS8_CSoundMgr* sound = game_->m_SoundMgr;
   const SoundDef* music = game_->m_SoundTable->GetDef(game_->FlowInt(34));
   ASSERT_NE(music, nullptr);

@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tools/lib/demo_screens.h"
+
 namespace bwtest {
 
 std::string ReadWholeFile(const std::string& path) {
@@ -45,7 +47,8 @@ bool DemoOpeningCaption(const WindowShot& t) {
          t.Count(400, 230, 480, 72, [](int r, int g, int b) { return r + g + b < 150; }) > 8000;
 }
 
-bool DemoTitleCursor(const WindowShot& t) { return t.Count(213, 588, 40, 38, BrassPixel) > 150; }
+// The arrow's image shows kArrowDrop below where the game draws it (592).
+bool DemoTitleCursor(const WindowShot& t) { return t.Count(213, 588 + tools::kArrowDrop, 40, 38, BrassPixel) > 150; }
 
 bool ReachDemoTitle(const std::function<WindowShot()>& take, const std::function<void()>& press,
                     const std::function<bool()>& running, int timeoutMs) {
