@@ -538,7 +538,8 @@ TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPictureAndHelpCard) {
       played += game_->m_FrameTimer->SpeedFactor() / 60.0f;
       const auto& req = game_->m_SpriteMgr->m_Req;
       for (int32_t k = 0; k < req.Count(); ++k)
-        if (req[k].id == cardId && (req[k].colour >> 24) == 0xFF && played < 10.0f) full += game_->m_FrameTimer->SpeedFactor() / 60.0f;
+        if (req[k].id == cardId && (req[k].colour >> 24) == 0xFF && played < 10.0f)
+          full += game_->m_FrameTimer->SpeedFactor() / 60.0f;
       for (const auto& b : batch->Batches())
         for (const auto& d : b.draws)
           if (card->m_Texture && d.texture == card->m_Texture)
@@ -611,7 +612,8 @@ TEST_P(DemoEnding, FinalScoreShownAndTheWreckClearOfIt) {
       // The digits stand 12 apart, the last at the font's place.
       const float x = tools::kFinalScoreX - 12.0f * float(6 - digits.size());
       EXPECT_TRUE(near(gpu::SpritePoint(d, 0, 0), x * sx, tools::kFinalScoreY * sy)) << digits.size();
-      EXPECT_TRUE(near(gpu::SpritePoint(d, 12, tools::kFinalDigitH), (x + 12) * sx, (tools::kFinalScoreY + tools::kFinalDigitH) * sy));
+      EXPECT_TRUE(near(gpu::SpritePoint(d, 12, tools::kFinalDigitH), (x + 12) * sx,
+                       (tools::kFinalScoreY + tools::kFinalDigitH) * sy));
       digits += char('0' + it->second);
     }
   EXPECT_EQ(plates, 1);
@@ -625,8 +627,8 @@ TEST_P(DemoEnding, FinalScoreShownAndTheWreckClearOfIt) {
     float x0, y0, x1, y1;
   };
   const Box keep[2] = {{float(l->left), float(l->top), float(l->left + l->width), float(l->top + l->height)},
-                       {float(tools::kFinalPlateX), float(tools::kFinalPlateY),
-                        float(tools::kFinalPlateX + tools::kFinalPlateW), float(tools::kFinalPlateY + tools::kFinalPlateH)}};
+                       {float(tools::kFinalPlateX), float(tools::kFinalPlateY), float(tools::kFinalPlateX + tools::kFinalPlateW),
+                        float(tools::kFinalPlateY + tools::kFinalPlateH)}};
   const DX9_CCamera* cam = rec_->Camera;
   ASSERT_NE(cam, nullptr);
   plat::Matrix vp;

@@ -207,7 +207,8 @@ TEST(DemoScreens, NameEntryCursorStandsOutOnEveryCell) {
   for (int32_t d = 0; d < 4; ++d) EXPECT_TRUE(Opaque(Picture::At(*g, g->left + 16, g->top + d))) << d;
   for (int32_t row = 0; row <= 10; ++row)
     for (int32_t col = row == 10 ? 14 : 0; col < 16; ++col) {
-      const int32_t x = int32_t(std::lround(tools::NameEntryCellX(col))), y = int32_t(std::lround(tools::NameEntryCellY(row)));
+      const int32_t x = int32_t(std::lround(tools::NameEntryCellX(col)));
+      const int32_t y = int32_t(std::lround(tools::NameEntryCellY(row)));
       const uint32_t under = Picture::At(*e, x + 16, y);
       EXPECT_GE(Contrast(Picture::At(*g, g->left + 16, g->top), under), 3.0) << col << "," << row;
     }

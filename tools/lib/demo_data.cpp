@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "game/game_main.h"
 #include "platform/files.h"
@@ -56,8 +57,8 @@ std::vector<uint8_t> MakeTitlePsd() {
   c.TextCentred(96, "BRASSWREN", 5.0f, kBrass, 0xC0000000);
   c.TextCentred(214, "- demo -", 1.5f, kCream, 0xC0000000);
   for (int i = 0; i < kTitleItems; ++i)
-    c.Text(kTitleCursorX[i] + kTitleWordGap, int32_t(kTitleCursorY) + kArrowDrop, kTitleWords[i], kTitleWordScale, kCream,
-           0xC0000000);
+    c.Text(kTitleCursorX[i] + kTitleWordGap, int32_t(kTitleCursorY) + kArrowDrop, kTitleWords[i], kTitleWordScale,
+           kCream, 0xC0000000);
   c.TextCentred(kTitleKeysY, "LEFT / RIGHT choose     Z decide     ESC quit", 0.9f, kCream, 0xC0000000);
   c.TextCentred(kTitleKeysY + 24, "in play:  ARROWS move   Z shot   X weapon   C next weapon   SPACE pause", 0.9f,
                 0xFFB0A890, 0xC0000000);
@@ -353,7 +354,8 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
        {"the Leviathan waits at the end of this stage", "only its glowing core can be hurt"}}};
   for (int i = 0; i < 3; ++i) {
     const std::string n = std::to_string(i + 1);
-    b->Flow(DemoKey('I', 8 + i), b->Picture("loading" + n + ".psd", MakeIntermissionPsd(texts[i], i + 1), "intermission"));
+    std::vector<uint8_t> loading = MakeIntermissionPsd(texts[i], i + 1);
+    b->Flow(DemoKey('I', 8 + i), b->Picture("loading" + n + ".psd", std::move(loading), "intermission"));
     b->Picture("caption" + n + ".psd", MakeStageTitlePsd(texts[i]), "title");
     b->Picture("card" + n + ".psd", MakeHelpCardPsd(texts[i].card), "card");
   }
