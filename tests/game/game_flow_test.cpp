@@ -12,6 +12,7 @@
 
 #include "framework/app.h"
 #include "framework/display_modes.h"
+#include "framework/frame_timer.h"
 #include "framework/file_manager.h"
 #include "framework/file_util.h"
 #include "framework/wnd_main.h"
@@ -192,9 +193,10 @@ TEST_F(GameFolder, StageFromTheArchiveWithoutTheFolder) {
 // restart, the next test here) must find the managers as the first one did:
 // the loaders and the sound threads running, only the archives the folder
 // holds now, the flow at its first state with none of the earlier run's
-// transitions (it ended blinking a cursor), the sound not paused (it ended
-// paused) and no start refused for a sound it started at the same time on
-// its clock.
+// transitions (it ended blinking a cursor), the frame timing measured anew
+// (each run's clock starts before the last one's end), the sound not paused
+// (it ended paused) and no start refused for a sound it started at the same
+// time on its clock.
 TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
   StageFiles({});
   tools::OggSpec tone;
@@ -202,6 +204,8 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
   PutFile("ArcFiles/STGData/sound/tone.ogg", tools::MakeOgg(tone));
   struct Run {
     int32_t stateAfterOneFrame = -1, level = -1, track = -1, pausedTracks = -1, transitions = -1;
+    uint32_t firstWaitMs = ~0u;  // on the clock
+    float firstSpeed = -1;
     bool played = false;
   };
   auto run = [&](const std::string& archive, const char* level) {
@@ -211,12 +215,17 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     f.name = kStgPath;
     f.data = Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I019", level}})});
     EXPECT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/" + archive, {f}));
+    clock_.Set(100000);
     if (!Start()) return r;
     r.pausedTracks = r.transitions = 0;
     for (int i = 0; i < GetSoundMgr()->GetTrackCount(); ++i)
       r.pausedTracks += GetSoundMgr()->GetTrack(i)->GetPauseRequest() ? 1 : 0;
     for (const auto& t : game_->m_FadeMgr->m_Reqs) r.transitions += t ? 1 : 0;
+    const uint32_t before = plat::TimeGetTime();
+    WaitFrame();
+    r.firstWaitMs = plat::TimeGetTime() - before;
     Frame();
+    r.firstSpeed = game_->m_FrameTimer->SpeedFactor();
     r.stateAfterOneFrame = game_->State;
     r.level = game_->FlowInt(19);
     clock_.ticking = false;
@@ -242,6 +251,8 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     SCOPED_TRACE(std::string(c.archive) + " " + c.level);
     const Run r = run(c.archive, c.level);
     EXPECT_EQ(r.stateAfterOneFrame, 1);
+    EXPECT_LE(r.firstWaitMs, 20u);  // one period from now, not the last run's schedule
+    EXPECT_EQ(r.firstSpeed, 0.0f);  // a first frame takes no time
     EXPECT_EQ(r.pausedTracks, 0);
     EXPECT_EQ(r.transitions, 0);
     EXPECT_EQ(r.level, atoi(c.level));
