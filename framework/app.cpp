@@ -6,21 +6,51 @@
 #include "framework/display_modes.h"
 #include "framework/error_box.h"
 #include "framework/file_manager.h"
+#include "framework/file_util.h"
+#include "framework/frame_timer.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
 #include "game/setting_table.h"
+#include "graphics/fade_mgr.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
+
+namespace {
+FramePacer& GamePacer() {
+  static FramePacer pacer;
+  return pacer;
+}
+}  // namespace
 
 void ShutdownThreads() {
   GetSoundMgr()->StopThreads();
   GetFileManager()->StopThreads();
 }
 
+namespace {
+
+// Every asset path is relative to the current folder: outside the game
+// folder nothing could load, and one line says where to start instead.
+bool InGameFolder() {
+  const std::string here = plat::CurrentDirectory();
+  if (IsGameFolder(here)) return true;
+  const std::string own = plat::ExecutableFolder();
+  plat::DebugOutput("BrassWren: no ArcFiles folder in " + plat::Utf8ToCp932(here) +
+                    ": start the game in its game folder, " +
+                    (!own.empty() && IsGameFolder(own) ? plat::Utf8ToCp932(own) : std::string("the one that holds ArcFiles")));
+  return false;
+}
+
+}  // namespace
+
 int WinMain() {
+  if (!InGameFolder()) return 1;
   if (!InitApplication()) {
     ErrorBox("初期化失敗!!");
     ShutdownThreads();
@@ -55,6 +85,18 @@ bool InitApplication() {
   PlayRecord* record = GetPlayRecord();
   SettingTable* settings = GetSettingTable();
   DisplayModeList* modes = GetDisplayModeList();
+  // A start-up after a shut-down in this process finds what the first one
+  // found: the flow at its first state with no transition of the earlier
+  // run, the frame timing measured from the next frame, and the threads the
+  // shut-down stopped running again (the managers started the first ones).
+  *game = Game_Main();
+  game->m_FadeMgr->m_Reqs.clear();
+  // Every singleton that holds a window or a GL device exists by now.
+  plat::LeaveDisplayAtExit();
+  game->m_FrameTimer->Restart();
+  GamePacer() = FramePacer();
+  GetFileManager()->Restart();
+  GetSoundMgr()->Restart();
 
   // 4-5. Settings and scores; their defaults when the files cannot be read.
   if (!game->LoadSetting()) game->ApplyDefaultSetting();
@@ -105,10 +147,7 @@ void FramePacer::Wait() {
   if (now < deadline) plat::SleepUntilMicros(deadline);
 }
 
-void WaitFrame() {
-  static FramePacer pacer;
-  pacer.Wait();
-}
+void WaitFrame() { GamePacer().Wait(); }
 
 bool MakeVersionStringFrom(const std::string& date, const std::string& time, std::string* out) {
   if (!out) return false;

@@ -176,6 +176,18 @@ void File_Loader::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+void File_Loader::Restart() {
+  if (thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = false;
+  }
+  // Archive handles of an earlier run: the archives may have been replaced
+  // since, and the mount that follows names them afresh.
+  archives_.clear();
+  thread_ = std::thread([this] { Run(); });
+}
+
 void File_Loader::SetBaseFolder(const std::string& base) {
   std::lock_guard<std::mutex> lock(mu_);
   base_ = base.empty() ? "." : base;
@@ -329,7 +341,15 @@ File_Request* File_Manager::RequestSync(int channel, std::string_view path) {
 
 void File_Manager::StopThreads() {
   for (auto& l : loaders_) l->Stop();
-  stopped_.store(true, std::memory_order_release);
+}
+
+void File_Manager::Restart() {
+  bool stopped = false;
+  for (auto& l : loaders_) stopped = stopped || !l->Running();
+  if (!stopped) return;
+  // Before the loaders run: none of them is reading an entry.
+  if (index_) index_->Clear();
+  for (auto& l : loaders_) l->Restart();
 }
 
 void File_Manager::SetBaseFolder(const std::string& base) {

@@ -119,6 +119,10 @@ class File_Loader {
 
   void Push(File_Request* req);
   void Stop();  // idempotent; queued requests stay with their requesters
+  // Starts the thread again after a Stop (a start-up after a shut-down);
+  // requests still queued are served in order. Nothing when it runs.
+  void Restart();
+  bool Running() const { return thread_.joinable(); }
   void SetBaseFolder(const std::string& base);
 
   // Loader-thread work, public for tests that drive a stopped loader.
@@ -162,6 +166,9 @@ class File_Manager {
   // Request, then wait until done.
   File_Request* RequestSync(int channel, std::string_view path);
   void StopThreads();  // stops and joins the four loaders; idempotent
+  // A start-up after StopThreads: the archive index is emptied for the
+  // mount that follows, then the loaders run again. Nothing while they run.
+  void Restart();
 
   void SetLoadMode(int32_t mode) { loadMode_->store(mode, std::memory_order_release); }
   int32_t LoadMode() const { return loadMode_->load(std::memory_order_acquire); }
@@ -172,7 +179,6 @@ class File_Manager {
   std::atomic<int32_t>* loadMode_;
   File_ArcIndex* index_;
   std::unique_ptr<File_Loader> loaders_[kFileChannels];
-  std::atomic<bool> stopped_{false};
 };
 
 File_Manager* GetFileManager();

@@ -3,6 +3,7 @@
 #include "framework/framework.h"
 #include "graphics/chara_mgr.h"
 #include "graphics/sprite_mgr.h"
+#include "platform/files.h"
 #include "platform/find.h"
 
 bool GetFileList(const std::string& folder, std::vector<std::string>* names) {
@@ -15,6 +16,8 @@ bool GetFileList(const std::string& folder, std::vector<std::string>* names) {
   }
   return true;
 }
+
+bool IsGameFolder(const std::string& folder) { return !plat::ResolveAssetFolder("ArcFiles", folder).empty(); }
 
 bool IsLoading(Framework* fw) {
   return fw->m_SpriteMgr->IsLoading() || fw->m_CharaMgr->IsModelLoading() ||

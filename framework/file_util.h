@@ -1,5 +1,5 @@
-// Folder listing for finding the stage file, and the "still loading?" test
-// the game flow asks.
+// Folder listing for finding the stage file, the game-folder test both
+// programs make at start, and the "still loading?" test the game flow asks.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,6 +11,10 @@ class Framework;
 // subfolder whose only attribute is the directory one. False, list
 // untouched, when the folder cannot be searched.
 bool GetFileList(const std::string& folder, std::vector<std::string>* names);
+
+// Whether folder (UTF-8) is a game folder: one holding the game's data, an
+// ArcFiles folder (any letter case).
+bool IsGameFolder(const std::string& folder);
 
 // True while the sprite manager or the chara manager (models, motions) has
 // loads queued or in progress.

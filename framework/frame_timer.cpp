@@ -20,6 +20,14 @@ void FrameTimer::Tick() {
   m_PrevTick = now;
 }
 
+void FrameTimer::Restart() {
+  m_Rate = m_AverageRate = 0.0f;
+  m_SpeedFactor = 1.0f;
+  m_Ticked = m_AvgStarted = false;
+  m_RateSum = 0.0f;
+  m_RateCount = 0;
+}
+
 void FrameTimer::UpdateAverage() {
   uint32_t now = plat::TimeGetTime();
   if (!m_AvgStarted) {

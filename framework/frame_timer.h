@@ -11,6 +11,9 @@ class FrameTimer {
 
   void Tick();
   void UpdateAverage();
+  // The next Tick measures as the first one did (a start-up after a
+  // shut-down; the clock may have changed since the last frame).
+  void Restart();
   float SpeedFactor() const { return m_SpeedFactor; }
 
   float m_Rate = 0.0f;          // frames per second of the last frame

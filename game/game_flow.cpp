@@ -24,8 +24,6 @@ constexpr int32_t kOpeningMusic = 34;
 
 constexpr uint32_t kLogoMs = 5000;
 constexpr uint32_t kTitleIdleMs = 35000;
-constexpr float kTitleCursorX[4] = {217, 478, 662, 940};
-constexpr float kTitleCursorY = 592;
 
 // The title menu's items in order and the states they lead to.
 constexpr int32_t kTitleTargets[4] = {28, 13, 23, kStateQuit};

@@ -18,6 +18,12 @@ class DX9_CChara;
 
 constexpr int32_t kStateQuit = 61;
 
+// Where the title menu's cursor is drawn for each item (pixels of the 1280 x
+// 720 picture); the title picture places its words to match.
+inline constexpr int32_t kTitleItems = 4;
+inline constexpr float kTitleCursorX[kTitleItems] = {217, 478, 662, 940};
+inline constexpr float kTitleCursorY = 592;
+
 // The options menu cursors, cleared by the game-data load.
 struct OptionCursors {
   int32_t Row = 0;

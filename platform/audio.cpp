@@ -170,9 +170,30 @@ bool AudioDevice::SetPrimaryFormat(const AudioFormat& format) {
     open_ = true;
     return true;
   }
+  std::string why;
+  if (!OpenSdl(&why)) {
+    // No output to open (no sound card, no sound server): the game still
+    // plays, silently, through SDL's dummy output, whose clock moves every
+    // buffer's cursor as a real device would.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::string dummyWhy;
+    bool silent = OpenSdl(&dummyWhy);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!silent) {
+      SetFailureCause(why);
+      return false;
+    }
+    DebugOutput(why + ": no sound device, the game plays silently");
+  }
+  open_ = true;
+  SDL_PauseAudioDevice(sdl_device_, 0);
+  return true;
+}
+
+bool AudioDevice::OpenSdl(std::string* why) {
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      SetFailureCause("audio: " + Utf8ToCp932(SDL_GetError()));
+      *why = "audio: " + Utf8ToCp932(SDL_GetError());
       return false;
     }
     sdl_inited_ = true;
@@ -188,13 +209,11 @@ bool AudioDevice::SetPrimaryFormat(const AudioFormat& format) {
   // No changes allowed: SDL converts to whatever the hardware wants.
   sdl_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (sdl_device_ == 0) {
-    SetFailureCause("audio: " + Utf8ToCp932(SDL_GetError()));
+    *why = "audio: " + Utf8ToCp932(SDL_GetError());
     if (sdl_inited_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl_inited_ = false;
     return false;
   }
-  open_ = true;
-  SDL_PauseAudioDevice(sdl_device_, 0);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -97,7 +98,9 @@ class AudioDevice {
 
   AudioBackend Backend() const { return backend_; }
   // Opens the output in this format (44.1 kHz stereo 16-bit only). The SDL
-  // backend opens its device here and starts the audio callback.
+  // backend opens its device here and starts the audio callback; when no
+  // output can be opened it plays into SDL's dummy output (silently, with
+  // one line on the debug output naming the cause).
   bool SetPrimaryFormat(const AudioFormat& format);
   bool IsOpen() const { return open_; }
   void Close();
@@ -117,6 +120,8 @@ class AudioDevice {
  private:
   friend class AudioBuffer;
   static void SdlCallback(void* user, uint8_t* stream, int len);
+  // SDL's audio start and the device open; false with *why.
+  bool OpenSdl(std::string* why);
 
   AudioBackend backend_;
   bool open_ = false;

@@ -33,6 +33,31 @@ uint32_t TimeGetTime() { return g_clock.load(std::memory_order_acquire)->Now(); 
 void SleepMs(uint32_t ms) { g_clock.load(std::memory_order_acquire)->Sleep(ms); }
 void SleepRealMs(uint32_t ms) { g_steady.Sleep(ms); }
 uint64_t TimeMicros() { return g_clock.load(std::memory_order_acquire)->NowUs(); }
+
+void WaitOnClock(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t ms,
+                 const std::function<bool()>& woken) {
+  g_clock.load(std::memory_order_acquire)->WaitFor(cv, lock, ms, woken);
+}
+
+void Clock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t ms,
+                    const std::function<bool()>& woken) {
+  if (ms < 0)
+    cv.wait(lock, woken);
+  else
+    cv.wait_for(lock, std::chrono::milliseconds(ms), woken);
+}
+
+void FakeClock::WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t ms,
+                        const std::function<bool()>& woken) {
+  if (ms < 0) {
+    cv.wait(lock, woken);
+    return;
+  }
+  // Advance wakes nobody: look at the time again every real millisecond.
+  const uint32_t start = Now();
+  while (!woken() && Now() - start < uint32_t(ms) && g_clock.load(std::memory_order_acquire) == this)
+    cv.wait_for(lock, std::chrono::milliseconds(1));
+}
 void SleepUntilMicros(uint64_t t) { g_clock.load(std::memory_order_acquire)->SleepUntilUs(t); }
 
 }  // namespace plat

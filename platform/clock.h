@@ -2,7 +2,10 @@
 // FakeClock whose time only moves when they say so (or when code sleeps).
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace plat {
 
@@ -17,6 +20,11 @@ class Clock {
     const uint64_t now = NowUs();
     if (t > now) Sleep(uint32_t((t - now + 999u) / 1000u));
   }
+  // A background thread's wait on cv (lock held) until woken() or until ms
+  // have passed (ms < 0: no limit). In real time unless a clock says
+  // otherwise.
+  virtual void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t ms,
+                       const std::function<bool()>& woken);
 
  protected:
   ~Clock() = default;
@@ -32,13 +40,22 @@ void SleepUntilMicros(uint64_t t);
 // A real sleep whatever clock is installed: for background threads, whose
 // polling must not move a test's fake time on.
 void SleepRealMs(uint32_t ms);
+// Clock::WaitFor of the installed clock: a thread's wait for work, woken by
+// whoever gives it work or by the end of its own timer.
+void WaitOnClock(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t ms,
+                 const std::function<bool()>& woken);
 
 // Time stands still until Advance; Sleep advances it by the slept amount.
+// A timed WaitFor ends when the fake time has passed it (or, since nothing
+// else moves it, once this clock is no longer the installed one): a thread
+// waiting on it runs only when woken, until the test moves the time on.
 class FakeClock final : public Clock {
  public:
   explicit FakeClock(uint32_t start = 1000) : now_(start) {}
   uint32_t Now() override { return now_.load(std::memory_order_acquire); }
   void Sleep(uint32_t ms) override { Advance(ms); }
+  void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t ms,
+               const std::function<bool()>& woken) override;
   void Advance(uint32_t ms) { now_.fetch_add(ms, std::memory_order_acq_rel); }
   void Set(uint32_t t) { now_.store(t, std::memory_order_release); }
 

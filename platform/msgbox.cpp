@@ -1,23 +1,99 @@
 #include "platform/msgbox.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <new>
 
 #include "platform/text.h"
+#include "platform/window.h"
 
 namespace plat {
 namespace {
+
+// SDL's X11 box is a child process that SDL forks and waits for, and SDL's
+// own SIGTERM and SIGINT handlers only queue a quit, so a box would outlive
+// a termination request. While a box is up these signals end its child (the
+// box returns its safe answer) and then go on to the handler they had. The
+// child's pid reaches the signal handler through a shared page; a child
+// that starts after the request ends at once, and one whose parent dies
+// goes with it.
+struct BoxChild {
+  std::atomic<pid_t> pid{0};
+  std::atomic<int> ending{0};
+};
+BoxChild* g_child = nullptr;  // MAP_SHARED: the same page in the box's child
+std::atomic<bool> g_inBox{false};
+pid_t g_boxParent = 0;
+std::atomic<int> g_endSignal{0};  // once set, no more boxes
+
+void OnTerminate(int sig) {
+  g_endSignal.store(sig);
+  g_child->ending.store(1);
+  pid_t child = g_child->pid.load();
+  if (child > 0) ::kill(child, SIGKILL);
+}
+
+// In every child forked while a box is up (SDL's box).
+void InBoxChild() {
+  if (!g_inBox.load()) return;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGINT, SIG_DFL);
+  g_child->pid.store(::getpid());
+  if (g_child->ending.load() || ::getppid() != g_boxParent) ::_exit(1);
+}
+
+bool PrepareBoxChild() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* page = ::mmap(nullptr, sizeof(BoxChild), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return;
+    g_child = new (page) BoxChild;
+    ::pthread_atfork(nullptr, nullptr, InBoxChild);
+  });
+  return g_child != nullptr;
+}
+
+// Shows the box with SIGTERM and SIGINT ending it; -1 when it could not be
+// shown or was ended.
+int ShowEndable(const SDL_MessageBoxData& data, int* pressed) {
+  if (!PrepareBoxChild()) return SDL_ShowMessageBox(&data, pressed);
+  g_child->pid.store(0);
+  g_child->ending.store(0);
+  g_boxParent = ::getpid();
+  struct sigaction mine {}, oldTerm{}, oldInt{};
+  mine.sa_handler = OnTerminate;
+  sigemptyset(&mine.sa_mask);
+  ::sigaction(SIGTERM, &mine, &oldTerm);
+  ::sigaction(SIGINT, &mine, &oldInt);
+  g_inBox.store(true);
+  int rc = g_endSignal.load() ? -1 : SDL_ShowMessageBox(&data, pressed);
+  g_inBox.store(false);
+  ::sigaction(SIGTERM, &oldTerm, nullptr);
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  g_child->pid.store(0);
+  // The request goes on where it would have gone without the box.
+  if (int sig = g_endSignal.load()) ::raise(sig);
+  return rc;
+}
 
 class DefaultMsgBoxSink final : public MsgBoxSink {
  public:
   MsgBoxResult Show(std::string_view text, std::string_view caption, MsgBoxKind kind) override {
     std::string t = Cp932ToUtf8(text), c = Cp932ToUtf8(caption);
     std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      return kind == MsgBoxKind::YesNo ? MsgBoxResult::No : MsgBoxResult::Ok;
-    }
+    const MsgBoxResult safe = kind == MsgBoxKind::YesNo ? MsgBoxResult::No : MsgBoxResult::Ok;
+    // One box at a time; while the game ends, none holds the end up. A box
+    // needs a display: without one the message is on stderr only.
+    std::lock_guard<std::mutex> lock(mu_);
+    if (g_endSignal.load() || !EnsureSdlVideo() || !HasSdlScreen()) return safe;
     SDL_MessageBoxButtonData buttons[2];
     int n = 0;
     if (kind == MsgBoxKind::YesNo) {
@@ -34,12 +110,13 @@ class DefaultMsgBoxSink final : public MsgBoxSink {
     data.numbuttons = n;
     data.buttons = buttons;
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-      return kind == MsgBoxKind::YesNo ? MsgBoxResult::No : MsgBoxResult::Ok;
-    }
+    if (ShowEndable(data, &pressed) != 0) return safe;
     if (kind == MsgBoxKind::YesNo) return pressed == 1 ? MsgBoxResult::Yes : MsgBoxResult::No;
     return MsgBoxResult::Ok;
   }
+
+ private:
+  std::mutex mu_;
 };
 
 class StderrDebugSink final : public DebugSink {

@@ -1,9 +1,14 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -12,6 +17,9 @@
 #include "platform/gpu_gl.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
+
+// Last: Xlib's macros (None, Bool, Status, Window) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace plat {
 
@@ -92,20 +100,67 @@ void PumpSdl() {
 void SetWindowBackend(WindowBackend backend) { g_backend.store(backend); }
 WindowBackend GetWindowBackend() { return g_backend.load(); }
 
+namespace {
+
+bool ScreenlessDriver(const char* driver) {
+  return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Xlib's own I/O-error handler calls exit(): the exit handlers would then
+// destroy the window and the GL device through SDL, which waits on the dead
+// connection for ever. This one says so on stderr and leaves at once,
+// touching nothing of the display. SDL's message box is a forked child of
+// ours: it has this handler too.
+int DisplayLost(Display* display) {
+  char line[512];
+  const char* name = display ? XDisplayString(display) : nullptr;
+  int n = std::snprintf(line, sizeof line, "%s: the connection to the display %s is lost; ending\n",
+                        program_invocation_short_name, name && *name ? name : "(unknown)");
+  if (n > 0) (void)!::write(STDERR_FILENO, line, std::min(size_t(n), sizeof line - 1));
+  ::_exit(1);
+}
+
+std::atomic<bool> g_exiting{false};
+
+}  // namespace
+
+void LeaveDisplayAtExit() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit([] { g_exiting.store(true); }); });
+}
+
+bool ProcessExiting() { return g_exiting.load(); }
+
 bool EnsureSdlVideo() {
   std::lock_guard<std::mutex> lock(g_videoMu);
   if (g_videoState == 0) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      g_videoState = 1;
-    } else {
-      g_videoState = -1;
-      std::string why = "video: " + Utf8ToCp932(SDL_GetError());
+    // Before SDL opens the display (and again after, in case it set its own).
+    XSetIOErrorHandler(DisplayLost);
+    std::string why;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      why = "video: " + Utf8ToCp932(SDL_GetError());
+    } else if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+               (!asked || !*asked) && ScreenlessDriver(SDL_GetCurrentVideoDriver())) {
+      // When no display answers SDL falls back to a driver without a
+      // screen; the game takes one only when asked for it.
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      const char* display = std::getenv("DISPLAY");
+      why = std::string("video: cannot open the display ") +
+            (display && *display ? Utf8ToCp932(display) : std::string("(DISPLAY is not set)"));
+    }
+    XSetIOErrorHandler(DisplayLost);
+    g_videoState = why.empty() ? 1 : -1;
+    if (!why.empty()) {
       DebugOutput(why);
       SetFailureCause(why);
     }
   }
   return g_videoState == 1;
+}
+
+bool HasSdlScreen() {
+  return SDL_WasInit(SDL_INIT_VIDEO) && !ScreenlessDriver(SDL_GetCurrentVideoDriver());
 }
 
 Window* CreateWindow(const WindowDesc& desc) {
@@ -171,7 +226,8 @@ void DestroyWindow(Window* window) {
                                  [&](const Msg& m) { return m.window == window; }),
                   g_queue.end());
   }
-  if (window->sdl) {
+  // At exit the display server takes the window back with the connection.
+  if (window->sdl && !ProcessExiting()) {
     gpu::gl::WindowGoingAway(window->sdl);
     SDL_DestroyWindow(window->sdl);
   }

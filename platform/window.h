@@ -98,7 +98,23 @@ void GetScreenSize(int32_t* w, int32_t* h);
 // frame outside the client area here, so the outer size is the client size.
 void AdjustWindowRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
-// Starts the SDL video subsystem once (thread-safe); false without a display.
+// Registers, once, an exit handler from which on no window or GL device is
+// destroyed through SDL any more: at exit the display server takes them back
+// with the connection, and a display that is gone would keep SDL waiting for
+// ever. Call it once the static objects that hold them exist: exit handlers
+// run in the reverse order of their registration, so it runs before their
+// destructors.
+void LeaveDisplayAtExit();
+// From the start of the exit on, after LeaveDisplayAtExit.
+bool ProcessExiting();
+
+// Starts the SDL video subsystem once (thread-safe); false without a display
+// (SDL's drivers without a screen, offscreen and dummy, only when
+// SDL_VIDEODRIVER asks for them), the cause set and said once.
+// It also sets Xlib's I/O-error handler: a display that goes away under the
+// running process ends it at once (status 1, one line on stderr).
 bool EnsureSdlVideo();
+// Whether SDL's video runs on a real screen (not offscreen or dummy).
+bool HasSdlScreen();
 
 }  // namespace plat

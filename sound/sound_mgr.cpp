@@ -12,7 +12,7 @@
 
 DS8_CSoundTrack::DS8_CSoundTrack(plat::AudioDevice* device, const std::atomic<float>* master,
                                  const std::atomic<float>* group, bool start_thread)
-    : m_Device(device), m_Master(master), m_Group(group) {
+    : m_Device(device), m_Threaded(start_thread), m_Master(master), m_Group(group) {
   if (start_thread) m_Thread = std::thread(&DS8_CSoundTrack::ThreadProc, this);
 }
 
@@ -97,11 +97,10 @@ int32_t DS8_CSoundTrack::IdleWaitMs() const {
 void DS8_CSoundTrack::WaitForWork() {
   const int32_t ms = IdleWaitMs();
   std::unique_lock<std::mutex> lock(m_WakeLock);
-  auto woken = [this] { return m_WakeFlag || m_Exit.load(std::memory_order_acquire) != 0; };
-  if (ms < 0)
-    m_WakeCv.wait(lock, woken);
-  else
-    m_WakeCv.wait_for(lock, std::chrono::milliseconds(ms), woken);
+  // The timer runs on the installed clock: on a test's fake clock standing
+  // still only a wake ends the wait.
+  plat::WaitOnClock(m_WakeCv, lock, ms,
+                    [this] { return m_WakeFlag || m_Exit.load(std::memory_order_acquire) != 0; });
   m_WakeFlag = false;
 }
 
@@ -224,6 +223,7 @@ void DS8_CSoundTrack::Pass() {
 void DS8_CSoundTrack::ThreadProc() {
   while (!m_Exit.load(std::memory_order_acquire)) {
     Pass();
+    m_Passes.fetch_add(1, std::memory_order_release);
     WaitForWork();
   }
   Close();
@@ -234,6 +234,17 @@ void DS8_CSoundTrack::StopThread() {
   m_Exit.store(1, std::memory_order_release);
   Wake();
   if (m_Thread.joinable()) m_Thread.join();
+}
+
+void DS8_CSoundTrack::RestartThread() {
+  if (!m_Threaded || m_Thread.joinable()) return;
+  m_Command.store(kCmdNone, std::memory_order_release);
+  m_CmdRequest = nullptr;
+  m_Active.store(0, std::memory_order_release);
+  m_Def.store(nullptr, std::memory_order_release);
+  m_PauseRequest.store(0, std::memory_order_release);
+  m_Exit.store(0, std::memory_order_release);
+  m_Thread = std::thread(&DS8_CSoundTrack::ThreadProc, this);
 }
 
 bool DS8_CSoundTrack::FillHalf(int half) {
@@ -366,6 +377,17 @@ void DS8_CSoundMgr::StopThreads() {
   for (int i = 0; i < GetTrackCount(); ++i) m_Tracks[static_cast<size_t>(i)]->StopThread();
   m_CacheExit.store(1, std::memory_order_release);
   if (m_CacheThread.joinable()) m_CacheThread.join();
+}
+
+void DS8_CSoundMgr::Restart() {
+  if (!m_Options.threads || m_CacheThread.joinable()) return;
+  // Every track first: a command posted while stopped may name a cached file.
+  for (int i = 0; i < GetTrackCount(); ++i) m_Tracks[static_cast<size_t>(i)]->RestartThread();
+  ClearCache();
+  m_RecentStarts.clear();
+  m_ScanStarted = false;
+  m_CacheExit.store(0, std::memory_order_release);
+  m_CacheThread = std::thread(&DS8_CSoundMgr::CacheProc, this);
 }
 
 DS8_CSoundTrack* DS8_CSoundMgr::GetTrack(int index) {

@@ -90,7 +90,13 @@ class DS8_CSoundTrack {
   void Pass();
   // How long the thread may sleep after a pass, in ms; -1: until woken.
   int32_t IdleWaitMs() const;
+  // Passes the thread has run; once it stops growing the thread sleeps.
+  uint32_t GetPasses() const { return m_Passes.load(std::memory_order_acquire); }
   void StopThread();  // exit flag, join; idempotent
+  // The thread again after a StopThread (a start-up after a shut-down), the
+  // track idle and not paused: a command posted while it was stopped is
+  // dropped. Nothing for a track that runs or never had one.
+  void RestartThread();
   bool HasThread() const { return m_Thread.joinable(); }
 
   // Refills half h (0 or 1); true when the end of the data has been reached.
@@ -119,7 +125,9 @@ class DS8_CSoundTrack {
   uint32_t m_BufferBytes = 0;
   std::unique_ptr<OggStream> m_Stream;
   std::unique_ptr<OggMemSource> m_Source;
+  bool m_Threaded = false;
   std::atomic<uint8_t> m_Exit{0};
+  std::atomic<uint32_t> m_Passes{0};
   std::atomic<uint32_t> m_Active{0};  // generation of the accepted start, 0 none
   bool m_EndOfData = false;
   std::atomic<File_Request*> m_Request{nullptr};
@@ -188,6 +196,11 @@ class DS8_CSoundMgr {
   float GetSeVolume() const { return m_SeVolume.load(); }
   // Ends and joins the track threads, then the cache thread; idempotent.
   void StopThreads();
+  // A start-up after StopThreads: the threads run again (a manager made
+  // without threads stays without), and the files and start times of the
+  // earlier run are forgotten (the folder and the clock may have changed).
+  // Nothing while the threads run.
+  void Restart();
 
   int Play(const std::string& file, const SoundDef* def, int32_t track, int32_t loops,
            int32_t volume);

@@ -19,6 +19,8 @@
 #include "tests/support/game_window.h"
 #include "tests/support/proc.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/demo_screens.h"
+#include "tools/lib/demo_screens_ending.h"
 #include "tools/lib/demo_hud.h"
 
 namespace {
@@ -69,18 +71,11 @@ int64_t ReadScore(const WindowShot& s) {
 
 // What the screen shows. Decides are pressed only on screens seen to want
 // them: one held into the title's first frame would start a game.
-bool Logo(const WindowShot& t) {
-  int r, g, b;
-  t.Pixel(640, 650, &r, &g, &b);
-  return b > r + 20 && t.Count(400, 240, 480, 120, BrassPixel) > 2000;
-}
-bool OpeningCaption(const WindowShot& t) {
-  return t.Count(400, 230, 480, 72, BrassPixel) > 1500 &&
-         t.Count(400, 230, 480, 72, [](int r, int g, int b) { return r + g + b < 150; }) > 8000;
-}
-bool TitleCursor(const WindowShot& t) { return t.Count(213, 588, 40, 38, BrassPixel) > 150; }
+using bwtest::DemoLogo;
+using bwtest::DemoOpeningCaption;
+using bwtest::DemoTitleCursor;
 // The endings' "THE END".
-bool Ending(const WindowShot& t) { return t.Count(500, 460, 280, 60, BrassPixel) > 2000; }
+bool Ending(const WindowShot& t) { return t.Count(500, tools::kEndingWordsTop, 280, 60, BrassPixel) > 2000; }
 // "GAME OVER" under a dark red sky (the logo's name stands there too, under blue).
 bool GameOver(const WindowShot& t) {
   int r, g, b;
@@ -91,8 +86,9 @@ bool GameOver(const WindowShot& t) {
 bool NameEntry(const WindowShot& t) {
   return t.Count(676, 150, 12, 360, BrassPixel) > 1000 && t.Count(1206, 150, 12, 360, BrassPixel) > 1000;
 }
+// The top plates' words: SCORE in the middle, SHIPS on the right.
 bool Hud(const WindowShot& t) {
-  return t.Count(14, 12, 80, 26, BrassPixel) > 60 && t.Count(1120, 12, 80, 26, BrassPixel) > 60;
+  return t.Count(tools::kHudScorePlateX + 6, 12, 80, 26, BrassPixel) > 60 && t.Count(1120, 12, 80, 26, BrassPixel) > 60;
 }
 bool Warning(const WindowShot& t) { return t.Count(0, 272, 1280, 18, Stripe) > 4000; }
 bool BossGauge(const WindowShot& t) { return t.Count(280, 52, 720, 4, GaugeRed) > 400; }
@@ -154,15 +150,15 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
   while (!late()) {
     s = win_.Take();
     keep("start");
-    if (s.ok() && TitleCursor(s)) break;
-    if (s.ok() && (Logo(s) || OpeningCaption(s))) win_.Press("z", "0.4");
+    if (s.ok() && DemoTitleCursor(s)) break;
+    if (s.ok() && (DemoLogo(s) || DemoOpeningCaption(s))) win_.Press("z", "0.4");
     bwtest::SleepMs(300);
   }
-  ASSERT_TRUE(TitleCursor(s)) << Log();
+  ASSERT_TRUE(DemoTitleCursor(s)) << Log();
   mark("title");
   for (int i = 0; i < 3; ++i) {
     win_.Press("z", "0.4");
-    if (win_.WaitFor([](const WindowShot& t) { return !TitleCursor(t); }, &s, 4000)) break;
+    if (win_.WaitFor([](const WindowShot& t) { return !DemoTitleCursor(t); }, &s, 4000)) break;
   }
 
   // The stages: fire held, the ship swept up and down. A stage is a run of
@@ -225,14 +221,14 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
     s = win_.Take();
     keep("end");
     if (!s.ok()) continue;
-    if (TitleCursor(s)) break;
+    if (DemoTitleCursor(s)) break;
     ending = ending || Ending(s);
     nameEntry = nameEntry || NameEntry(s);
     gameOver = gameOver || GameOver(s);
     if (Ending(s) || NameEntry(s) || GameOver(s)) win_.Press("z", "0.3");
     bwtest::SleepMs(300);
   }
-  ASSERT_TRUE(TitleCursor(s)) << "not back on the title\n" << Log();
+  ASSERT_TRUE(DemoTitleCursor(s)) << "not back on the title\n" << Log();
   mark("title again");
   EXPECT_TRUE(ending) << "no ending";
   EXPECT_TRUE(nameEntry) << "no name entry";
@@ -271,11 +267,11 @@ TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
   const long long deadline = bwtest::NowMs() + 120000;
   while (bwtest::NowMs() < deadline && proc_.Running()) {
     s = win_.Take();
-    if (s.ok() && TitleCursor(s)) break;
-    if (s.ok() && (Logo(s) || OpeningCaption(s))) win_.Press("z", "0.4");
+    if (s.ok() && DemoTitleCursor(s)) break;
+    if (s.ok() && (DemoLogo(s) || DemoOpeningCaption(s))) win_.Press("z", "0.4");
     bwtest::SleepMs(300);
   }
-  ASSERT_TRUE(TitleCursor(s)) << Log();
+  ASSERT_TRUE(DemoTitleCursor(s)) << Log();
   for (int i = 0; i < 3; ++i) {
     win_.Press("z", "0.4");
     if (win_.WaitFor(Hud, &s, 20000)) break;
@@ -283,15 +279,15 @@ TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
   EXPECT_TRUE(Hud(s)) << "no stage 1\n" << Log();
   // Pause (Esc), and quit to the title with the pause menu's second item
   // (again when a press was missed), then Esc.
-  for (int i = 0; i < 4 && !TitleCursor(s); ++i) {
+  for (int i = 0; i < 4 && !DemoTitleCursor(s); ++i) {
     win_.Press("Escape", "0.3");
     bwtest::SleepMs(1500);
     win_.Press("Down", "0.2");
     bwtest::SleepMs(500);
     win_.Press("z", "0.3");
-    win_.WaitFor(TitleCursor, &s, 20000);
+    win_.WaitFor(DemoTitleCursor, &s, 20000);
   }
-  ASSERT_TRUE(TitleCursor(s)) << Log();
+  ASSERT_TRUE(DemoTitleCursor(s)) << Log();
   EXPECT_EQ(win_.EscapeAndWait(), 0) << Log();
   EXPECT_NE(Log().find("wren.qob"), std::string::npos) << Log();
 }

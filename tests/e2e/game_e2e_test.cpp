@@ -2,6 +2,13 @@
 // the running window and its end, and of a start-up that cannot go on.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -9,12 +16,19 @@
 #include <vector>
 
 #include "tests/support/game_files.h"
+#include "tests/support/game_window.h"
 #include "tests/support/proc.h"
+#include "framework/app.h"
+#include "framework/wnd_main.h"
+#include "game/game_main.h"
 #include "game/save_data.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/text.h"
+#include "platform/window.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -109,7 +123,7 @@ struct GameRun {
     return ok;
   }
 
-  bool Start(int screenW, int screenH, bool demo) {
+  bool Start(int screenW, int screenH, bool demo, const std::string& audioDriver = "dummy") {
     if (!x.Start(screenW, screenH)) return false;
     if (!plat::MakeDirectory(home.path() + "/Documents")) return false;  // where saves go
     std::string error;
@@ -120,7 +134,7 @@ struct GameRun {
     log = game.path() + "/game.log";
     return proc.Start({kGame},
                       {"DISPLAY=" + x.display(), "HOME=" + home.path(), "XDG_CONFIG_HOME=" +
-                       home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                       home.path() + "/.config", "SDL_AUDIODRIVER=" + audioDriver},
                       game.path(), log);
   }
 
@@ -238,6 +252,226 @@ TEST(GameE2e, NoModeForTheSizeShowsErrorBoxesThenStatus1) {
     bwtest::RunCapture(run.x.display(), "xdotool key --window " + std::to_string(box) + " Return");
   }
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+}
+
+// A termination request while an error box is up ends the box and then the
+// game, as it would without the box: no box is left on the screen and no
+// later box comes up.
+class BoxSignalE2e : public ::testing::TestWithParam<int> {};
+
+TEST_P(BoxSignalE2e, ATerminationRequestEndsTheBoxAndTheGame) {
+  GameRun run;
+  ASSERT_TRUE(run.Start(1024, 768, false));  // no mode covers 1280 x 720: a box
+  XConn conn(run.x.display());
+  ASSERT_TRUE(conn.ok());
+  ASSERT_NE(run.WaitWindow(conn, std::regex("^Error!!$")), 0u) << ReadText(run.log);
+  kill(run.proc.pid(), GetParam());
+  EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+  // The box's own process went with it.
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  while (!conn.Find(std::regex("^Error!!$")).empty() && bwtest::NowMs() < deadline) bwtest::SleepMs(100);
+  EXPECT_TRUE(conn.Find(std::regex("^Error!!$")).empty());
+  // The start-up's last message is on stderr, with no box for it.
+  EXPECT_NE(ReadText(run.log).find(plat::Cp932ToUtf8("[Error!!] 初期化失敗!!")), std::string::npos) << ReadText(run.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BoxSignalE2e, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+// A display that goes away under the game (a log-out, a server that dies)
+// ends it, with one line on stderr that names the display: while it runs,
+// and while an error box is up (SDL shows the box from a child process of
+// the game). Nothing waits on the dead connection, no process is left.
+struct LostDisplayCase {
+  const char* what;
+  int screenW, screenH;  // 1024 x 768: no mode for 1280 x 720, a box at start-up
+  const char* window;    // what is on the screen when the server goes
+};
+
+class LostDisplayE2e : public ::testing::TestWithParam<LostDisplayCase> {};
+
+TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
+  const LostDisplayCase& c = GetParam();
+  GameRun run;
+  ASSERT_TRUE(run.Start(c.screenW, c.screenH, false));
+  {
+    XConn conn(run.x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = run.WaitWindow(conn, std::regex(c.window));
+    ASSERT_NE(w, 0u) << ReadText(run.log);
+    // Shown: the game's window once start-up is over, the box once it is up.
+    std::string info;
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && run.proc.Running(); bwtest::SleepMs(100)) {
+      info = bwtest::RunCapture(run.x.display(), "xwininfo -id " + std::to_string(w));
+      if (info.find("IsViewable") != std::string::npos) break;
+    }
+    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
+  }
+  const std::string display = run.x.display();
+  run.x.Stop();
+  EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+  EXPECT_NE(ReadText(run.log).find("BrassWren: the connection to the display " + display + " is lost; ending\n"),
+            std::string::npos)
+      << ReadText(run.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LostDisplayE2e,
+                         ::testing::Values(LostDisplayCase{"Playing", 1280, 720, "\\[ver\\."},
+                                           LostDisplayCase{"ErrorBox", 1024, 768, "^Error!!$"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The second guard: when the process exits while the display is gone (here
+// Xlib's own I/O-error handler is put back, which calls exit()), the exit
+// handlers destroy no window or GL device through SDL, which would wait on
+// the dead connection for ever. The game runs in a child of this test
+// program (the test below, run on its own), on the game's libraries.
+TEST(GameE2e, AnExitWithTheDisplayGoneWaitsOnNothing) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  const std::string log = game.path() + "/child.log";
+  bwtest::Process child;
+  ASSERT_TRUE(child.Start({self, "--gtest_also_run_disabled_tests",
+                           "--gtest_filter=GameE2e.DISABLED_GameWithXlibsOwnIoErrorHandler"},
+                          {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
+                           "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                          game.path(), log));
+  for (long long end = bwtest::NowMs() + kWaitMs;
+       bwtest::NowMs() < end && child.Running() && ReadText(log).find("frames run") == std::string::npos;)
+    bwtest::SleepMs(50);
+  ASSERT_NE(ReadText(log).find("frames run"), std::string::npos) << ReadText(log);
+  x.Stop();
+  std::ofstream(game.path() + "/gone") << "gone\n";
+  EXPECT_EQ(child.Wait(kWaitMs), 1) << ReadText(log);
+  // Xlib's own line, by which it ended the process.
+  EXPECT_TRUE(std::regex_search(ReadText(log), std::regex("X connection to " + x.display() + " broken|XIO: +fatal IO error .* on X server \"" + x.display() + "\"")))
+      << ReadText(log);
+}
+
+TEST(GameE2e, DISABLED_GameWithXlibsOwnIoErrorHandler) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by AnExitWithTheDisplayGoneWaitsOnNothing";
+  ASSERT_TRUE(InitApplication());
+  XSetIOErrorHandler(nullptr);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(GetGameMain()->RunFrame());
+  std::printf("frames run\n");
+  std::fflush(stdout);
+  // Once the server is gone, a round trip on the game's connection, as the
+  // GL driver makes in every present: Xlib finds the connection gone in the
+  // middle of it and exits from there.
+  while (access("gone", F_OK) != 0) bwtest::SleepMs(10);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(plat::GetSdlWindow(static_cast<plat::Window*>(GetWndMain()->GetHwnd())), &info));
+  ::Window root;
+  int x, y;
+  unsigned w, h, border, depth;
+  XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth);
+  _exit(3);
+}
+
+// SDL's drivers without a screen (here asked for) have no box to show: the
+// message is on stderr only, and the call returns at once, though an X
+// server is there. No box is even tried (SDL would try one through zenity
+// first: a stub here says when it is run).
+TEST(GameE2e, AMessageBoxWithoutAScreenIsOnStderrOnly) {
+  bwtest::XServer x;
+  ASSERT_TRUE(x.Start(1280, 720));
+  bwtest::TempFolder dir;
+  const std::string log = dir.path() + "/box.log", tried = dir.path() + "/tried";
+  {
+    std::ofstream stub(dir.path() + "/zenity");
+    stub << "#!/bin/sh\necho tried > '" << tried << "'\n";
+  }
+  ASSERT_EQ(chmod((dir.path() + "/zenity").c_str(), 0755), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("PATH", (dir.path() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
+    plat::MsgBoxResult r = plat::ShowMessageBox("text", "caption", plat::MsgBoxKind::YesNo);
+    _exit(r == plat::MsgBoxResult::No ? 0 : 2);
+  }
+  int status = -1;
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  while (waitpid(pid, &status, WNOHANG) == 0 && bwtest::NowMs() < deadline) bwtest::SleepMs(50);
+  if (bwtest::NowMs() >= deadline) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "the box waited for an answer";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadText(log), "[caption] text\n");
+  EXPECT_FALSE(plat::FileExists(tried));
+}
+
+// No sound output to open (no sound card here, no sound server): the game
+// still starts, says why in one line, reaches its title and plays silently;
+// Esc ends it with status 0.
+class NoSoundDeviceE2e : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoSoundDeviceE2e, TheGamePlaysSilentlyAndEscEndsItWithStatus0) {
+  // A machine with a sound card would open it.
+  if (std::string(GetParam()) == "alsa" && plat::FileExists("/dev/snd")) GTEST_SKIP() << "this machine has sound";
+  GameRun run;
+  ASSERT_TRUE(run.Start(1280, 720, true, GetParam()));
+  bwtest::GameWindow win(&run.x, &run.proc, run.game.path());
+  ASSERT_TRUE(win.Find(kWaitMs)) << ReadText(run.log);
+  ASSERT_TRUE(bwtest::ReachDemoTitle([&] { return win.Take(); }, [&] { win.Press("z", "0.4"); },
+                                     [&] { return run.proc.Running(); }, 2 * kWaitMs))
+      << ReadText(run.log);
+  EXPECT_EQ(win.EscapeAndWait(), 0) << ReadText(run.log);
+  const std::string log = ReadText(run.log);
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(log, m, std::regex("(^|\n)audio: [^\n]+: no sound device, the game plays silently\n")))
+      << log;
+  EXPECT_EQ(log.find("no sound device"), log.rfind("no sound device")) << log;  // said once
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, NoSoundDeviceE2e, ::testing::Values("alsa", "no-such-driver"),
+                         [](const auto& info) {
+                           std::string s = info.param;
+                           s.erase(std::remove(s.begin(), s.end(), '-'), s.end());
+                           return s;
+                         });
+
+// Started outside a game folder the game says in one line which folder it
+// needs, and ends at once: no window, no box.
+TEST(GameE2e, OutsideAGameFolderOneLineSaysWhichFolderItNeeds) {
+  bwtest::TempFolder game, elsewhere;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  const std::string copy = game.path() + "/BrassWren";
+  {
+    std::ifstream in(kGame, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    std::string program;
+    std::string needs;
+  } cases[] = {
+      {"beside its data", copy, game.path()},
+      {"without data beside it", kGame, "the one that holds ArcFiles"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bwtest::Process proc;
+    const std::string log = elsewhere.path() + "/game.log";
+    ASSERT_TRUE(proc.Start({c.program}, {"DISPLAY=:59999", "SDL_AUDIODRIVER=dummy"}, elsewhere.path(), log));
+    EXPECT_EQ(proc.Wait(kWaitMs), 1);
+    EXPECT_EQ(ReadText(log), "BrassWren: no ArcFiles folder in " + elsewhere.path() +
+                                 ": start the game in its game folder, " + c.needs + "\n");
+  }
 }
 
 }  // namespace

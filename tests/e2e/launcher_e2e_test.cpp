@@ -4,7 +4,9 @@
 // reads every widget's allocation back, the test checks that layout, and the
 // real program's window must have that size and answer clicks where it says
 // its buttons are. The start button saves the settings and starts the game
-// program that sits beside it (a stub that leaves a mark).
+// program that sits beside it (a stub that leaves a mark, or the real game
+// on the demo data) in the game folder, whatever folder the launcher was
+// started from.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <poll.h>
@@ -26,13 +28,16 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "tests/support/game_window.h"
 #include "tests/support/proc.h"
+#include "tools/lib/demo_data.h"
 
 namespace {
 
 using K = plat::DialogControlKind;
 
 const char* const kLauncher = BW_BINARY_DIR "/BrassWren_Dialog";
+const char* const kGame = BW_BINARY_DIR "/BrassWren";
 constexpr int kWaitMs = 20000;  // bounds every wait; a hang fails, never blocks
 
 std::string ReadText(const std::string& path) {
@@ -259,15 +264,17 @@ const plat::DialogControlGeometry& ById(const plat::DialogGeometry& g, int id) {
 class LauncherE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The launcher and a stub game, side by side in a game folder.
+    // The launcher and a stub game, side by side in a game folder; the stub
+    // says where it runs.
     launcher_ = folder_.path() + "/BrassWren_Dialog";
     ASSERT_TRUE(Copy(kLauncher, launcher_, 0755));
     std::string stub = folder_.path() + "/BrassWren";
     {
       std::ofstream s(stub);
-      s << "#!/bin/sh\necho started > \"" << folder_.path() << "/game-started\"\n";
+      s << "#!/bin/sh\npwd > \"" << folder_.path() << "/game-started\"\n";
     }
     ASSERT_EQ(chmod(stub.c_str(), 0755), 0);
+    ASSERT_TRUE(plat::MakeDirectory(folder_.path() + "/ArcFiles"));
     ASSERT_EQ(mkdir((home_.path() + "/Documents").c_str(), 0755), 0);
     ASSERT_TRUE(x_.Start(1280, 720));
     log_ = folder_.path() + "/launcher.log";
@@ -276,12 +283,13 @@ class LauncherE2e : public ::testing::Test {
   std::vector<std::string> Env(const std::string& extra) const {
     std::vector<std::string> env = {"DISPLAY=" + x_.display(), "HOME=" + home_.path(),
                                     "XDG_CONFIG_HOME=" + home_.path() + "/.config",
-                                    "XDG_RUNTIME_DIR=" + home_.path(), "NO_AT_BRIDGE=1"};
+                                    "XDG_RUNTIME_DIR=" + home_.path()};
     if (!extra.empty()) env.push_back(extra);
     return env;
   }
+  // Started from another folder than its own.
   bool StartLauncher(const std::string& extraEnv) {
-    return proc_.Start({launcher_}, Env(extraEnv), folder_.path(), log_);
+    return proc_.Start({launcher_}, Env(extraEnv), elsewhere_.path(), log_);
   }
   bool WaitForWindow(const std::string& title) {
     long long deadline = bwtest::NowMs() + kWaitMs;
@@ -339,7 +347,7 @@ class LauncherE2e : public ::testing::Test {
   std::string SaveFolder() const { return home_.path() + "/Documents/" + U8(u8"ブラス・レン"); }
   std::string SettingFile() const { return SaveFolder() + "/setting.dat"; }
 
-  bwtest::TempFolder folder_, home_;
+  bwtest::TempFolder folder_, home_, elsewhere_;
   bwtest::XServer x_;
   bwtest::Process proc_;
   std::string launcher_, log_;
@@ -368,11 +376,101 @@ TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
   InitSettingData(&defaults);
   EXPECT_EQ(bytes.substr(6), std::string(reinterpret_cast<const char*>(&defaults), sizeof defaults));
 
+  // The game runs in the game folder, not where the launcher was started.
   long long deadline = bwtest::NowMs() + kWaitMs;
   std::string mark;
   while (bwtest::NowMs() < deadline && (mark = ReadText(folder_.path() + "/game-started")).empty())
     bwtest::SleepMs(100);
-  EXPECT_EQ(mark, "started\n");
+  EXPECT_EQ(mark, folder_.path() + "\n");
+  EXPECT_EQ(ReadText(log_).find("game folder"), std::string::npos) << ReadText(log_);  // nothing to say
+}
+
+// Outside a game folder the dialog still edits the settings, and one line
+// says which folder the launcher needs.
+TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
+  const struct {
+    const char* what;
+    std::string remove;
+  } cases[] = {{"no data", folder_.path() + "/ArcFiles"}, {"no game", folder_.path() + "/BrassWren"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(system(("rm -rf '" + c.remove + "'").c_str()), 0);
+    ASSERT_TRUE(StartLauncher(""));
+    ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
+    kill(proc_.pid(), SIGTERM);
+    EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+    const std::string line = "BrassWren_Dialog: " + folder_.path() +
+                             " is no game folder: the launcher must sit in the game folder, beside BrassWren and "
+                             "ArcFiles\n";
+    EXPECT_NE(ReadText(log_).find(line), std::string::npos) << ReadText(log_);
+  }
+}
+
+// Processes running the program file `exe` (its exact path) are killed when
+// this goes: a game the launcher started outlives the launcher and the test.
+struct KillAtEnd {
+  std::string exe;
+  ~KillAtEnd() {
+    std::vector<plat::DirEntry> procs;
+    plat::ListDirectory("/proc", procs);
+    for (const plat::DirEntry& p : procs) {
+      if (p.name.find_first_not_of("0123456789") != std::string::npos) continue;
+      char buf[4096];
+      ssize_t n = readlink(("/proc/" + p.name + "/exe").c_str(), buf, sizeof buf);
+      if (n > 0 && std::string(buf, size_t(n)) == exe) kill(pid_t(std::stol(p.name)), SIGKILL);
+    }
+  }
+};
+
+// The game folder as the game ships: the launcher, the real game and the
+// demo data side by side. From another folder, the start button starts the
+// game in the game folder, and it reaches its title.
+TEST_F(LauncherE2e, TheRealGameStartedFromTheDialogReachesItsTitle) {
+  std::string error;
+  ASSERT_TRUE(tools::WriteDemo(folder_.path(), &error)) << error;
+  ASSERT_TRUE(plat::RemoveFile(folder_.path() + "/BrassWren"));
+  ASSERT_TRUE(Copy(kGame, folder_.path() + "/BrassWren", 0755));
+  KillAtEnd running{folder_.path() + "/BrassWren"};
+  plat::DialogGeometry g;
+  ASSERT_TRUE(MeasureDialog(Env(""), &g));
+  ASSERT_TRUE(StartLauncher("SDL_AUDIODRIVER=dummy"));
+  std::string dialog;
+  int w = 0, h = 0;
+  ASSERT_TRUE(FindWindow(&dialog, &w, &h)) << ReadText(log_);
+  bwtest::SleepMs(300);  // drawn
+  Click(dialog, ById(g, IDC_LAUNCH));
+  ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+
+  // The game outlives the launcher, so it is watched on the X side.
+  std::string game;
+  long long deadline = bwtest::NowMs() + 2 * kWaitMs;
+  while (bwtest::NowMs() < deadline && game.empty()) {
+    game = X("xdotool search --onlyvisible --name 'ver\\.'");
+    game = game.substr(0, game.find('\n'));
+    if (game.empty()) bwtest::SleepMs(200);
+  }
+  ASSERT_FALSE(game.empty()) << ReadText(log_);
+  // Decide keys cut the logo and the opening short; then the title's cursor.
+  auto take = [&] {
+    const std::string file = folder_.path() + "/shot.rgb";
+    X("import -window " + game + " -depth 8 rgb:" + file);
+    bwtest::WindowShot shot;
+    shot.rgb = ReadText(file);
+    shot.w = 1280;
+    shot.h = 720;
+    return shot;
+  };
+  auto press = [&] { X("sh -c 'xdotool windowfocus --sync " + game + " && xdotool keydown z sleep 0.4 keyup z'"); };
+  const bool title = bwtest::ReachDemoTitle(take, press, [] { return true; }, 2 * kWaitMs);
+  X("import -window " + game + " '" BW_BINARY_DIR "/launcher-e2e-game-title.png'");  // to look at
+  EXPECT_TRUE(title) << ReadText(log_);
+  // Esc ends it: the window goes.
+  deadline = bwtest::NowMs() + kWaitMs;
+  while (bwtest::NowMs() < deadline && !X("xdotool search --name 'ver\\.'").empty()) {
+    X("sh -c 'xdotool windowfocus --sync " + game + " && xdotool keydown Escape sleep 0.3 keyup Escape'");
+    bwtest::SleepMs(500);
+  }
+  EXPECT_TRUE(X("xdotool search --name 'ver\\.'").empty()) << ReadText(log_);
 }
 
 TEST_F(LauncherE2e, LargerDesktopFontGrowsTheDialogAndItsControlsStayWhole) {

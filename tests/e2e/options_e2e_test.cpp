@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/display_modes.h"
+#include "game/game_main.h"
 #include "game/game_options.h"
 #include "game/save_data.h"
 #include "game/setting_table.h"
@@ -26,6 +27,7 @@
 #include "platform/files.h"
 #include "tests/support/proc.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/demo_screens.h"
 
 namespace {
 
@@ -237,16 +239,20 @@ TEST_F(OptionsE2e, DifficultyAndMusicVolumeAreSavedAndTheLauncherKeepsThem) {
   ASSERT_TRUE(FindWindow("ver\\.", proc_, &id)) << ReadText(log_);
 
   // The logo and the opening end by themselves; then the title's cursor.
-  const std::vector<std::pair<float, float>> titleItems = {{217, 592}, {478, 592}, {662, 592}, {940, 592}};
+  // The cursors' images show kArrowDrop (arrows) and kValueDrop (diamonds,
+  // knobs) below where the game draws them.
+  const float arrow = tools::kArrowDrop, value = tools::kValueDrop;
+  std::vector<std::pair<float, float>> titleItems;
+  for (float x : kTitleCursorX) titleItems.push_back({x, kTitleCursorY + arrow});
   auto titleItem = [&](const Shot& s) { return Where(s, titleItems, 30); };
   ASSERT_TRUE(WaitFor([&](const Shot& s) { return titleItem(s) == 0; })) << ReadText(log_);
 
   // The options menu: the row cursor on the difficulty, Normal chosen.
   std::vector<std::pair<float, float>> rows, difficulties, lines, knobs;
-  for (float y : kRowY) rows.push_back({kRowX, y});
-  for (float x : kDifficultyX) difficulties.push_back({x, kDifficultyY});
-  for (float y : kVolumeLineY) lines.push_back({kVolumeLineX, y});
-  for (float x : kKnobX) knobs.push_back({x, kVolumeLineY[2]});
+  for (float y : kRowY) rows.push_back({kRowX, y + arrow});
+  for (float x : kDifficultyX) difficulties.push_back({x, kDifficultyY + value});
+  for (float y : kVolumeLineY) lines.push_back({kVolumeLineX, y + value});
+  for (float x : kKnobX) knobs.push_back({x, kVolumeLineY[2] + value});
   auto row = [&](const Shot& s) { return Where(s, rows, 30); };
   auto difficulty = [&](const Shot& s) { return Where(s, difficulties, 20); };
   // The title falls back to the logo 35 s after it came, moves or not: on a

@@ -71,7 +71,14 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
     }
     EXPECT_GE(peak, 8000);
     EXPECT_EQ(mgr.GetTrack(0)->GetState(), DS8_CSoundTrack::kPlaying);
-    EXPECT_FALSE(mgr.GetTrack(3)->IsActive());
+    // The missing file's track lets go once its loader has answered, which on
+    // a busy machine may come after the beep is heard.
+    bool released = false;
+    for (int i = 0; i < 400 && !released; ++i) {
+      released = !mgr.GetTrack(3)->IsActive();
+      if (!released) plat::SleepMs(50);
+    }
+    EXPECT_TRUE(released);
 
     mgr.StopThreads();
     for (int i = 0; i < DS8_CSoundMgr::kTrackCount; ++i) EXPECT_FALSE(mgr.GetTrack(i)->HasThread());

@@ -1,7 +1,7 @@
 // The real game when it cannot start: each failure keeps its own message
 // and says why on the next line, in UTF-8 on the standard error stream
-// (and under the message in its box): no display, no sound device, a
-// damaged archive.
+// (and under the message in its box): no display, a damaged archive. (No
+// sound device is no failure: the game plays silently.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,13 +28,14 @@ std::string ReadText(const std::string& path) {
 }
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-enum class Fault { NoDisplay, NoSoundDevice, DamagedArchive };
+enum class Fault { NoDisplay, DamagedArchive };
 
 struct Case {
   const char* label;
   Fault fault;
   std::string message;  // the box's own text (UTF-8)
   std::string cause;    // the start of the line under it
+  std::vector<std::string> display = {};  // NoDisplay: the environment that names no display
 };
 
 class StartupCauseE2e : public ::testing::TestWithParam<Case> {};
@@ -59,13 +60,11 @@ TEST_P(StartupCauseE2e, TheMessageStaysAndTheCauseFollowsIt) {
   std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/.config",
                                   "SDL_AUDIODRIVER=dummy"};
   if (c.fault == Fault::NoDisplay) {
-    env.push_back("DISPLAY=:59999");  // no server there
-    env.push_back("SDL_VIDEODRIVER=x11");
+    env.insert(env.end(), c.display.begin(), c.display.end());
   } else {
     ASSERT_TRUE(x.Start(1280, 720));
     env.push_back("DISPLAY=" + x.display());
   }
-  if (c.fault == Fault::NoSoundDevice) env.push_back("SDL_AUDIODRIVER=no-such-driver");
   std::string log = game.path() + "/game.log";
   bwtest::Process proc;
   ASSERT_TRUE(proc.Start({kGame}, env, game.path(), log));
@@ -98,9 +97,19 @@ TEST_P(StartupCauseE2e, TheMessageStaysAndTheCauseFollowsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, StartupCauseE2e,
     ::testing::Values(
+        // No server there, and SDL told to use X11.
         Case{"NoDisplay", Fault::NoDisplay,
-             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"), "video: "},
-        Case{"NoSoundDevice", Fault::NoSoundDevice, U8(u8"初期化失敗!!"), "audio: "},
+             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"), "video: ",
+             {"DISPLAY=:59999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}},
+        // SDL left to choose: its drivers without a screen are refused, and
+        // the box, which needs a display, is on stderr only.
+        Case{"NoServer", Fault::NoDisplay,
+             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"),
+             "video: cannot open the display :59999\n", {"DISPLAY=:59999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
+        Case{"DisplayNotSet", Fault::NoDisplay,
+             U8(u8"グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません"),
+             "video: cannot open the display (DISPLAY is not set)\n",
+             {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}},
         Case{"DamagedArchive", Fault::DamagedArchive, U8(u8"フォントデータ読込失敗!!"),
              "ArcFiles\\STGData\\texture\\font.psd: in "}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.label); });

@@ -14,6 +14,7 @@
 #include "tests/support/audio_env.h"
 #include "tests/support/proc.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/demo_screens.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ TEST_F(TitleE2e, LogoOpeningTitleCursorAndEsc) {
   // A decide key leads to the title: the cursor on item 0 (the title falls
   // back to the logo after 35 idle seconds, so what follows keeps short).
   Press("z");
-  auto cursorAt = [](const Shot& t, int x) { return t.Count(x - 4, 588, 40, 38, Brass) > 150; };
+  // The arrow's image shows kArrowDrop below where the game draws it (592).
+  auto cursorAt = [](const Shot& t, int x) { return t.Count(x - 4, 588 + tools::kArrowDrop, 40, 38, Brass) > 150; };
   ASSERT_TRUE(WaitFor(
       [&](const Shot& t) { return cursorAt(t, 217) && t.Count(0, 0, 1280, 560, NotBlack) > 2000; },
       &s))

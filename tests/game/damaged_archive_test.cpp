@@ -115,7 +115,6 @@ TEST_P(DamagedArchive, StopsWithItsBoxOrPlaysOnWithoutThePiece) {
   settings.screenSizeIndex = 3;
   ASSERT_TRUE(SaveSettingData(settings));
 
-  GetArcIndex()->Clear();  // a process runs one game: the index of the case before would still be mounted
   ScopedDebugLines lines;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

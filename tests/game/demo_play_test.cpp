@@ -17,6 +17,8 @@
 
 #include "framework/app.h"
 #include "framework/display_modes.h"
+#include "framework/frame_timer.h"
+#include "framework/file_util.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
@@ -35,26 +37,52 @@
 #include "stage/chip.h"
 #include "tools/lib/demo_cast.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/demo_hud.h"
+#include "tools/lib/demo_screens_ending.h"
+#include "graphics/psd.h"
+#include "tests/support/proc.h"
 
 namespace {
 
-// Time moves when the main thread sleeps (the frame wait) and by 1 ms per
-// reading on the main thread, so the loaders' time slices end.
-class PlayClock final : public plat::Clock {
+// Game time on a fixed step: frame n starts at exactly n x 17 ms, whatever
+// the frame did and however long the loader threads took, so that what the
+// game does with its frame timer does not change with the machine's load (as
+// in bench_frame's boss fight). Whole milliseconds: the frame timer reads
+// them, and steps of 1/60 s would make a pattern of 16 and 17 ms frames whose
+// phase at a stage's start moves with the number of frames spent loading.
+// Within a frame each reading on the main thread moves the time on by 0.1 ms,
+// so that the loading pumps' slices end.
+class StepClock final : public plat::Clock {
  public:
-  uint32_t Now() override {
-    if (std::this_thread::get_id() == main_) return now_.fetch_add(1) + 1;
-    return now_.load();
+  uint32_t Now() override { return uint32_t(NowUs() / 1000u); }
+  uint64_t NowUs() override {
+    if (std::this_thread::get_id() == main_) return frameUs_ + inFrameUs_.fetch_add(100) + 100;
+    return frameUs_ + inFrameUs_.load();
   }
   void Sleep(uint32_t ms) override {
     if (std::this_thread::get_id() == main_)
-      now_.fetch_add(ms);
+      inFrameUs_.fetch_add(uint64_t(ms) * 1000u);
     else
       usleep(ms * 1000);
   }
+  // The frame wait: the next frame's step is set by NextFrame.
+  void SleepUntilUs(uint64_t t) override {
+    if (std::this_thread::get_id() != main_) {
+      const uint64_t now = NowUs();
+      if (t > now) usleep(useconds_t(t - now));
+    }
+  }
+  void NextFrame() {
+    ++frames_;
+    frameUs_ = kStartUs + frames_ * 17000u;
+    inFrameUs_ = 0;
+  }
 
  private:
-  std::atomic<uint32_t> now_{100000};
+  static constexpr uint64_t kStartUs = 100000000;
+  std::atomic<uint64_t> frameUs_{kStartUs};
+  std::atomic<uint64_t> inFrameUs_{0};
+  uint64_t frames_ = 0;
   std::thread::id main_ = std::this_thread::get_id();
 };
 
@@ -112,23 +140,32 @@ class DemoPlay : public ::testing::Test {
     (void)!system(cmd.c_str());
   }
 
-  void Start(const tools::DemoOptions& opts) {
-    // The smallest picture: the recorder clears and keeps a back buffer of it.
+  // Tests call ASSERT_TRUE(Start(...)): without a game they end there. At
+  // the smallest picture unless told: the recorder clears and keeps a back
+  // buffer of it.
+  [[nodiscard]] bool Start(const tools::DemoOptions& opts, int32_t sizeIndex = 3) {
     SettingData settings;
     InitSettingData(&settings);
-    settings.screenSizeIndex = 3;
-    ASSERT_TRUE(SaveSettingData(settings));
+    settings.screenSizeIndex = sizeIndex;
     std::string error;
-    ASSERT_TRUE(tools::WriteDemo(root_, &error, opts)) << error;
-    ASSERT_TRUE(InitApplication());
+    if (!SaveSettingData(settings) || !tools::WriteDemo(root_, &error, opts)) {
+      ADD_FAILURE() << "no demo folder: " << error;
+      return false;
+    }
+    if (!InitApplication()) {
+      ADD_FAILURE() << "start-up failed; boxes: " << box_.Entries().size();
+      return false;
+    }
     game_ = GetGameMain();
     plat::SetFakeFocus(static_cast<plat::Window*>(GetWndMain()->GetHwnd()), true);
     rec_ = game_->m_PlayRecord;
+    return true;
   }
 
   void Frame() {
     // The recorder's log would grow with every frame of a long play.
     if (GetWndMain()->m_Device) GetWndMain()->m_Device->ClearCalls();
+    clock_.NextFrame();
     running_ = game_->RunFrame() && running_;
     ++frame_;
   }
@@ -139,10 +176,18 @@ class DemoPlay : public ::testing::Test {
     keys_.SetKey(vk, false);
     Frame();
   }
+  // Frames until the state comes. The loader threads run in real time: frames
+  // spent waiting on them do not count (up to a real-time bound), so a busy
+  // machine takes more frames to load, never fewer to play.
   bool RunUntil(int32_t state, int maxFrames) {
-    for (int i = 0; i < maxFrames && running_; ++i) {
+    const long long deadline = bwtest::NowMs() + 120000;
+    for (int i = 0; i < maxFrames && running_;) {
       if (game_->State == state) return true;
       Frame();
+      if (IsLoading(game_) && bwtest::NowMs() < deadline)
+        usleep(1000);
+      else
+        ++i;
     }
     return game_->State == state;
   }
@@ -240,7 +285,9 @@ class DemoPlay : public ::testing::Test {
     for (int i = 0; i < maxFrames && running_; ++i) {
       const int32_t state = game_->State;
       log.states.insert(state);
-      if (keepAlive && rec_->Lives < 1) rec_->Lives = 1;
+      // Topped up (not an extend); once the boss is in, only while
+      // keepAliveBeforeBoss_ is not set.
+      if (keepAlive && rec_->Lives < 1 && !(keepAliveBeforeBoss_ && log.bossSeen)) rec_->Lives = lives = 1;
       if (state == kStagePlay && rec_->Stage >= untilStage) {
         log.stages.insert(rec_->Stage);
         break;
@@ -307,10 +354,11 @@ class DemoPlay : public ::testing::Test {
   std::vector<plat::DisplayModeInfo> modes_;
   plat::RecordingMsgBoxSink box_;
   plat::FakeInput keys_;
-  PlayClock clock_;
+  StepClock clock_;
   Game_Main* game_ = nullptr;
   PlayRecord* rec_ = nullptr;
   bool running_ = true;
+  bool keepAliveBeforeBoss_ = false;  // Play's keepAlive ends when the boss shows
   long frame_ = 0;
   long playFrame_ = 0;  // frames the pilot flew
   // Last frame's positions. Keyed with the serial too: a new chip can take a
@@ -323,7 +371,7 @@ class DemoPlay : public ::testing::Test {
 // every stage, the boss, an ending and back to the title, with every actor
 // class at work on the way.
 TEST_F(DemoPlay, RealDemoPlaysThroughEveryClass) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   PlayLog opening;
   ASSERT_TRUE(StartGame(1, &opening));
   PlayLog log = Play(true, 0, 60 * 60 * 12, true);
@@ -353,7 +401,7 @@ namespace {
 // stage 1 (a first try rarely clears it); one that also steers clear of
 // bullets clears it, at most one ship down.
 TEST_F(DemoPlay, Stage1NeedsDodging) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGame(1));
   PlayLog log = Play(false, 0, 60 * 100);
   EXPECT_GE(log.livesLost, 2) << log.hitsTaken << " hits";
@@ -361,12 +409,14 @@ TEST_F(DemoPlay, Stage1NeedsDodging) {
 }
 
 // A first game on Normal that reaches the boss and loses to it (a pilot
-// that dodges, no continue) scores onto the default table: the name entry
-// follows its ending, with one extra ship or two on the way.
+// that dodges, kept flying up to the boss however many ships it loses, no
+// continue) scores onto the default table: the name entry follows, with
+// one extra ship or two on the way.
 TEST_F(DemoPlay, FirstGameThatLosesToTheBossRanks) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGame(1));
-  PlayLog log = Play(true, 0, 60 * 600);
+  keepAliveBeforeBoss_ = true;
+  PlayLog log = Play(true, 0, 60 * 600, true);
   ASSERT_TRUE(log.bossSeen);
   ASSERT_GT(log.bossLowest, 0) << "the boss fell: not a lost game";
   const int32_t score = log.bestScore;
@@ -380,7 +430,7 @@ TEST_F(DemoPlay, FirstGameThatLosesToTheBossRanks) {
 }
 
 TEST_F(DemoPlay, Stage1ClearsWithDodging) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGame(1));
   PlayLog log = Play(true, 0, 60 * 300, false, 2);
   EXPECT_LE(log.livesLost, 1) << log.hitsTaken << " hits";
@@ -393,7 +443,7 @@ namespace {
 // Z cuts the opening short like the other decide keys, though the simple
 // ship flying in it fires on Z and reads the key every frame.
 TEST_F(DemoPlay, ZCutsTheOpeningWhileItsShipFiresOnZ) {
-  Start({});
+  ASSERT_TRUE(Start({}));
   ASSERT_TRUE(RunUntil(5, 30000));
   for (int i = 0; i < 120; ++i) Frame();
   ASSERT_EQ(game_->State, 5);
@@ -409,7 +459,7 @@ TEST_F(DemoPlay, ZCutsTheOpeningWhileItsShipFiresOnZ) {
 TEST_F(DemoPlay, DISABLED_BalanceProbe) {
   tools::DemoOptions opts;
   opts.test = getenv("BOT_TEST") != nullptr;
-  Start(opts);
+  ASSERT_TRUE(Start(opts));
   ASSERT_TRUE(StartGame(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
   PlayLog log = Play(getenv("BOT_DODGE") != nullptr, 0, 60 * (getenv("BOT_SECONDS") ? atoi(getenv("BOT_SECONDS")) : 100));
   printf("hits %d lives lost %d score %d stages %zu continues %d\n", log.hitsTaken, log.livesLost, log.bestScore,
@@ -424,21 +474,31 @@ TEST_F(DemoPlay, DISABLED_BalanceProbe) {
 namespace {
 // Every stage shows its own loading picture while it loads, practice
 // included: drawn in the back layer over the whole picture (the smallest
-// size here), under the blinking "NowLoading...".
-TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPicture) {
+// size here), under the blinking "NowLoading..."; then, in play, its help
+// card.
+TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPictureAndHelpCard) {
   tools::DemoOptions opts;
   opts.test = true;
-  Start(opts);
+  ASSERT_TRUE(Start(opts));
   ASSERT_TRUE(RunUntil(5, 30000));
   Tap('Z');
   ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
   gpu::Sprite* batch = game_->m_SpriteMgr->m_Sprite;
+  // OPTIONS from the title; a title that went back to the logo and the
+  // opening (idle for 35 s of the clock here) is waited for again.
+  auto openOptions = [&] {
+    for (int tries = 0; tries < 3 && running_; ++tries) {
+      for (int i = 0; i < 30000 && running_ && game_->State != kTitleMenu; ++i) game_->State == 5 ? Tap('Z') : Frame();
+      Frame();  // the menu reads the keys once before the press
+      game_->TitleItem = 1;
+      Tap('Z');
+      if (RunUntil(16, 3000)) return true;
+    }
+    return false;
+  };
   for (int32_t stage = 1; stage <= 3; ++stage) {
     SCOPED_TRACE(stage);
-    Frame();  // the menu reads the keys once before the press
-    game_->TitleItem = 1;  // OPTIONS
-    Tap('Z');
-    ASSERT_TRUE(RunUntil(16, 30000));
+    ASSERT_TRUE(openOptions()) << game_->State;
     Tap(plat::kVkUp);  // wraps to EXIT
     Tap(plat::kVkUp);  // PRACTICE
     for (int32_t i = 1; i < stage; ++i) Tap(plat::kVkRight);
@@ -463,6 +523,31 @@ TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPicture) {
     EXPECT_GT(shown, 0) << "no loading picture";
     ASSERT_TRUE(RunUntil(kStagePlay, 30000));
     EXPECT_EQ(rec_->Stage, stage);
+
+    // Its help card, drawn whole from its first seconds for long enough to
+    // read (game time: the frame rate here is whatever the machine gives),
+    // above the panel along the bottom.
+    const int32_t cardId = game_->m_SpriteMgr->FindSpriteDef("card" + std::to_string(stage) + ".psd", "card");
+    const DX9_CSprite* card = game_->m_SpriteMgr->GetSprite(cardId);
+    ASSERT_NE(card, nullptr);
+    float full = 0, played = 0;
+    bool above = true;
+    while (game_->State == kStagePlay && running_ && played < 12.0f) {
+      batch->ClearBatches();
+      Frame();
+      played += game_->m_FrameTimer->SpeedFactor() / 60.0f;
+      const auto& req = game_->m_SpriteMgr->m_Req;
+      for (int32_t k = 0; k < req.Count(); ++k)
+        if (req[k].id == cardId && (req[k].colour >> 24) == 0xFF && played < 10.0f)
+          full += game_->m_FrameTimer->SpeedFactor() / 60.0f;
+      for (const auto& b : batch->Batches())
+        for (const auto& d : b.draws)
+          if (card->m_Texture && d.texture == card->m_Texture)
+            above = above && gpu::SpritePoint(d, float(card->m_Src.right), float(card->m_Src.bottom)).y <=
+                                 float(tools::kHudBarY) * 0.5f;
+    }
+    EXPECT_GE(full, 8.0f) << "card shown whole for " << full << " s";
+    EXPECT_TRUE(above);
     Tap(plat::kVkEscape);
     ASSERT_EQ(game_->State, 35);
     Tap(plat::kVkDown);
@@ -470,4 +555,106 @@ TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPicture) {
     ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
   }
 }
+}  // namespace
+
+namespace {
+// The ending shows the score the game ended with, from its first frames:
+// the final score's plate and the number right-aligned in it, digit for
+// digit, at every picture size. Over the destroyed ending the wreck's
+// bursts stay clear of the words and of the score.
+class DemoEnding : public DemoPlay, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(DemoEnding, FinalScoreShownAndTheWreckClearOfIt) {
+  const int32_t kW[] = {1280, 960, 800, 640}, kH[] = {720, 540, 450, 360};
+  const float w = float(kW[GetParam()]), h = float(kH[GetParam()]);
+  const float sx = w / 1280.0f, sy = h / 720.0f;
+  tools::DemoOptions opts;
+  opts.test = true;
+  ASSERT_TRUE(Start(opts, GetParam()));
+  ASSERT_TRUE(RunUntil(5, 30000));
+  Tap('Z');
+  ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
+  // As the last stage's clear leaves it, the boss destroyed.
+  rec_->Score = 1234560;
+  rec_->Stage = 7;
+  rec_->AltEnding = 1;
+  game_->State = 38;
+  ASSERT_TRUE(RunUntil(41, 30000));
+  for (int i = 0; i < 90; ++i) Frame();
+  ASSERT_EQ(game_->State, 41);
+
+  DX9_CSpriteMgr* sprites = game_->m_SpriteMgr;
+  const int32_t plate = sprites->FindSpriteDef("final_score.psd", "final_plate");
+  const int32_t font = sprites->FindSpriteDef("final_score.psd", "final_digit0");
+  ASSERT_GE(plate, 0);
+  ASSERT_GE(font, 0);
+  std::map<const gpu::Texture*, int> glyphs;
+  for (int g = 0; g < 12; ++g)
+    if (const DX9_CSprite* d = sprites->GetSprite(font + g); d && d->m_Texture) glyphs[d->m_Texture] = g;
+  ASSERT_EQ(glyphs.size(), 12u);
+  const DX9_CSprite* plateSprite = sprites->GetSprite(plate);
+  ASSERT_TRUE(plateSprite && plateSprite->m_Texture);
+
+  gpu::Sprite* batch = sprites->m_Sprite;
+  batch->ClearBatches();
+  Frame();
+  auto near = [](plat::Vec2 p, float x, float y) { return std::fabs(p.x - x) < 0.05f && std::fabs(p.y - y) < 0.05f; };
+  std::string digits;
+  int plates = 0;
+  for (const auto& b : batch->Batches())
+    for (const auto& d : b.draws) {
+      if (d.texture == plateSprite->m_Texture) {
+        ++plates;
+        EXPECT_TRUE(near(gpu::SpritePoint(d, 0, 0), tools::kFinalPlateX * sx, tools::kFinalPlateY * sy));
+      }
+      auto it = glyphs.find(d.texture);
+      if (it == glyphs.end()) continue;
+      // The digits stand 12 apart, the last at the font's place.
+      const float x = tools::kFinalScoreX - 12.0f * float(6 - digits.size());
+      EXPECT_TRUE(near(gpu::SpritePoint(d, 0, 0), x * sx, tools::kFinalScoreY * sy)) << digits.size();
+      EXPECT_TRUE(near(gpu::SpritePoint(d, 12, tools::kFinalDigitH), (x + 12) * sx,
+                       (tools::kFinalScoreY + tools::kFinalDigitH) * sy));
+      digits += char('0' + it->second);
+    }
+  EXPECT_EQ(plates, 1);
+  EXPECT_EQ(digits, "1234560");
+
+  // The wreck: every burst and puff in view, its sphere projected.
+  std::vector<uint8_t> words = tools::MakeAltEndingPsd();
+  std::unique_ptr<PsdLayer> l = ReadPsdLayer(words.data(), words.size(), 0);
+  ASSERT_TRUE(l);
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  const Box keep[2] = {{float(l->left), float(l->top), float(l->left + l->width), float(l->top + l->height)},
+                       {float(tools::kFinalPlateX), float(tools::kFinalPlateY), float(tools::kFinalPlateX + tools::kFinalPlateW),
+                        float(tools::kFinalPlateY + tools::kFinalPlateH)}};
+  const DX9_CCamera* cam = rec_->Camera;
+  ASSERT_NE(cam, nullptr);
+  plat::Matrix vp;
+  plat::MatrixMultiply(&vp, &cam->m_View, &cam->m_Proj);
+  auto screen = [&](plat::Vec3 p) {
+    plat::Vec3 o;
+    plat::Vec3TransformCoord(&o, &p, &vp);
+    return plat::Vec2{(o.x + 1.0f) * 640.0f, (1.0f - o.y) * 360.0f};  // design pixels
+  };
+  int bursts = 0;
+  for (int f = 0; f < 240; ++f) {
+    Frame();
+    for (const Chip* c : rec_->DrawChipList) {
+      const DX9_CChara* chara = c->GetChara();
+      if (!chara || (chara->Name != "boom" && chara->Name != "puff")) continue;
+      ++bursts;
+      const plat::Vec2 centre = screen(c->Pos());
+      const plat::Vec2 edge = screen({c->X() + c->Radius, c->Y(), c->Z()});
+      const float r = std::fabs(edge.x - centre.x);
+      for (const Box& k : keep)
+        EXPECT_FALSE(centre.x + r > k.x0 && centre.x - r < k.x1 && centre.y + r > k.y0 && centre.y - r < k.y1)
+            << chara->Name << " at " << centre.x << "," << centre.y << " r " << r;
+    }
+  }
+  EXPECT_GT(bursts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DemoEnding, ::testing::Values(0, 1, 2, 3));
 }  // namespace

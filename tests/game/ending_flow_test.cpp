@@ -22,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "tests/game/game_folder.h"
 #include "tests/support/ending_stage.h"
+#include "tools/lib/demo_hud.h"
 #include "tools/lib/demo_screens_ending.h"
 #include "tools/lib/system_images.h"
 #include "graphics/psd.h"
@@ -541,8 +542,9 @@ TEST(DemoEndingScreens, GridCellsShowTheCharactersTheyEnter) {
     std::vector<uint8_t> bytes = make();
     std::unique_ptr<PsdLayer> l = ReadPsdLayer(bytes.data(), bytes.size(), 0);
     ASSERT_NE(l, nullptr);
-    EXPECT_LT(l->width * l->height, 1280 * 720 / 4);  // the words only
-    EXPECT_GT(l->top, 360);                           // below the scene's middle
+    EXPECT_LT(l->width * l->height, 1280 * 720 / 3);  // the words only
+    // Above the final score's plate and the ship's way home.
+    EXPECT_LE(l->top + l->height, tools::kFinalPlateY);
   }
 }
 

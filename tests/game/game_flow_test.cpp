@@ -17,6 +17,7 @@
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/play_record.h"
+#include "graphics/fade_mgr.h"
 #include "graphics/chara.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
@@ -26,10 +27,13 @@
 #include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "sound/sound_mgr.h"
+#include "sound/sound_table.h"
 #include "tests/game/game_folder.h"
 #include "tests/support/game_files.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/ogg_writer.h"
 #include "tools/lib/stg_writer.h"
 
 namespace {
@@ -69,6 +73,17 @@ class GameFolder : public flowtest::GameFolder {
     if (files.empty()) return;
     ASSERT_TRUE(plat::CreateDirectories(dir));
     for (const auto& f : files) ASSERT_TRUE(plat::WriteWholeFile(dir + "/" + f.first, f.second.data(), f.second.size()));
+  }
+  // The whole demo written into the game folder and started up to its
+  // opening.
+  [[nodiscard]] bool StartDemo() {
+    StageFiles({});
+    std::string error;
+    if (!tools::WriteDemo(root_, &error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    return Start() && RunUntil(5);
   }
   bool ReachTitle() {
     if (!RunUntil(5)) return false;
@@ -171,6 +186,69 @@ TEST_F(GameFolder, StageFromTheArchiveWithoutTheFolder) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(game_->LoadGameData());
   EXPECT_EQ(game_->FlowInt(19), 3);
+}
+
+// The game starts once per process, but a start-up after a shut-down (a
+// restart, the next test here) must find the managers as the first one did:
+// the loaders and the sound threads running, only the archives the folder
+// holds now, the flow at its first state with none of the earlier run's
+// transitions (it ended blinking a cursor), the sound not paused (it ended
+// paused) and no start refused for a sound it started at the same time on
+// its clock.
+TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
+  StageFiles({});
+  tools::OggSpec tone;
+  tone.frames = 22050;
+  PutFile("ArcFiles/STGData/sound/tone.ogg", tools::MakeOgg(tone));
+  struct Run {
+    int32_t stateAfterOneFrame = -1, level = -1, track = -1, pausedTracks = -1, transitions = -1;
+    bool played = false;
+  };
+  auto run = [&](const std::string& archive, const char* level) {
+    Run r;
+    (void)!system(("rm -f '" + root_ + "/ArcFiles/'*.arc").c_str());
+    tools::ArcFile f;
+    f.name = kStgPath;
+    f.data = Stage({CharaW("BRASSWREN_INFO", kSeq, {{"I019", level}})});
+    EXPECT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/" + archive, {f}));
+    if (!Start()) return r;
+    r.pausedTracks = r.transitions = 0;
+    for (int i = 0; i < GetSoundMgr()->GetTrackCount(); ++i)
+      r.pausedTracks += GetSoundMgr()->GetTrack(i)->GetPauseRequest() ? 1 : 0;
+    for (const auto& t : game_->m_FadeMgr->m_Reqs) r.transitions += t ? 1 : 0;
+    Frame();
+    r.stateAfterOneFrame = game_->State;
+    r.level = game_->FlowInt(19);
+    clock_.ticking = false;
+    clock_.Set(500000);
+    r.track = GetSoundMgr()->Play("tone.ogg", nullptr, 0, 1, 10000);
+    clock_.ticking = true;
+    const DS8_CSoundTrack* t = GetSoundMgr()->GetTrack(0);
+    for (long long end = bwtest::NowMs() + 20000; !r.played && bwtest::NowMs() < end; usleep(1000))
+      r.played = t->GetState() == DS8_CSoundTrack::kPlaying;
+    for (int i = 0; i < 5; ++i) Frame();
+    GetSoundMgr()->ToggleSoundPause();
+    game_->m_FadeMgr->Blink(0, 0, 0, 0);
+    ShutdownThreads();
+    return r;
+  };
+  // Another archive, then the same name over other bytes (a loader that
+  // kept the old file open would read the new table's places in it).
+  const struct {
+    const char* archive;
+    const char* level;
+  } runs[] = {{"first.arc", "3"}, {"second.arc", "8"}, {"second.arc", "12"}};
+  for (const auto& c : runs) {
+    SCOPED_TRACE(std::string(c.archive) + " " + c.level);
+    const Run r = run(c.archive, c.level);
+    EXPECT_EQ(r.stateAfterOneFrame, 1);
+    EXPECT_EQ(r.pausedTracks, 0);
+    EXPECT_EQ(r.transitions, 0);
+    EXPECT_EQ(r.level, atoi(c.level));
+    EXPECT_EQ(r.track, 0);
+    EXPECT_TRUE(r.played);
+  }
+  EXPECT_TRUE(Boxes().empty()) << testing::PrintToString(Boxes());
 }
 
 TEST_F(GameFolder, LogoOpeningTitle) {
@@ -302,11 +380,7 @@ TEST_F(GameFolder, TitleItemsWrapAndLead) {
 }
 
 TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
-  StageFiles({});
-  std::string error;
-  ASSERT_TRUE(tools::WriteDemo(root_, &error)) << error;
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(RunUntil(5));
+  ASSERT_TRUE(StartDemo());
   EXPECT_EQ(game_->InfoChara->Name, "BRASSWREN_INFO");
   EXPECT_EQ(game_->SceneId, 0);
   EXPECT_GT(game_->m_PlayRecord->GameChipList.size(), 5u);
@@ -317,6 +391,51 @@ TEST_F(GameFolder, DemoDataPlaysToTheTitle) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The demo's title plays its music on every visit: over the opening's
+// (a decide cut it short) as the one copy on the music track, and again
+// after the ranking, when leaving the title has stopped every sound.
+TEST_F(GameFolder, DemoTitlePlaysItsMusicOnEveryVisitOnce) {
+  ASSERT_TRUE(StartDemo());
+  DS8_CSoundMgr* sound = game_->m_SoundMgr;
+  const SoundDef* music = game_->m_SoundTable->GetDef(game_->FlowInt(34));
+  ASSERT_NE(music, nullptr);
+  // Tracks playing that file, and whether all of them are music tracks.
+  auto copies = [&](bool* onMusicTracks) {
+    int n = 0;
+    *onMusicTracks = true;
+    for (int i = 0; i < DS8_CSoundMgr::kTrackCount; ++i) {
+      const DS8_CSoundTrack* t = sound->GetTrack(i);
+      if (t->IsActive() && t->GetDefinition() && t->GetDefinition()->file == music->file) {
+        ++n;
+        *onMusicTracks = *onMusicTracks && i < DS8_CSoundMgr::kBgmTracks;
+      }
+    }
+    return n;
+  };
+  for (int i = 0; i < 10; ++i) Frame();
+  Press('Z');
+  ASSERT_TRUE(RunUntil(10));
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit ? "back from the ranking" : "from the opening");
+    for (int i = 0; i < 30; ++i) Frame();
+    bool onMusicTracks = false;
+    EXPECT_EQ(copies(&onMusicTracks), 1);
+    EXPECT_TRUE(onMusicTracks);
+    if (visit) break;
+    for (int key : {plat::kVkRight, plat::kVkRight, int('Z')}) {
+      Press(key);
+      Frame();
+    }
+    ASSERT_TRUE(RunUntil(26));
+    // The sound fade-out of the title has stopped the music.
+    const long long deadline = bwtest::NowMs() + 10000;
+    while (copies(&onMusicTracks) > 0 && bwtest::NowMs() < deadline) usleep(1000);
+    EXPECT_EQ(copies(&onMusicTracks), 0);
+    for (int i = 0; i < 3; ++i) Frame();
+    Press('Z');
+    ASSERT_TRUE(RunUntil(10));
+  }
+}
 
 // New game from the title, then pause: the scene stands still while paused
 // and the record is kept; quitting from the pause menu leads to the title.

@@ -1,9 +1,14 @@
 #include "platform/audio.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "tests/support/debug_lines.h"
 
 namespace {
 
@@ -160,4 +165,30 @@ TEST(Audio, BuffersOnlyInFormatsTheMixerTakes) {
   EXPECT_EQ(dev.CreateBuffer(plat::AudioFormat{}, 400), nullptr);
   EXPECT_NE(dev.CreateBuffer(plat::AudioFormat{}, 400), nullptr);
   EXPECT_EQ(dev.BufferCount(), 0);  // each one gone with its owner
+}
+
+// No output to open: the SDL backend still opens, plays into SDL's dummy
+// output whose clock moves the cursors, and says why in one line.
+TEST(Audio, WithoutAnOutputDeviceTheGamePlaysSilently) {
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string keep = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  {
+    ScopedDebugLines lines;
+    plat::AudioDevice dev(plat::AudioBackend::Sdl);
+    ASSERT_TRUE(dev.SetPrimaryFormat(plat::AudioFormat{}));
+    ASSERT_EQ(lines.Lines().size(), 1u);
+    const std::string line = lines.Lines()[0];
+    EXPECT_EQ(line.rfind("audio: ", 0), 0u) << line;
+    EXPECT_NE(line.find("no-such-driver"), std::string::npos) << line;  // SDL's words for it
+    EXPECT_NE(line.find(": no sound device, the game plays silently"), std::string::npos) << line;
+    auto buf = Constant(dev, 2, 44100, 1000);
+    ASSERT_TRUE(buf->Play(true));
+    // A bounded wait for the cursor to move.
+    for (int i = 0; i < 5000 && Cursor(*buf) == 0; ++i) usleep(1000);
+    EXPECT_GT(Cursor(*buf), 0u);
+    buf.reset();
+    dev.Close();
+  }
+  old ? setenv("SDL_AUDIODRIVER", keep.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
 }

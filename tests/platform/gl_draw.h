@@ -54,22 +54,55 @@ inline std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float z)
   return {a, b, c, b, c, d};
 }
 
-// An effect whose pass 0 draws the positions as they are, coloured by
-// their texture coordinate, with no culling and no depth test.
-inline gpu::Effect* UvEffect(gpu::Device* d) {
-  static const std::string text =
-      "bwfx 1\ntechnique T\npass 0\nstate cull none\nstate zenable off\nstate blend off\n"
-      "vertex\nout vec2 v_Uv;\nvoid main() {\n"
-      "  gl_Position = vec4(a_Position.xy, 2.0 * a_Position.z - a_Position.w, a_Position.w);\n"
-      "  v_Uv = a_TexCoord0.xy;\n}\nend\n"
-      "fragment\nin vec2 v_Uv;\nvoid main() { out_Color = vec4(v_Uv, 0.5, 1.0); }\nend\n";
+// Vertex code of a pass: positions through `place` (GLSL of a_Position),
+// D3D depth made GL's, the texture coordinate handed on as v_Uv; the
+// one-weight build adds `oneWeight`.
+inline std::string VertexCode(const std::string& place, const std::string& oneWeight = "") {
+  std::string code = "vertex\nout vec2 v_Uv;\nvoid main() {\n  vec4 p = " + place +
+                     ";\n  gl_Position = vec4(p.xy, 2.0 * p.z - p.w, p.w);\n  v_Uv = a_TexCoord0.xy;\n";
+  if (!oneWeight.empty()) code += "#ifdef BW_ONE_WEIGHT\n  " + oneWeight + "\n#endif\n";
+  return code + "}\nend\n";
+}
+
+// A pass of an effect text: its states lines, its vertex code, and the
+// colour its fragment code gives (GLSL of v_Uv and the parameters).
+inline std::string PassText(int number, const std::string& states, const std::string& vertex,
+                            const std::string& colour) {
+  return "pass " + std::to_string(number) + "\n" + states + vertex +
+         "fragment\nin vec2 v_Uv;\nvoid main() { out_Color = " + colour + "; }\nend\n";
+}
+
+// The effect of the text, its technique set.
+inline gpu::Effect* MakeEffect(gpu::Device* d, const std::string& text, const char* technique) {
   std::string errors;
   gpu::Effect* e = gpu::CreateEffect(d, text.data(), text.size(), &errors);
   EXPECT_NE(e, nullptr) << errors;
   if (e) {
-    EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("T")));
+    EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName(technique)));
   }
   return e;
+}
+
+// An effect whose pass 0 draws the positions as they are, coloured by
+// their texture coordinate, with no culling and no depth test.
+inline gpu::Effect* UvEffect(gpu::Device* d) {
+  return MakeEffect(d,
+                    "bwfx 1\ntechnique T\n" +
+                        PassText(0, "state cull none\nstate zenable off\nstate blend off\n",
+                                 VertexCode("a_Position"), "vec4(v_Uv, 0.5, 1.0)"),
+                    "T");
+}
+
+// Draws `triangles` from vertex `first` of the stream through one pass.
+inline void DrawPass(gpu::Device* d, gpu::Effect* e, uint32_t pass, gpu::VertexDecl* decl, gpu::VertexBuffer* vb,
+                     uint32_t first, uint32_t triangles, uint32_t offset = 0, uint32_t stride = kStride) {
+  gpu::SetVertexDeclaration(d, decl);
+  gpu::SetStreamSource(d, 0, vb, offset, stride);
+  EXPECT_TRUE(e->Begin(nullptr, 0));
+  EXPECT_TRUE(e->BeginPass(pass));
+  EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, first, triangles));
+  EXPECT_TRUE(e->EndPass());
+  EXPECT_TRUE(e->End());
 }
 
 inline void Fill(gpu::VertexBuffer* vb, const std::vector<Vertex>& v) {

@@ -19,14 +19,10 @@ constexpr uint32_t kSize = 48;
 // every parameter and colour differently; pass 2 sets every state a pass
 // can; pass 3 sets none.
 std::string EffectText() {
-  const std::string vertex =
-      "vertex\nout vec2 v_Uv;\nvoid main() {\n  vec4 p = Mats[0] * a_Position;\n"
-      "  gl_Position = vec4(p.xy, 2.0 * p.z - p.w, p.w);\n  v_Uv = a_TexCoord0.xy;\n"
-      "#ifdef BW_ONE_WEIGHT\n  v_Uv = v_Uv * 1.0;\n#endif\n}\nend\n";
+  const std::string vertex = gltest::VertexCode("Mats[0] * a_Position", "v_Uv = v_Uv * 1.0;");
   const std::string colour = "texture(Tex, v_Uv) * Colour * Gain + Mats[1][0]";
   auto pass = [&](int n, const std::string& states, const std::string& out) {
-    return "pass " + std::to_string(n) + "\n" + states + vertex + "fragment\nin vec2 v_Uv;\nvoid main() { out_Color = " +
-           out + "; }\nend\n";
+    return gltest::PassText(n, states, vertex, out);
   };
   const std::string flat = "state cull none\nstate zenable off\nstate blend off\n";
   return "bwfx 1\nparam Colour float4\nparam Gain float\nparam Mats matrix 2\nparam Tex texture 0\ntechnique T\n" +
@@ -55,27 +51,12 @@ class GlEffectState : public ::testing::Test {
     if (d) gpu::DestroyDevice(d);
   }
 
-  gpu::Effect* MakeEffect() {
-    const std::string text = EffectText();
-    std::string errors;
-    gpu::Effect* e = gpu::CreateEffect(d, text.data(), text.size(), &errors);
-    EXPECT_NE(e, nullptr) << errors;
-    if (e) {
-      EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("T")));
-    }
-    return e;
-  }
+  gpu::Effect* MakeEffect() { return gltest::MakeEffect(d, EffectText(), "T"); }
 
   // Draws the quad through one pass of the effect as it stands.
   void Draw(gpu::Effect* e, uint32_t pass, bool oneWeight = false) {
-    gpu::SetVertexDeclaration(d, decl);
-    gpu::SetStreamSource(d, 0, quad, 0, gltest::kStride);
     e->SetOneWeight(oneWeight);
-    EXPECT_TRUE(e->Begin(nullptr, 0));
-    EXPECT_TRUE(e->BeginPass(pass));
-    EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, 0, 2));
-    EXPECT_TRUE(e->EndPass());
-    EXPECT_TRUE(e->End());
+    gltest::DrawPass(d, e, pass, decl, quad, 0, 2);
     e->SetOneWeight(false);
   }
 
@@ -253,13 +234,7 @@ TEST_F(GlEffectState, RenderStatesOutlastEveryOtherService) {
       between();
       EXPECT_TRUE(d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF204060u, 0.45f, 0));
     }
-    gpu::SetVertexDeclaration(d, decl);
-    gpu::SetStreamSource(d, 0, probes, 0, gltest::kStride);
-    EXPECT_TRUE(e->Begin(nullptr, 0));
-    EXPECT_TRUE(e->BeginPass(3));
-    EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, 0, 4));
-    EXPECT_TRUE(e->EndPass());
-    EXPECT_TRUE(e->End());
+    gltest::DrawPass(d, e, 3, decl, probes, 0, 4);
     EXPECT_TRUE(d->EndScene());
     return gltest::Pixels(d);
   };
@@ -292,8 +267,7 @@ TEST(GlRenderStateDefaults, ANewDeviceDrawsWithDirect3DsDefaults) {
 
   gpu::Device* d = gltest::OpenGl(kSize, kSize);
   ASSERT_NE(d, nullptr);
-  const std::string text = EffectText();
-  gpu::Effect* e = gpu::CreateEffect(d, text.data(), text.size(), nullptr);
+  gpu::Effect* e = gltest::MakeEffect(d, EffectText(), "T");
   gpu::VertexDecl* decl = gpu::CreateVertexDeclaration(d, gltest::Elements());
   // Both windings, the second quad behind the first where they overlap.
   std::vector<Vertex> quads = gltest::Quad(-0.8f, -0.8f, 0.4f, 0.4f, 0.3f);
@@ -303,16 +277,9 @@ TEST(GlRenderStateDefaults, ANewDeviceDrawsWithDirect3DsDefaults) {
   ASSERT_TRUE(e && decl && vb);
   const plat::Matrix still[2] = {Moved(0, 0), Moved(0, 0)};
   EXPECT_TRUE(e->SetMatrixArray(e->GetParameterByName("Mats"), still, 2));
-  EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("T")));
   auto draw = [&] {
     EXPECT_TRUE(d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF204060u, 1.0f, 0));
-    gpu::SetVertexDeclaration(d, decl);
-    gpu::SetStreamSource(d, 0, vb, 0, gltest::kStride);
-    EXPECT_TRUE(e->Begin(nullptr, 0));
-    EXPECT_TRUE(e->BeginPass(3));
-    EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, 0, 4));
-    EXPECT_TRUE(e->EndPass());
-    EXPECT_TRUE(e->End());
+    gltest::DrawPass(d, e, 3, decl, vb, 0, 4);
     return gltest::Pixels(d);
   };
   const std::vector<uint32_t> first = draw();

@@ -20,14 +20,8 @@ constexpr uint32_t kW = 64, kH = 48;
 // 1 swaps its channels), Other's a few; the one-weight build turns the
 // texture round.
 std::string EffectText(const std::string& main) {
-  const std::string vertex =
-      "vertex\nout vec2 v_Uv;\nvoid main() {\n  vec4 p = Mats[0] * a_Position;\n"
-      "  gl_Position = vec4(p.xy, 2.0 * p.z - p.w, p.w);\n  v_Uv = a_TexCoord0.xy;\n"
-      "#ifdef BW_ONE_WEIGHT\n  v_Uv = vec2(1.0) - v_Uv;\n#endif\n}\nend\n";
-  auto pass = [&](int n, const std::string& colour) {
-    return "pass " + std::to_string(n) + "\n" + vertex + "fragment\nin vec2 v_Uv;\nvoid main() { out_Color = " +
-           colour + "; }\nend\n";
-  };
+  const std::string vertex = gltest::VertexCode("Mats[0] * a_Position", "v_Uv = vec2(1.0) - v_Uv;");
+  auto pass = [&](int n, const std::string& colour) { return gltest::PassText(n, "", vertex, colour); };
   return "bwfx 1\nparam Tint float4\nparam Gain float\nparam Mats matrix 2\nparam Palette matrix 4\n"
          "param Tex texture 0\nparam Over texture 1\n"
          "technique Flat\n" +
@@ -83,10 +77,9 @@ class GlBackdropReuse : public ::testing::Test {
     if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     d = gltest::OpenGl(kW, kH);
     ASSERT_NE(d, nullptr);
-    std::string errors;
     for (const std::string& text : {EffectText(kMain), EffectText(std::string("(") + kMain + ").brga")}) {
-      effects.push_back(gpu::CreateEffect(d, text.data(), text.size(), &errors));
-      ASSERT_NE(effects.back(), nullptr) << errors;
+      effects.push_back(gltest::MakeEffect(d, text, "Flat"));
+      ASSERT_NE(effects.back(), nullptr);
       effects.back()->SetTailUnread(effects.back()->GetParameterByName("Palette"));
     }
     // The texture coordinate as it is, the position's x and y for it, its u
@@ -203,14 +196,8 @@ class GlBackdropReuse : public ::testing::Test {
     EXPECT_TRUE(d->SetViewport(kWhole));
     const uint32_t probeStates[9] = {0, gpu::kBlendOne, gpu::kBlendZero, 1, 1, 0, 1, 0, gpu::kCullNone};
     for (int s = 0; s < 9; ++s) gpu::SetRenderState(d, gpu::RenderState(s), probeStates[s]);
-    gpu::SetVertexDeclaration(d, decls[0]);
-    gpu::SetStreamSource(d, 0, probes, 0, gltest::kStride);
     EXPECT_TRUE(e->SetTechnique(e->GetTechniqueByName("Other")));
-    EXPECT_TRUE(e->Begin(nullptr, 0));
-    EXPECT_TRUE(e->BeginPass(3));
-    EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, 0, 4));
-    EXPECT_TRUE(e->EndPass());
-    EXPECT_TRUE(e->End());
+    gltest::DrawPass(d, e, 3, decls[0], probes, 0, 4);
   }
 
   static constexpr plat::Viewport kWhole{0, 0, kW, kH, 0.0f, 1.0f};

@@ -48,13 +48,7 @@ TEST(GlSharedVertices, EveryPartOfTheRangeAndTheContentsKeyTheElementBuffer) {
     if (st.contents) gltest::Fill(vb, *st.contents);
     EXPECT_TRUE(d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0));
     EXPECT_TRUE(d->BeginScene());
-    gpu::SetVertexDeclaration(d, decl);
-    gpu::SetStreamSource(d, 0, vb, st.offset, st.stride);
-    EXPECT_TRUE(e->Begin(nullptr, 0));
-    EXPECT_TRUE(e->BeginPass(0));
-    EXPECT_TRUE(gpu::DrawPrimitive(d, gpu::PrimType::TriangleList, st.first, st.count / 3));
-    EXPECT_TRUE(e->EndPass());
-    EXPECT_TRUE(e->End());
+    gltest::DrawPass(d, e, 0, decl, vb, st.first, st.count / 3, st.offset, st.stride);
     EXPECT_TRUE(d->EndScene());
     return gltest::Pixels(d);
   };

@@ -4,11 +4,14 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 
 #include "sound_fixtures.h"
+#include "support/proc.h"
 
 namespace {
 
@@ -67,9 +70,17 @@ TEST(SoundThreads, CommandsRacingTheTrackThreadAreNeverLost) {
 
 TEST(SoundThreads, StopThreadsJoinsEveryThreadWhilePlaying) {
   // A sanitizer may start a thread of its own with the first thread made:
-  // let it come before counting.
+  // let it come before counting. A joined thread may still be listed for a
+  // moment: the count is taken once it holds still, and every count that
+  // must fall is waited for.
   std::thread([] {}).join();
   int base = ThreadCount();
+  for (int still = 0, n = 0; still < 20 && n < 2000; ++n) {
+    plat::SleepMs(1);
+    const int now = ThreadCount();
+    still = now == base ? still + 1 : 0;
+    base = now;
+  }
   std::vector<uint8_t> ogg = ToneOgg(1.0);
   {
     SoundMgrOptions o;
@@ -82,12 +93,12 @@ TEST(SoundThreads, StopThreadsJoinsEveryThreadWhilePlaying) {
     ASSERT_EQ(mgr.Play("loop.ogg", nullptr, 0, -1, 10000), 0);
     ASSERT_TRUE(WaitFor([&] { return mgr.GetTrack(0)->GetState() == DS8_CSoundTrack::kPlaying; }));
     mgr.StopThreads();
-    EXPECT_EQ(ThreadCount(), base);
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == base; })) << ThreadCount() << " threads";
     EXPECT_EQ(mgr.GetDevice()->BufferCount(), 0);  // each thread closed its sound
     mgr.StopThreads();
     EXPECT_EQ(mgr.Play("other.ogg", nullptr, -1, 1, 10000), 3);  // accepted, never played
   }
-  EXPECT_EQ(ThreadCount(), base);
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == base; })) << ThreadCount() << " threads";
 }
 
 TEST(SoundThreads, RunningThreadsLeaveAFakeClockAlone) {
@@ -151,4 +162,208 @@ TEST(SoundThreads, SleepingTrackWakesForPauseVolumeAndEachRefill) {
   EXPECT_GT(loud(1.1, 1.9), 1000);
   EXPECT_GT(loud(2.1, 2.4), 1000);  // the refill of the first half, in time
   EXPECT_EQ(loud(2.6, 2.9), 0);     // then the silent half, and the end
+}
+
+namespace {
+
+// A manager on the fake output whose threads wait on a fake clock that
+// stands still unless a test moves it: a track's own timer then never ends
+// by itself, so whatever a track does next it does because it was woken.
+// Every file is 6 s of a tone whose loudness grows with each second.
+class SleepingTracks {
+ public:
+  SleepingTracks() : mgr_(Options(&ogg_)) { EXPECT_TRUE(mgr_.Init(nullptr, "snd\\")); }
+  ~SleepingTracks() { mgr_.StopThreads(); }
+
+  static constexpr int kRate = 8000;
+  static float Loudness(uint32_t second) { return 0.1f * float(second + 1); }
+
+  DS8_CSoundMgr& mgr() { return mgr_; }
+  plat::FakeClock& clock() { return fake_.clock; }
+  DS8_CSoundTrack* track(int i) { return mgr_.GetTrack(i); }
+
+  // Moves the clock on a millisecond at a time (the steps of a start and a
+  // pause follow one another on the track's timer) until cond holds.
+  bool Settle(const std::function<bool()>& cond) {
+    for (long long end = bwtest::NowMs() + 20000; bwtest::NowMs() < end; plat::SleepRealMs(1)) {
+      if (cond()) return true;
+      clock().Advance(1);
+    }
+    return cond();
+  }
+  // Waits, the clock standing still, until the track has run no pass for
+  // 20 ms: it is asleep in its wait.
+  void UntilAsleep(int i) {
+    uint32_t passes = track(i)->GetPasses();
+    for (int still = 0, n = 0; still < 20 && n < 20000; ++n) {
+      plat::SleepRealMs(1);
+      const uint32_t now = track(i)->GetPasses();
+      still = now == passes ? still + 1 : 0;
+      passes = now;
+    }
+  }
+  // Real time, the clock standing still.
+  static bool Within10s(const std::function<bool()>& cond) {
+    for (long long end = bwtest::NowMs() + 10000; bwtest::NowMs() < end; plat::SleepRealMs(1))
+      if (cond()) return true;
+    return cond();
+  }
+  bool Playing(int i, const char* file) {
+    return mgr_.Play(file, nullptr, i, -1, 10000) == i &&
+           Settle([&] { return track(i)->GetState() == DS8_CSoundTrack::kPlaying; });
+  }
+  bool Paused(int i) {
+    track(i)->SetPauseRequest(true);
+    return Settle([&] { return track(i)->GetState() == DS8_CSoundTrack::kPaused; });
+  }
+  // The loudest sample of the next 10 ms heard from byte offset at of the
+  // track's ring (the track must be asleep: this moves its play cursor).
+  int PeakAt(int i, uint32_t at) {
+    track(i)->GetBuffer()->SetCurrentPosition(at);
+    std::vector<int16_t> out(441 * 2);
+    mgr_.GetDevice()->Mix(out.data(), 441);
+    int peak = 0;
+    for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+    return peak;
+  }
+
+ private:
+  static SoundMgrOptions Options(const std::vector<uint8_t>* ogg) {
+    SoundMgrOptions o;
+    o.backend = plat::AudioBackend::Fake;
+    o.requester = [ogg](const std::string& path) { return MakeDoneSoundRequest(path, *ogg); };
+    return o;
+  }
+  static std::vector<uint8_t> Steps() {
+    tools::OggSpec desc;
+    desc.rate = kRate;
+    desc.frames = 6 * kRate;
+    return tools::EncodeOgg(desc, [](uint32_t f, int) {
+      return Loudness(f / kRate) * float(std::sin(2.0 * 3.14159265358979 * 440.0 * f / kRate));
+    });
+  }
+  ScopedFakeClock fake_;  // before the threads start
+  std::vector<uint8_t> ogg_ = Steps();
+  DS8_CSoundMgr mgr_;
+};
+
+}  // namespace
+
+// Everything that must wake a sleeping track takes effect while the clock
+// stands still: a start, a new sound over the one playing, a stop, a pause
+// and a resume (from the flow's toggle and from the request), a volume (the
+// track's own, the master and each group's) and a pan. Each on the music
+// track 0 or the effects track 3, from the state where it matters.
+TEST(SoundThreads, EveryWakeOfASleepingTrackTakesEffectWhileTheClockStandsStill) {
+  enum From { kIdle, kPlaying, kPaused };
+  using S = DS8_CSoundTrack::State;
+  struct Case {
+    const char* what;
+    int track;
+    From from;
+    std::function<void(SleepingTracks&)> act;
+    std::function<bool(SleepingTracks&)> done;
+  };
+  auto state = [](int i, S a, S b) {
+    return [=](SleepingTracks& r) {
+      const int32_t s = r.track(i)->GetState();
+      return s == a || s == b;
+    };
+  };
+  auto volume = [](int i, int32_t mb) {
+    return [=](SleepingTracks& r) { return r.track(i)->GetBuffer()->GetVolume() == mb; };
+  };
+  auto request = [](int i, const char* path) {
+    return [=](SleepingTracks& r) {
+      File_Request* q = r.track(i)->GetRequest();
+      return q && q->path == path;
+    };
+  };
+  auto play = [](int i, const char* file) {
+    return [=](SleepingTracks& r) { r.mgr().Play(file, nullptr, i, -1, 10000); };
+  };
+  auto stopped = [](int i) {
+    return [=](SleepingTracks& r) {
+      return !r.track(i)->IsActive() && r.track(i)->GetState() == DS8_CSoundTrack::kIdle;
+    };
+  };
+  const Case cases[] = {
+      {"start", 3, kIdle, play(3, "b.ogg"), request(3, "snd\\b.ogg")},
+      {"a new sound over the one playing", 0, kPlaying, play(0, "b.ogg"), request(0, "snd\\b.ogg")},
+      {"stop", 3, kPlaying, [](SleepingTracks& r) { r.mgr().StopAll(); }, stopped(3)},
+      {"stop while paused", 0, kPaused, [](SleepingTracks& r) { r.mgr().StopAll(); }, stopped(0)},
+      {"pause", 0, kPlaying, [](SleepingTracks& r) { r.mgr().ToggleSoundPause(); },
+       state(0, S::kPausing, S::kPaused)},
+      {"pause request", 3, kPlaying, [](SleepingTracks& r) { r.track(3)->SetPauseRequest(true); },
+       state(3, S::kPausing, S::kPaused)},
+      {"resume", 3, kPaused, [](SleepingTracks& r) { r.mgr().ToggleSoundPause(); },
+       state(3, S::kStart, S::kPlaying)},
+      {"resume request", 0, kPaused, [](SleepingTracks& r) { r.track(0)->SetPauseRequest(false); },
+       state(0, S::kStart, S::kPlaying)},
+      {"volume", 3, kPlaying, [](SleepingTracks& r) { r.track(3)->SetVolume(5000); }, volume(3, -5000)},
+      {"volume while paused", 0, kPaused, [](SleepingTracks& r) { r.track(0)->SetVolume(5000); },
+       volume(0, -5000)},
+      {"master volume", 3, kPlaying, [](SleepingTracks& r) { r.mgr().SetMasterVolume(0.5f); }, volume(3, -5000)},
+      {"music volume", 0, kPlaying, [](SleepingTracks& r) { r.mgr().SetBgmVolume(0.5f); }, volume(0, -5000)},
+      {"effects volume", 3, kPlaying, [](SleepingTracks& r) { r.mgr().SetSeVolume(0.5f); }, volume(3, -5000)},
+      {"pan", 3, kPlaying, [](SleepingTracks& r) { r.track(3)->SetPan(-3000); },
+       [](SleepingTracks& r) { return r.track(3)->GetBuffer()->GetPan() == -3000; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SleepingTracks r;
+    if (c.from != kIdle) ASSERT_TRUE(r.Playing(c.track, "a.ogg"));
+    if (c.from == kPaused) ASSERT_TRUE(r.Paused(c.track));
+    r.UntilAsleep(c.track);
+    c.act(r);
+    EXPECT_TRUE(SleepingTracks::Within10s([&] { return c.done(r); }));
+  }
+}
+
+// The end of the threads wakes every sleeping track, whatever it does.
+TEST(SoundThreads, StopThreadsWakesEverySleepingTrack) {
+  for (int from = 0; from < 3; ++from) {
+    SCOPED_TRACE(from == 0 ? "idle" : from == 1 ? "playing" : "paused");
+    SleepingTracks r;
+    if (from > 0) ASSERT_TRUE(r.Playing(0, "a.ogg"));
+    if (from > 1) ASSERT_TRUE(r.Paused(0));
+    r.UntilAsleep(0);
+    std::atomic<bool> joined{false};
+    std::thread stopper([&] {
+      r.mgr().StopThreads();
+      joined = true;
+    });
+    EXPECT_TRUE(SleepingTracks::Within10s([&] { return joined.load(); }));
+    // A lost wake-up: end the waits so that the test itself ends.
+    while (!joined) {
+      r.clock().Advance(1000);
+      for (int i = 0; i < DS8_CSoundMgr::kTrackCount; ++i) r.track(i)->Wake();
+      plat::SleepRealMs(1);
+    }
+    stopper.join();
+  }
+}
+
+// The refill is the wake a track gives itself: its timer ends when the play
+// cursor is due to cross into the other half, so the half it leaves is
+// refilled then (not on a later, coarser timer). Here the cursor is 20 ms
+// from the crossing: when the clock has moved 25 ms and the cursor is past
+// it, the half behind holds the third second of the sound.
+TEST(SoundThreads, APlayingTrackWakesToRefillWhenItsCursorCrossesIntoTheOtherHalf) {
+  SleepingTracks r;
+  ASSERT_TRUE(r.Playing(3, "a.ogg"));
+  r.UntilAsleep(3);
+  DS8_CSoundTrack* t = r.track(3);
+  const uint32_t half = t->GetBufferBytes() / 2, perMs = 2 * SleepingTracks::kRate / 1000;
+  const int quiet = int(32767 * SleepingTracks::Loudness(0)), loud = int(32767 * SleepingTracks::Loudness(2));
+  EXPECT_LT(r.PeakAt(3, 0), (quiet + loud) / 2);  // the first second
+  t->GetBuffer()->SetCurrentPosition(half - 20 * perMs);
+  t->Wake();  // a pass with the cursor there sets the timer
+  r.UntilAsleep(3);
+  const uint32_t passes = t->GetPasses();
+  t->GetBuffer()->SetCurrentPosition(half + 5 * perMs);
+  r.clock().Advance(25);
+  ASSERT_TRUE(SleepingTracks::Within10s([&] { return t->GetPasses() > passes; })) << "the timer never ended";
+  r.UntilAsleep(3);
+  EXPECT_GT(r.PeakAt(3, 0), (quiet + loud) / 2);  // the third second, in time
 }

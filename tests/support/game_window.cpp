@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tools/lib/demo_screens.h"
+
 namespace bwtest {
 
 std::string ReadWholeFile(const std::string& path) {
@@ -33,6 +35,32 @@ int WindowShot::Count(int x, int y, int cw, int ch, const std::function<bool(int
 }
 
 bool BrassPixel(int r, int g, int b) { return r > 170 && g > 120 && g < 200 && b < 110; }
+
+bool DemoLogo(const WindowShot& t) {
+  int r, g, b;
+  t.Pixel(640, 650, &r, &g, &b);
+  return b > r + 20 && t.Count(400, 240, 480, 120, BrassPixel) > 2000;
+}
+
+bool DemoOpeningCaption(const WindowShot& t) {
+  return t.Count(400, 230, 480, 72, BrassPixel) > 1500 &&
+         t.Count(400, 230, 480, 72, [](int r, int g, int b) { return r + g + b < 150; }) > 8000;
+}
+
+// The arrow's image shows kArrowDrop below where the game draws it (592).
+bool DemoTitleCursor(const WindowShot& t) { return t.Count(213, 588 + tools::kArrowDrop, 40, 38, BrassPixel) > 150; }
+
+bool ReachDemoTitle(const std::function<WindowShot()>& take, const std::function<void()>& press,
+                    const std::function<bool()>& running, int timeoutMs) {
+  long long deadline = NowMs() + timeoutMs;
+  while (NowMs() < deadline && running()) {
+    WindowShot s = take();
+    if (s.ok() && DemoTitleCursor(s)) return true;
+    if (s.ok() && (DemoLogo(s) || DemoOpeningCaption(s))) press();
+    SleepMs(300);
+  }
+  return false;
+}
 
 std::string GameWindow::X(const std::string& command) const { return RunCapture(x_->display(), command); }
 

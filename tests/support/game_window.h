@@ -40,6 +40,18 @@ struct WindowShot {
 // The demo's brass (menu cursors, the HUD frames, names).
 bool BrassPixel(int r, int g, int b);
 
+// The demo's first screens, at 1280 x 720: the logo, the opening's caption
+// and the title's cursor on START. A decide is pressed only on the first
+// two: one held into the title's first frame would start a game.
+bool DemoLogo(const WindowShot& t);
+bool DemoOpeningCaption(const WindowShot& t);
+bool DemoTitleCursor(const WindowShot& t);
+// Screenshots by take() until the title's cursor shows, with a decide by
+// press() on the logo and the opening to cut them short; false when the
+// title did not come before the deadline or while running() held.
+bool ReachDemoTitle(const std::function<WindowShot()>& take, const std::function<void()>& press,
+                    const std::function<bool()>& running, int timeoutMs);
+
 class GameWindow {
  public:
   // scratch: a folder for the screenshot files.

@@ -42,6 +42,8 @@ class XServer {
   ~XServer();
   // A private Xvfb with one screen of w x h x 24; false when it cannot start.
   bool Start(int width, int height);
+  // Ends the server at once (as a log-out or a crash would) and reaps it.
+  void Stop() { proc_.Kill(); }
   const std::string& display() const { return display_; }
 
  private:

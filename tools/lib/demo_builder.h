@@ -25,6 +25,9 @@ inline constexpr const char* kDemoSoundDir = "ArcFiles\\STGData\\sound\\";
 inline constexpr const char* kDemoSystemDir = "ArcFiles\\STGData\\system\\";
 inline constexpr const char* kDemoStagePath = "ArcFiles\\STGData\\stg\\BrassWren.stg";
 
+// Every loop of music plays at full volume: the files share one RMS.
+inline constexpr int32_t kDemoMusicVolume = 10000;
+
 // The background-simplification list the game starts a scene with.
 enum class DemoSkip : int32_t {
   None = -1,  // the ending scenes

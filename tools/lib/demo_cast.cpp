@@ -93,31 +93,43 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
   k.test = opts.test;
   Maker m{b, opts.test};
   using namespace art;
-  auto se = [&](const Sound& s, int32_t volume) { return b.Sound(s.file, volume, -1, 1); };
-  auto bgm = [&](const Sound& s, int32_t track) { return b.Sound(s.file, 8000, track, -1); };
+  // Volumes are hundredths of a decibel above -100 dB, scaled by the master
+  // and group volumes first: at the default master (0.92) 10000 plays at
+  // -8 dB and every 100 less is 0.92 dB quieter. The files are mastered to
+  // one loudness (tools/lib/demo_sounds.cpp), so these set the mix: music at
+  // full volume, effects a little under it over the whole spectrum but far
+  // over it in their own octaves (the music's energy is in its bass), the
+  // shot stream under the hits, explosions loudest.
+  // The sounds of play come in streams and chains: each kind keeps a track
+  // of its own, where a new start takes the last one over, so a chain of
+  // bursts or a volley never piles up into clipping (nor takes every free
+  // track). The rest take the first free track.
+  auto se = [&](const Sound& s, int32_t volume, int32_t track = -1) { return b.Sound(s.file, volume, track, 1); };
+  auto bgm = [&](const Sound& s, int32_t track) { return b.Sound(s.file, kDemoMusicVolume, track, -1); };
+  enum : int32_t { kShotTrack = 3, kWeaponTrack, kHitTrack, kExplosionTrack, kHeavyTrack, kBossTrack };
   DemoSounds& s = k.snd;
-  s.shot = se(kSeShot, 4500);
-  s.missile = se(kSeMissile, 6000);
-  s.laser = se(kSeLaser, 6000);
-  s.winder = se(kSeWinder, 5500);
-  s.funnel = se(kSeFunnel, 6500);
-  s.weapon = se(kSeWeapon, 8000);
-  s.speed = se(kSeSpeed, 8000);
-  s.turn = se(kSeTurn, 8000);
-  s.hit = se(kSeHit, 5000);
-  s.explosion = se(kSeExplosion, 8000);
-  s.explosionBig = se(kSeExplosionBig, 10000);
-  s.playerHit = se(kSePlayerHit, 9000);
+  s.shot = se(kSeShot, 9335, kShotTrack);
+  s.missile = se(kSeMissile, 9400, kWeaponTrack);
+  s.laser = se(kSeLaser, 9410, kWeaponTrack);
+  s.winder = se(kSeWinder, 9390, kWeaponTrack);
+  s.funnel = se(kSeFunnel, 9390, kWeaponTrack);
+  s.weapon = se(kSeWeapon, 9980);
+  s.speed = se(kSeSpeed, 9900);
+  s.turn = se(kSeTurn, 9980);
+  s.hit = se(kSeHit, 9590, kHitTrack);
+  s.explosion = se(kSeExplosion, 9590, kExplosionTrack);
+  s.explosionBig = se(kSeExplosionBig, 9570, kHeavyTrack);
+  s.playerHit = se(kSePlayerHit, 9570, kHeavyTrack);
   s.extend = se(kSeExtend, 10000);
-  s.warning = se(kSeWarning, 10000);
-  s.beamCharge = se(kSeBeamCharge, 9000);
-  s.beam = se(kSeBeam, 9000);
-  s.funnelCall = se(kSeFunnelCall, 8000);
-  s.funnelRelease = se(kSeFunnelRelease, 8000);
-  s.sabreWindup = se(kSeSabreWindup, 9000);
-  s.sabreDash = se(kSeSabreDash, 9000);
-  s.bossHit = se(kSeBossHit, 6000);
-  s.pause = se(kSePause, 9000);
+  s.warning = se(kSeWarning, 9670);
+  s.beamCharge = se(kSeBeamCharge, 9500, kBossTrack);
+  s.beam = se(kSeBeam, 9500, kBossTrack);
+  s.funnelCall = se(kSeFunnelCall, 9450, kBossTrack);
+  s.funnelRelease = se(kSeFunnelRelease, 9600, kBossTrack);
+  s.sabreWindup = se(kSeSabreWindup, 9450, kBossTrack);
+  s.sabreDash = se(kSeSabreDash, 9510, kBossTrack);
+  s.bossHit = se(kSeBossHit, 9500, kHitTrack);
+  s.pause = se(kSePause, 9800);
   s.stageMusic[0] = bgm(kBgmStage1, 0);
   s.stageMusic[1] = bgm(kBgmStage2, 0);
   s.stageMusic[2] = bgm(kBgmStage3, 0);

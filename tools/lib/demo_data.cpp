@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "game/game_main.h"
 #include "platform/files.h"
 #include "platform/math.h"
 #include "tools/lib/demo_art.h"
@@ -29,6 +31,9 @@ namespace {
 constexpr uint32_t kBrass = kDemoBrass;
 constexpr uint32_t kBrassDark = kDemoBrassDark;
 constexpr uint32_t kCream = kDemoCream;
+// Where the destroyed ending's wreck burns (world units; the view's centre
+// is 0, 0): low on the right, below the words and the final score.
+constexpr float kWreckX = 10.5f, kWreckY = -7.0f, kWreckZ = -6.0f;
 
 std::vector<uint8_t> MakeLogoPsd() {
   Canvas c(1280, 720);
@@ -41,22 +46,22 @@ std::vector<uint8_t> MakeLogoPsd() {
   return CanvasPsd("logo", c);
 }
 
-// The title's words; the cursor (30 x 30) sits at each item's x, the word
-// right of it.
-constexpr float kItemX[4] = {217, 478, 662, 940};
-constexpr int32_t kItemY = 592;
-
 std::vector<uint8_t> MakeTitlePsd() {
   Canvas c(1280, 720);
-  // A dark band under the menu keeps the words readable over the sky.
-  for (int32_t y = 560; y < 656; ++y) {
-    float t = std::min(1.0f, std::min(float(y - 560), float(655 - y)) / 14.0f);
+  // A dark band under the menu and its key lines keeps them readable over the sky.
+  constexpr int32_t top = 566, bottom = 714;
+  for (int32_t y = top; y < bottom; ++y) {
+    float t = std::min(1.0f, std::min(float(y - top), float(bottom - 1 - y)) / 14.0f);
     c.BlendRect(0, y, 1280, 1, uint32_t(std::lround(150.0f * t)) << 24);
   }
   c.TextCentred(96, "BRASSWREN", 5.0f, kBrass, 0xC0000000);
   c.TextCentred(214, "- demo -", 1.5f, kCream, 0xC0000000);
-  const char* items[4] = {"START", "OPTIONS", "RANKING", "QUIT"};
-  for (int i = 0; i < 4; ++i) c.Text(kItemX[i] + 38.0f, kItemY, items[i], 1.5f, kCream, 0xC0000000);
+  for (int i = 0; i < kTitleItems; ++i)
+    c.Text(kTitleCursorX[i] + kTitleWordGap, int32_t(kTitleCursorY) + kArrowDrop, kTitleWords[i], kTitleWordScale,
+           kCream, 0xC0000000);
+  c.TextCentred(kTitleKeysY, "LEFT / RIGHT choose     Z decide     ESC quit", 0.9f, kCream, 0xC0000000);
+  c.TextCentred(kTitleKeysY + 24, "in play:  ARROWS move   Z shot   X weapon   C next weapon   SPACE pause", 0.9f,
+                0xFFB0A890, 0xC0000000);
   // Mostly transparent: only the words' box is kept, placed where it was.
   return WritePsdLayers(c.w, c.h, {PsdLayerCroppedFromArgb("menu", 0, 0, c.w, c.h, c.px, 1)});
 }
@@ -69,13 +74,13 @@ std::vector<uint8_t> MakeCursorPsd() {
     int32_t half = y < 15 ? y : 29 - y;
     for (int32_t x = 0; x <= half * 2 && x < 30; ++x) a.Put(x, y, x > half * 2 - 4 ? kCream : kBrass);
   }
-  layers.push_back(PsdLayerFromArgb("cursor1", 0, 0, a.w, a.h, a.px, 1));
+  layers.push_back(PsdLayerFromArgb("cursor1", 0, kArrowDrop, a.w, a.h, a.px, 1));
   // 2: a diamond.
   Canvas d(20, 20);
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 20; ++x)
       if (std::abs(x - 10) + std::abs(y - 10) <= 9) d.Put(x, y, kBrass);
-  layers.push_back(PsdLayerFromArgb("cursor2", 0, 0, d.w, d.h, d.px, 1));
+  layers.push_back(PsdLayerFromArgb("cursor2", 0, kValueDrop, d.w, d.h, d.px, 1));
   // 3: a round knob.
   Canvas k(20, 20);
   for (int32_t y = 0; y < 20; ++y)
@@ -84,15 +89,15 @@ std::vector<uint8_t> MakeCursorPsd() {
       float r = std::sqrt(dx * dx + dy * dy);
       if (r <= 9.5f) k.Put(x, y, r < 4.0f ? kCream : kBrass);
     }
-  layers.push_back(PsdLayerFromArgb("cursor3", 0, 0, k.w, k.h, k.px, 1));
-  // 4: a frame around a grid cell.
+  layers.push_back(PsdLayerFromArgb("cursor3", 0, kValueDrop, k.w, k.h, k.px, 1));
+  // 4: a frame around a name-entry cell, bold and bright so it shows over
+  // the grid's plates: a light rim, a brass band, a dark inner line.
   Canvas g(32, 32);
-  g.Rect(0, 0, 32, 3, kBrass);
-  g.Rect(0, 29, 32, 3, kBrass);
-  g.Rect(0, 0, 3, 32, kBrass);
-  g.Rect(29, 0, 3, 32, kBrass);
+  g.Frame(0, 0, 32, 32, 2, kNameCursorRim);
+  g.Frame(2, 2, 28, 28, 2, kBrass);
+  g.Frame(4, 4, 24, 24, 1, 0xFF05070E);
   layers.push_back(PsdLayerFromArgb("cursor4", 0, 0, g.w, g.h, g.px, 1));
-  return WritePsdLayers(32, 32, layers);
+  return WritePsdLayers(32, 64, layers);
 }
 
 // The logo, the opening and the title menu.
@@ -102,9 +107,9 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   ids->titleSprite = b.Picture("title.psd", MakeTitlePsd(), "menu");
   b.Texture("cursor.psd", MakeCursorPsd());
   for (int i = 0; i < 4; ++i) ids->cursorSprites[i] = b.Sprite("cursor.psd", "cursor" + std::to_string(i + 1));
-  ids->cursorSound = b.Sound(kSeCursor.file, 9000, -1, 1);
-  ids->decideSound = b.Sound(kSeDecide.file, 9000, -1, 1);
-  ids->openingMusic = b.Sound(kBgmOpening.file, 8000, 0, -1);
+  ids->cursorSound = b.Sound(kSeCursor.file, 9730, -1, 1);
+  ids->decideSound = b.Sound(kSeDecide.file, 9860, -1, 1);
+  ids->openingMusic = b.Sound(kBgmOpening.file, kDemoMusicVolume, 0, -1);
 
   auto chara = [&](const std::string& name, const char* cls, const char* model, DemoPairs pairs,
                    DemoNeeds needs = {}, bool noScroll = false) {
@@ -182,9 +187,12 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   for (int i = 0; i < 8; ++i)
     raid.Place(raider, DemoAt(17.0f + 3.0f * float(i), i % 2 ? 3.5f : -3.5f, 0, 1.0f));
   raid.Place(swiftPass, DemoAt(19.0f, 6.0f, 0, 1.0f)).Place(swiftPass, DemoAt(23.0f, -6.2f, 0, 1.0f));
+  // Its music, started with the logo, fades out with it: the title starts
+  // it again from the top.
   opening.Actors("story")
       .Place(timer(caption1, 600), DemoAt(0, 0))
       .Place(timer(caption2, 11000), DemoAt(0, 0))
+      .Place(timer(k.musicFade, 17500), DemoAt(0, 0))
       .Place(timer(openingEnd, 20000), DemoAt(0, 0));
 
   // The title: the name and the menu over the dusk sky, the ship and its
@@ -205,6 +213,11 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
   menu.flags[1] = true;
   const int32_t titleMenu = b.Chara(menu, {{}, {ids->titleSprite}, {}});
   const int32_t titleScroll = chara("title_scroll", cls::kScroll, nullptr, {{"F000", "-0.02"}});
+  // The flow starts music only with the logo; the title plays it on every
+  // visit. Same definition, same music track: over the opening's music (a
+  // decide cut the opening short) the start takes the track over, so one
+  // copy plays.
+  const int32_t titleMusic = chara("title_music", cls::kSoundPlay, nullptr, {{"I000", DemoNum(ids->openingMusic)}});
 
   DemoScene& title = b.Scene("title", DemoSkip::Title);
   ids->titleScene = title.index();
@@ -220,7 +233,8 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
       .Place(cogSpin, DemoPlace(2.5f, -1.4f, 0.0f, 1.4f, 0.0f, 10.0f))
       .Place(swiftSpin, DemoPlace(10.0f, 0.4f, 0.0f, 1.4f, 10.0f))
       .Place(bossSpin, DemoPlace(-11.0f, 3.2f, -12.0f, 0.55f, 0.0f, 15.0f))
-      .Place(titleScroll, DemoAt(0, 0));
+      .Place(titleScroll, DemoAt(0, 0))
+      .Place(titleMusic, DemoAt(0, 0));
   title.Actors("menu").Place(titleMenu, DemoAt(0, 0));
 
   b.Flow("I000", ids->openingScene);
@@ -251,6 +265,13 @@ void AddEndings(DemoBuilder& b, const DemoCast& k) {
   const int32_t endTimer = chara("ending_timer", cls::kTimer, nullptr, {{"I000", DemoNum(end)}, {"I001", "30000"}},
                                  {{end}, {}, {}});
   const int32_t scroll = chara("ending_scroll", cls::kScroll, nullptr, {{"F000", "-0.03"}});
+  // The score the game ended with, from the first frame to the last.
+  const DemoFinalScoreSprites f = AddDemoFinalScore(b);
+  std::vector<int32_t> finalSprites = {f.plate};
+  for (int g = 0; g < 12; ++g) finalSprites.push_back(f.scoreFont + g);
+  const int32_t finalScore = chara("final_score", cls::kHud, nullptr,
+                                   {{"I000", DemoNum(f.plate)}, {"I014", DemoNum(f.scoreFont)}, {"A001", "-1"}},
+                                   {{}, finalSprites, {}});
   const int32_t homeward = chara("homeward", cls::kMove, kWren.file,
                                  {{"F000", "0.012"}, {"I011", DemoNum(b.Motion(kWrenFwdLoopR.file))}},
                                  {{}, {}, {b.Motion(kWrenFwdLoopR.file)}});
@@ -275,11 +296,14 @@ void AddEndings(DemoBuilder& b, const DemoCast& k) {
         .Place(music, DemoAt(0, 0))
         .Place(endTimer, DemoAt(0, 0))
         .Place(picture, DemoAt(0, 0))
+        .Place(finalScore, DemoAt(0, 0))
         .Place(homeward, DemoAt(-12.0f, -1.0f, 0, 1.2f));
     if (e.won) {
-      // Far below, the wreck still burning.
+      // Far below, the wreck still burning, under the clouds of the lower
+      // right and clear of the words.
       const int32_t burn = DemoSeries(b, k.boom, 50, 30);
-      cast.Place(burn, DemoAt(7.0f, -6.0f, -6.0f)).Place(DemoSeries(b, k.puff, 70, 20), DemoAt(9.5f, -5.5f, -6.0f));
+      cast.Place(burn, DemoAt(kWreckX, kWreckY, kWreckZ))
+          .Place(DemoSeries(b, k.puff, 70, 20), DemoAt(kWreckX + 2.0f, kWreckY + 0.5f, kWreckZ));
     }
     b.Flow(e.flow, s.index());
   }
@@ -312,15 +336,28 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
   art::AddDemoArt(*b);
 
   const DemoStageText texts[3] = {
-      {"STAGE 1", "DUSK OVER BRASSHAVEN",
-       {"ARROWS move   Z shot   X weapon   C change weapon", "S speed   A turn round   SPACE / ESC pause"}},
-      {"STAGE 2", "THE CLOCKWORK CLOUDS",
-       {"five weapons: 5-WAY, WINDER, LASER, HOMING, FUNNEL", "C picks the next one; the panel shows which"}},
-      {"STAGE 3", "THE LEVIATHAN", {"the great airship waits past the clouds", "only its glowing core can be hurt"}}};
+      {"STAGE 1",
+       "DUSK OVER BRASSHAVEN",
+       {"ARROWS move   Z shot   X weapon   C change weapon", "S speed   A turn round   SPACE / ESC pause"},
+       {"fly through three stages and bring down the Leviathan",
+        "ARROWS move    Z shot (hold)    X weapon (hold)    C next weapon",
+        "S speed    A turn round    SPACE or ESC pause"}},
+      {"STAGE 2",
+       "THE CLOCKWORK CLOUDS",
+       {"five weapons: 5-WAY, WINDER, LASER, HOMING, FUNNEL", "C picks the next one; the panel shows which"},
+       {"X fires the weapon lit on the panel, C picks the next one",
+        "5-WAY a fan of missiles    WINDER a winding bolt    LASER pierces",
+        "HOMING missiles that seek    FUNNEL four drones fire with you"}},
+      {"STAGE 3",
+       "THE LEVIATHAN",
+       {"the great airship waits past the clouds", "only its glowing core can be hurt"},
+       {"the Leviathan waits at the end of this stage", "only its glowing core can be hurt"}}};
   for (int i = 0; i < 3; ++i) {
-    b->Flow(DemoKey('I', 8 + i),
-            b->Picture("loading" + std::to_string(i + 1) + ".psd", MakeIntermissionPsd(texts[i], i + 1), "intermission"));
-    b->Picture("caption" + std::to_string(i + 1) + ".psd", MakeStageTitlePsd(texts[i]), "title");
+    const std::string n = std::to_string(i + 1);
+    std::vector<uint8_t> loading = MakeIntermissionPsd(texts[i], i + 1);
+    b->Flow(DemoKey('I', 8 + i), b->Picture("loading" + n + ".psd", std::move(loading), "intermission"));
+    b->Picture("caption" + n + ".psd", MakeStageTitlePsd(texts[i]), "title");
+    b->Picture("card" + n + ".psd", MakeHelpCardPsd(texts[i].card), "card");
   }
   b->Picture("clear.psd", MakeStageClearPsd(), "clear");
   b->Flow("I027", b->Picture("pause.psd", MakePausePsd(), "pause"));

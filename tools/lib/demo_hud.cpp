@@ -13,7 +13,7 @@ constexpr uint32_t kPlate = 0xB8101828;
 constexpr uint32_t kInk = 0xFF05070E;
 constexpr uint32_t kAmber = 0xFFFFB040;
 constexpr uint32_t kRed = 0xFFE8483A;
-constexpr int32_t kBarY = 668, kBarH = 40;
+constexpr int32_t kBarY = kHudBarY, kBarH = 40;
 
 // A plate with a brass rim, drawn into c at (x, y).
 void Plate(Canvas& c, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rim = kDemoBrass) {
@@ -31,15 +31,23 @@ const char* const kWeaponNames[5] = {"5-WAY", "WINDER", "LASER", "HOMING", "FUNN
 
 }  // namespace
 
-Canvas HudDigit(int32_t glyph) {
-  Canvas c(kHudDigitW, kHudDigitH);
+Canvas HudDigit(int32_t glyph, int32_t height) {
+  Canvas c(kHudDigitW, height);
   // Seven segments, so each digit reads plainly at any picture size.
   static const uint8_t kSegments[12] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F, 0x00, 0x40};
   if (glyph < 0 || glyph > 11) return c;
   const uint8_t m = kSegments[glyph];
-  const int32_t t = 2, l = 2, r = kHudDigitW - 3, top = 1, mid = kHudDigitH / 2, bot = kHudDigitH - 2;
+  const int32_t t = 2, l = 2, r = kHudDigitW - 3, top = 1, mid = height / 2, bot = height - 2;
   auto h = [&](int32_t y) { c.Rect(l + 1, y - 1, r - l - 1, t + 1, kDemoCream); };
   auto v = [&](int32_t x, int32_t y0, int32_t y1) { c.Rect(x - 1, y0, t + 1, y1 - y0, kDemoCream); };
+  if (glyph == 1) {
+    // Two segments alone read as a capital I: a stem with a flag and a foot.
+    const int32_t stem = kHudDigitW / 2;
+    v(stem, top, bot + 1);
+    for (int32_t i = 0; i < 3; ++i) c.Rect(stem - 2 - i, top + 1 + i, 2, 2, kDemoCream);
+    c.Rect(stem - 3, bot - 1, 7, t + 1, kDemoCream);
+    return c;
+  }
   if (m & 0x01) h(top + 1);
   if (m & 0x02) v(r, top + 1, mid);
   if (m & 0x04) v(r, mid, bot);
@@ -80,8 +88,8 @@ DemoHudSprites AddDemoHud(DemoBuilder& b) {
     Plate(c, 196, kBarY, 236, kBarH);
     Label(c, 206, kBarY + 10, "SHIELD", kDemoBrass);
     for (int i = 0; i < 5; ++i) c.Frame(300 + i * 26, kBarY + 9, 22, 22, 2, kDemoBrassDark);
-    Plate(c, 8, 8, 216, 34);
-    Label(c, 18, 15, "SCORE", kDemoBrass);
+    Plate(c, kHudScorePlateX, kHudScorePlateY, kHudScorePlateW, kHudScorePlateH);
+    Label(c, kHudScorePlateX + 10, kHudScorePlateY + 7, "SCORE", kDemoBrass);
     Plate(c, 1112, 8, 160, 34);
     Label(c, 1124, 15, "SHIPS", kDemoBrass);
     // A small wren beside the count.
@@ -193,6 +201,26 @@ DemoHudSprites AddDemoHud(DemoBuilder& b) {
     ids.warning[1] = b.Sprite("warning.psd", "warning_words");
     ids.warning[2] = b.Sprite("warning.psd", "warning_bottom");
   }
+  return ids;
+}
+
+DemoFinalScoreSprites AddDemoFinalScore(DemoBuilder& b) {
+  std::deque<Canvas> canvases;
+  std::vector<PlacedLayer> layers;
+  Canvas plate(kFinalPlateW, kFinalPlateH);
+  Plate(plate, 0, 0, kFinalPlateW, kFinalPlateH);
+  Label(plate, 20, (kFinalPlateH - 24) / 2, "FINAL SCORE", kDemoBrass, 1.2f);
+  canvases.push_back(std::move(plate));
+  layers.push_back({"final_plate", kFinalPlateX, kFinalPlateY, &canvases.back()});
+  for (int g = 0; g < 12; ++g) {
+    canvases.push_back(HudDigit(g, kFinalDigitH));
+    layers.push_back({"final_digit" + std::to_string(g), kFinalScoreX, kFinalScoreY, &canvases.back()});
+  }
+  b.Texture("final_score.psd", PlacedPsd(1280, 720, layers));
+  DemoFinalScoreSprites ids;
+  ids.plate = b.Sprite("final_score.psd", "final_plate");
+  ids.scoreFont = b.Sprite("final_score.psd", "final_digit0");
+  for (int g = 1; g < 12; ++g) b.Sprite("final_score.psd", "final_digit" + std::to_string(g));
   return ids;
 }
 

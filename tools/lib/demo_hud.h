@@ -13,16 +13,28 @@ namespace tools {
 
 class DemoBuilder;
 
+// The top of the panel's plates along the bottom (speed, shield, weapons).
+inline constexpr int32_t kHudBarY = 668;
+// The score's plate, at the top centre: the top-left corner is where the
+// game writes "NowLoading..." and the frame rate.
+inline constexpr int32_t kHudScorePlateX = 532, kHudScorePlateY = 8, kHudScorePlateW = 216, kHudScorePlateH = 34;
 // Where the numbers stand: the last digit's top-left corner (a number is
 // right-aligned there, 12 pixels a digit).
-inline constexpr int32_t kHudScoreX = 206, kHudScoreY = 16;
+inline constexpr int32_t kHudScoreX = kHudScorePlateX + kHudScorePlateW - 18, kHudScoreY = 16;
 inline constexpr int32_t kHudLivesX = 1246, kHudLivesY = 16;
 inline constexpr int32_t kHudDigitPitch = 12;
 inline constexpr int32_t kHudDigitW = 12, kHudDigitH = 18;
 
 // One glyph of the number font: 0-9 are the digits, 10 is unused, 11 the
-// minus sign; kHudDigitW x kHudDigitH, transparent where not inked.
-Canvas HudDigit(int32_t glyph);
+// minus sign; kHudDigitW x height, transparent where not inked.
+Canvas HudDigit(int32_t glyph, int32_t height = kHudDigitH);
+
+// The ending's final score: a plate across the picture with the score in
+// taller digits (the pitch of every number font is 12).
+inline constexpr int32_t kFinalPlateX = 430, kFinalPlateY = 300, kFinalPlateW = 420, kFinalPlateH = 60;
+inline constexpr int32_t kFinalDigitH = 28;
+inline constexpr int32_t kFinalScoreX = kFinalPlateX + kFinalPlateW - 24,
+                         kFinalScoreY = kFinalPlateY + (kFinalPlateH - kFinalDigitH) / 2;
 
 // Sprite ids of the HUD, as the stage's charas want them.
 struct DemoHudSprites {
@@ -38,5 +50,12 @@ struct DemoHudSprites {
 
 // Registers the HUD pictures and their sprites.
 DemoHudSprites AddDemoHud(DemoBuilder& b);
+
+struct DemoFinalScoreSprites {
+  int32_t plate = -1;
+  int32_t scoreFont = -1;  // first of twelve consecutive ids
+};
+// Registers the final score's plate and number font.
+DemoFinalScoreSprites AddDemoFinalScore(DemoBuilder& b);
 
 }  // namespace tools

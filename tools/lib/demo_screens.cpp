@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/lib/demo_canvas.h"
+#include "tools/lib/demo_hud.h"
 
 namespace tools {
 
@@ -52,13 +53,20 @@ void Skyline(Canvas& c, int32_t base, uint32_t colour, int seed) {
 
 void MenuPanel(Canvas& c, const std::string& title, const std::string& item0, const std::string& item1,
                const std::string& note) {
-  c.BlendRect(0, 0, c.w, c.h, 0x90000000);
-  c.Panel(380, 290, 520, 250);
+  // The frame under it darkened, except the score's plate: the player
+  // sees the score the game stands at (and ends with on the continue screen).
+  constexpr int32_t m = 4;
+  const int32_t x0 = kHudScorePlateX - m, x1 = kHudScorePlateX + kHudScorePlateW + m;
+  const int32_t y1 = kHudScorePlateY + kHudScorePlateH + m;
+  c.BlendRect(0, 0, x0, y1, 0x90000000);
+  c.BlendRect(x1, 0, c.w - x1, y1, 0x90000000);
+  c.BlendRect(0, y1, c.w, c.h - y1, 0x90000000);
+  c.Panel(380, 290, 520, 266);
   c.TextAt(640, 322, title, 2.6f, kDemoBrass, 0xE0000000);
   c.Rect(420, 394, 440, 2, kDemoBrassDark);
-  c.Text(float(kMenuWordX), kMenuY[0], item0, 1.5f, kDemoCream, 0xC0000000);
-  c.Text(float(kMenuWordX), kMenuY[1], item1, 1.5f, kDemoCream, 0xC0000000);
-  if (!note.empty()) c.TextAt(640, 512, note, 0.8f, 0xFFB0A890);
+  c.Text(float(kMenuWordX), kMenuY[0] + kArrowDrop, item0, 1.5f, kDemoCream, 0xC0000000);
+  c.Text(float(kMenuWordX), kMenuY[1] + kArrowDrop, item1, 1.5f, kDemoCream, 0xC0000000);
+  if (!note.empty()) c.TextAt(640, 526, note, 0.8f, 0xFFB0A890);
 }
 
 }  // namespace
@@ -117,6 +125,20 @@ std::vector<uint8_t> MakeCaptionPsd(const std::string& layer, const std::string&
   c.TextAt(float(w) * 0.5f, 32, big, bigScale, kDemoBrass, 0xE0000000);
   if (!small.empty()) c.TextAt(float(w) * 0.5f, 98, small, 1.4f, kDemoCream, 0xC0000000);
   return PlacedPsd(1280, 720, {{layer, (1280 - w) / 2, 200, &c}});
+}
+
+std::vector<uint8_t> MakeHelpCardPsd(const std::vector<std::string>& lines) {
+  float widest = 0;
+  for (const std::string& l : lines) widest = std::max(widest, Canvas::Width(l, 1.0f));
+  const int32_t w = int32_t(widest) + 64, h = kCardLineStep * int32_t(lines.size()) + 28;
+  Canvas c(w, h);
+  // Translucent, so what flies behind it still shows.
+  c.BlendRect(0, 0, w, h, 0xB0101828);
+  c.Frame(0, 0, w, h, 2, kDemoBrass);
+  int32_t y = 16;
+  for (size_t i = 0; i < lines.size(); ++i, y += kCardLineStep)
+    c.TextAt(float(w) * 0.5f, y, lines[i], 1.0f, i == 0 ? kDemoBrass : kDemoCream, 0xE0000000);
+  return PlacedPsd(1280, 720, {{"card", (1280 - w) / 2, kCardBottom - h, &c}});
 }
 
 std::vector<uint8_t> MakeStageTitlePsd(const DemoStageText& text) {

@@ -1,5 +1,6 @@
 #include "tools/lib/demo_screens_ending.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,8 +25,12 @@ constexpr uint32_t kShadow = 0xFF05070E;
 constexpr float kTextX = 96, kCell = 20;
 constexpr float kRankingTop = 164, kEntryTop = 176, kRowStep = 48;
 constexpr int32_t kRowChars = 25;  // "%2d %s %08d ST %s" with an 8-character name
+// The ranking's prompt "     PUSH ANY BUTTON" at (96, 644): its fifteen
+// letters after the five spaces.
+constexpr int32_t kPromptX = int32_t(kTextX + 5 * kCell), kPromptY = 644, kPromptW = int32_t(15 * kCell);
 constexpr float kGridX = 693, kGridY = 155, kGridStep = 31.7f;
 constexpr int32_t kGridCursor = 32;
+constexpr int32_t kEndingTop = kEndingWordsTop;
 
 std::vector<uint8_t> Opaque(const std::string& layer, const Canvas& c) { return CanvasPsd(layer, c); }
 
@@ -35,9 +40,10 @@ std::vector<uint8_t> Cropped(const std::string& layer, const Canvas& c) {
 
 // Headings over the row texts' columns, a plate behind them and a faint
 // rule under every row.
-void RowTable(Canvas& c, float top) {
+// bottom: the plate's margin under the last row.
+void RowTable(Canvas& c, float top, int32_t bottom = 20) {
   const int32_t x0 = int32_t(kTextX) - 20, y0 = int32_t(top) - 20;
-  const int32_t w = int32_t(kCell) * kRowChars + 40, h = int32_t(kRowStep) * 9 + int32_t(kCell) + 40;
+  const int32_t w = int32_t(kCell) * kRowChars + 40, h = int32_t(kRowStep) * 9 + int32_t(kCell) + 20 + bottom;
   c.Panel(x0, y0, w, h);
   for (int i = 0; i < 9; ++i) c.BlendRect(x0 + 14, int32_t(top + kRowStep * float(i)) + 34, w - 28, 1, 0x40F2E6C8);
   const struct {
@@ -80,20 +86,30 @@ void EndMark(Canvas& c, int32_t x, int32_t y, uint32_t colour) {
 float NameEntryCellX(int32_t column) { return kGridX + kGridStep * float(column); }
 float NameEntryCellY(int32_t row) { return kGridY + kGridStep * float(row); }
 
-std::vector<uint8_t> MakeEndingPsd() {
+namespace {
+
+// The ending's words in the open sky above the ship's way home, over a
+// dark ribbon so they read on any sky; the final score's plate sits below.
+std::vector<uint8_t> EndingPsd(const std::string& layer, const std::string& line1, const std::string& line2) {
   Canvas c(kW, kH);
-  c.TextCentred(470, "THE END", 4.0f, kDemoBrass, kDemoShadow);
-  c.TextCentred(572, "the brass rival slipped away into the clouds", 1.2f, kDemoCream, kDemoShadow);
-  c.TextCentred(606, "- it will be back -", 1.2f, kDemoCream, kDemoShadow);
-  return Cropped("ending", c);
+  for (int32_t y = kEndingTop - 24; y < kEndingTop + 190; ++y) {
+    const float t = std::min(1.0f, std::min(float(y - kEndingTop + 24), float(kEndingTop + 189 - y)) / 24.0f);
+    c.BlendRect(0, y, kW, 1, uint32_t(std::lround(120.0f * t)) << 24);
+  }
+  c.TextCentred(kEndingTop, "THE END", 4.0f, kDemoBrass, kDemoShadow);
+  c.TextCentred(kEndingTop + 104, line1, 1.2f, kDemoCream, kDemoShadow);
+  c.TextCentred(kEndingTop + 138, line2, 1.2f, kDemoCream, kDemoShadow);
+  return Cropped(layer, c);
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeEndingPsd() {
+  return EndingPsd("ending", "the brass rival slipped away into the clouds", "- it will be back -");
 }
 
 std::vector<uint8_t> MakeAltEndingPsd() {
-  Canvas c(kW, kH);
-  c.TextCentred(470, "THE END", 4.0f, kDemoBrass, kDemoShadow);
-  c.TextCentred(572, "the brass rival is down, the skies are quiet again", 1.2f, kDemoCream, kDemoShadow);
-  c.TextCentred(606, "- thank you for flying -", 1.2f, kDemoCream, kDemoShadow);
-  return Cropped("ending_alt", c);
+  return EndingPsd("ending_alt", "the brass rival is down, the skies are quiet again", "- thank you for flying -");
 }
 
 std::vector<uint8_t> MakeNameEntryPsd() {
@@ -148,11 +164,15 @@ std::vector<uint8_t> MakeRankingPsd() {
   Canvas c(kW, kH);
   c.Gradient(kDemoNight, kDemoDusk);
   c.TextCentred(30, "RANKING", 2.4f, kDemoBrass, kShadow);
-  RowTable(c, kRankingTop);
+  RowTable(c, kRankingTop, 10);  // room under it for the prompt's plate
   c.Cog(930, 330, 120, kDemoBrassDark);
   c.Cog(1110, 500, 70, kDemoBrassDark);
   c.Cog(1090, 190, 45, kDemoBrassDark);
   c.TextAt(980, 610, "THE BEST PILOTS", 1.5f, kDemoCream, kShadow);
+  // The game blinks its prompt in pure red under the table: black is the
+  // plainest ground for it (red on navy was hard to read).
+  c.Rect(kPromptX - 18, kPromptY - 6, kPromptW + 36, int32_t(kCell) + 12, 0xFF000000);
+  c.Frame(kPromptX - 18, kPromptY - 6, kPromptW + 36, int32_t(kCell) + 12, 2, kDemoBrassDark);
   return Opaque("ranking", c);
 }
 

@@ -13,7 +13,9 @@ class DemoBuilder;
 
 // Ending cards, drawn over the ending scene by its sprite command: 1280 x
 // 720 documents of one layer cropped to its words ("ending" when the rival
-// escaped, "ending_alt" when it was brought down).
+// escaped, "ending_alt" when it was brought down), "THE END" from
+// kEndingWordsTop, all above the final score's plate.
+inline constexpr int32_t kEndingWordsTop = 90;
 std::vector<uint8_t> MakeEndingPsd();
 std::vector<uint8_t> MakeAltEndingPsd();
 // Opaque 1280 x 720 screens of one layer each: "name_entry", "game_over",

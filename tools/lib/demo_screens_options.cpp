@@ -6,6 +6,7 @@
 #include "tools/lib/demo_art.h"
 #include "tools/lib/demo_builder.h"
 #include "tools/lib/demo_canvas.h"
+#include "tools/lib/demo_screens.h"
 
 namespace tools {
 
@@ -21,24 +22,25 @@ constexpr uint32_t kPlate = 0xFF141C30;
 // Opaque, so the picture stays opaque under its words.
 constexpr uint32_t kShadow = 0xFF05070E;
 
-// The cursors are drawn from their top-left: the arrow (30 x 30) left of a
-// row's name, the diamond (20 x 20) left of a value, the knob (20 x 20) on
-// its track. Names start just right of their cursor.
+// The cursors show from their top-left, kArrowDrop or kValueDrop below the
+// point the game draws them at: the arrow (30 x 30) left of a row's name,
+// the diamond (20 x 20) left of a value, the knob (20 x 20) on its track.
+// Names start just right of their cursor, level with it.
 constexpr float kRowNameX = kRowX + 40;
 constexpr float kValueGap = 28;
 constexpr float kRowScale = 1.5f;
 
 void Row(Canvas& c, int32_t row, const std::string& name) {
-  c.Text(kRowNameX, int32_t(kRowY[row]), name, kRowScale, kLabel, kShadow);
+  c.Text(kRowNameX, int32_t(kRowY[row]) + kArrowDrop, name, kRowScale, kLabel, kShadow);
 }
 
 // A value name right of where its diamond sits.
 void Value(Canvas& c, float cursorX, float cursorY, const std::string& name, float scale = 1.0f) {
-  c.Text(cursorX + kValueGap, int32_t(cursorY), name, scale, kValue, kShadow);
+  c.Text(cursorX + kValueGap, int32_t(cursorY) + kValueDrop, name, scale, kValue, kShadow);
 }
 
 void VolumeTrack(Canvas& c, int32_t line) {
-  const int32_t y = int32_t(kVolumeLineY[line]);
+  const int32_t y = int32_t(kVolumeLineY[line]) + kValueDrop;
   const int32_t x0 = int32_t(kKnobX[0]) + 10, x1 = int32_t(kKnobX[kVolumeLevels - 1]) + 10;
   c.Rect(x0 - 2, y + 7, x1 - x0 + 5, 6, kTrack);
   c.Rect(x0, y + 9, x1 - x0 + 1, 2, kDemoBrassDark);
@@ -82,15 +84,14 @@ std::vector<uint8_t> MakeOptionsPsd() {
     VolumeTrack(c, i);
   }
 
-  // The button lines: a name beside its diamond, the number's plate a
-  // little lower on the right (the numbers are drawn by the game).
+  // The button lines: a name beside its diamond, level with the number's
+  // plate on the right (the numbers are drawn by the game).
   Row(c, kRowButtons, "BUTTONS");
-  c.Text(kNumberX - 14, int32_t(kRowY[kRowButtons]) + 8, "JOYPAD", 0.8f, kDim);
+  c.Text(kNumberX - 14, int32_t(kRowY[kRowButtons]) + kArrowDrop + 8, "JOYPAD", 0.8f, kDim);
   const char* actions[kPadLines] = {"Z     SHOT", "X     WEAPON", "C     CHANGE",
                                     "S     SPEED", "A     TURN",   "SPACE PAUSE"};
   for (int k = 0; k < kPadLines; ++k) {
-    const float y = kPadLineY0 + kPadLineStep * float(k);
-    Value(c, kPadLineX, y + 12, actions[k]);
+    Value(c, kPadLineX, kPadLineY0 + kPadLineStep * float(k), actions[k]);
     NumberPlate(c, k);
   }
 
@@ -114,8 +115,8 @@ std::vector<uint8_t> MakeOptionsPsd() {
 void AddOptionsScreen(DemoBuilder& b) {
   b.Flow("I017", b.Picture("options.psd", MakeOptionsPsd(), "options"));
   const std::string sounds = kDemoSoundDir;
-  if (b.HasFile(sounds + art::kBgmOptions.file)) b.Flow("I025", b.Sound(art::kBgmOptions.file, 10000, 0, -1));
-  if (b.HasFile(sounds + art::kSeVolume.file)) b.Flow("I026", b.Sound(art::kSeVolume.file, 10000, -1, 1));
+  if (b.HasFile(sounds + art::kBgmOptions.file)) b.Flow("I025", b.Sound(art::kBgmOptions.file, kDemoMusicVolume, 0, -1));
+  if (b.HasFile(sounds + art::kSeVolume.file)) b.Flow("I026", b.Sound(art::kSeVolume.file, 9890, -1, 1));
 }
 
 }  // namespace tools

@@ -349,16 +349,143 @@ void Echo(Buffer& b, double delaySec, float feedback, float wet) {
   }
 }
 
-std::vector<uint8_t> Encode(Buffer& b, float level, float quality) {
+// ---------------------------------------------------------------- levels
+//
+// The game plays a sound at trunc(group x master x volume) - 10000
+// hundredths of a decibel, so at the default master (0.92) a sound at full
+// volume is already 8 dB down. The files are made as loud as they can be:
+// every loop of music at one RMS, every effect at one loudness (the RMS of
+// its loudest 50 ms), so that the sound table alone sets the mix. A limiter
+// turns the highest peaks down to a ceiling under full scale; effects made
+// of noise are saturated first, since noise has peaks far above its body.
+
+constexpr float kCeiling = 0.8f;        // -1.9 dBFS: room for the encoder's overshoot
+constexpr float kMusicRms = 0.266f;     // -11.5 dBFS
+constexpr float kEffectLevel = 0.473f;  // -6.5 dBFS
+constexpr float kMostLimitDb = 6.0f;    // a sound of sharp clicks stays quieter rather than turn into a buzz
+
+float Peak(const Buffer& b) {
   float peak = 1e-6f;
   for (float v : b.l) peak = std::max(peak, std::fabs(v));
   for (float v : b.r) peak = std::max(peak, std::fabs(v));
-  const float g = level / peak;
+  return peak;
+}
+
+double Rms(const Buffer& b) {
+  double power = 0;
+  for (float v : b.l) power += double(v) * v;
+  for (float v : b.r) power += double(v) * v;
+  return std::sqrt(power / double(std::max<size_t>(1, b.l.size() + b.r.size())));
+}
+
+// The RMS of the loudest 50 ms.
+double Loudness(const Buffer& b) {
+  const size_t w = std::min(b.len, size_t(b.rate / 20)), hop = std::max<size_t>(1, w / 10);
+  const size_t ch = b.r.empty() ? 1 : 2;
+  double best = 0;
+  for (size_t i = 0; i + w <= b.len; i += hop) {
+    double power = 0;
+    for (size_t j = i; j < i + w; ++j) {
+      power += double(b.l[j]) * b.l[j];
+      if (ch == 2) power += double(b.r[j]) * b.r[j];
+    }
+    best = std::max(best, power / double(w * ch));
+  }
+  return std::sqrt(best);
+}
+
+void Scale(Buffer& b, float g) {
+  for (float& v : b.l) v *= g;
+  for (float& v : b.r) v *= g;
+}
+
+// Minimum of v over [i - h, i + h] for every i, in O(n) (blocks of 2h + 1
+// with running minima from either side); outside the buffer a loop wraps
+// and an effect repeats its edge.
+std::vector<float> WindowMin(const std::vector<float>& v, size_t h, bool loop) {
+  const size_t n = v.size(), w = 2 * h + 1, m = n + 2 * h;
+  std::vector<float> x(m), pre(m), suf(m), out(n);
+  for (size_t i = 0; i < m; ++i) {
+    const long k = long(i) - long(h);
+    x[i] = v[loop ? size_t((k % long(n) + long(n)) % long(n)) : size_t(std::clamp(k, 0L, long(n) - 1))];
+  }
+  for (size_t i = 0; i < m; ++i) pre[i] = i % w == 0 ? x[i] : std::min(pre[i - 1], x[i]);
+  for (size_t i = m; i-- > 0;) suf[i] = i + 1 == m || (i + 1) % w == 0 ? x[i] : std::min(suf[i + 1], x[i]);
+  for (size_t i = 0; i < n; ++i) out[i] = std::min(suf[i], pre[i + 2 * h]);
+  return out;
+}
+
+// Every sample's gain is at most what brings it under the ceiling: the
+// needed gains' minimum over +-2h, a return toward 1 over `release`
+// seconds, then a mean over +-h (each gain in that mean saw this sample's
+// need). A loop's gain wraps round its end like its notes.
+void Limit(Buffer& b, float ceiling, double window, double release) {
+  const size_t n = b.len;
+  if (n == 0) return;
+  const size_t h = std::max<size_t>(1, size_t(window * b.rate / 2));
+  std::vector<float> need(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float a = std::max(std::fabs(b.l[i]), b.r.empty() ? 0.0f : std::fabs(b.r[i]));
+    need[i] = a > ceiling ? ceiling / a : 1.0f;
+  }
+  const std::vector<float> low = WindowMin(need, 2 * h, b.loop);
+  std::vector<float> env(n);
+  const float up = 1.0f - DecayPerSample(1.0 / release, b.rate);
+  float e = 1.0f;
+  for (int pass = 0; pass < (b.loop ? 2 : 1); ++pass)  // a loop's start takes the release of its end
+    for (size_t i = 0; i < n; ++i) env[i] = e = std::min(low[i], e + (1.0f - e) * up);
+  auto at = [&](size_t i, long d) {
+    const long k = long(i) + d;
+    if (b.loop) return env[size_t((k % long(n) + long(n)) % long(n))];
+    return env[size_t(std::clamp(k, 0L, long(n) - 1))];
+  };
+  double sum = 0;
+  for (long d = -long(h); d <= long(h); ++d) sum += at(0, d);
+  const double count = double(2 * h + 1);
+  for (size_t i = 0; i < n; ++i) {
+    const float g = float(sum / count);
+    b.l[i] = std::clamp(b.l[i] * g, -ceiling, ceiling);
+    if (!b.r.empty()) b.r[i] = std::clamp(b.r[i] * g, -ceiling, ceiling);
+    sum += at(i, long(h) + 1) - at(i, -long(h));
+  }
+}
+
+void MasterMusic(Buffer& b) {
+  for (int round = 0; round < 3; ++round) {  // limiting takes a little of the level: make it up
+    Scale(b, float(kMusicRms / std::max(1e-9, Rms(b))));
+    Limit(b, kCeiling, 0.005, 0.08);
+  }
+}
+
+// drive > 0: a tanh saturation of that drive first.
+void MasterEffect(Buffer& b, float drive) {
+  if (drive > 0) {
+    const float peak = Peak(b), norm = std::tanh(drive);
+    for (float& v : b.l) v = std::tanh(drive * v / peak) / norm;
+    for (float& v : b.r) v = std::tanh(drive * v / peak) / norm;
+  }
+  // The gain that reaches the loudness after limiting, by bisection.
+  auto limited = [&](float g) {
+    Buffer t = b;
+    Scale(t, g);
+    Limit(t, kCeiling, 0.003, 0.04);
+    return t;
+  };
+  float lo = 0, hi = kCeiling * std::pow(10.0f, kMostLimitDb / 20.0f) / Peak(b);
+  if (Loudness(limited(hi)) > kEffectLevel)
+    for (int i = 0; i < 20; ++i) {
+      const float mid = 0.5f * (lo + hi);
+      (Loudness(limited(mid)) < kEffectLevel ? lo : hi) = mid;
+    }
+  b = limited(hi);
+}
+
+std::vector<uint8_t> Encode(const Buffer& b, float quality) {
   const int ch = b.r.empty() ? 1 : 2;
   std::vector<float> pcm(b.len * size_t(ch));
   for (size_t i = 0; i < b.len; ++i) {
-    pcm[i * size_t(ch)] = b.l[i] * g;
-    if (ch == 2) pcm[i * 2 + 1] = b.r[i] * g;
+    pcm[i * size_t(ch)] = b.l[i];
+    if (ch == 2) pcm[i * 2 + 1] = b.r[i];
   }
   if (!b.loop) {  // effects: a short fade so the very end is silent
     const size_t fade = std::min<size_t>(b.len, size_t(b.rate) / 100);
@@ -558,7 +685,8 @@ std::vector<uint8_t> MakeSong(const Song& s) {
   }
   Echo(b, beat * 0.75, 0.35f, st == 5 || st == 0 ? 0.35f : 0.22f);
   (void)r;
-  return Encode(b, 0.8f, 0.25f);
+  MasterMusic(b);
+  return Encode(b, 0.25f);
 }
 
 // ---------------------------------------------------------------- effects
@@ -601,35 +729,38 @@ struct Fx {
 
 std::vector<uint8_t> MakeEffect(const Sound& s) {
   const std::string f = s.file;
-  auto done = [](Fx& fx, float level = 0.85f) { return Encode(fx.b, level, 0.3f); };
-  if (f == kSeShot.file) {
-    Fx fx(0.12);
-    fx.Glide(0, 0.1, 1900, 700, 0.5f, 5);
+  auto done = [](Fx& fx, float drive = 0) {
+    MasterEffect(fx.b, drive);
+    return Encode(fx.b, 0.3f);
+  };
+  if (f == kSeShot.file) {  // short: it plays eight times a second
+    Fx fx(0.09);
+    fx.Glide(0, 0.08, 1900, 700, 0.5f, 5);
     fx.Hiss(0, 0.03, 0.9f, 0.3f, 0.25f);
-    return done(fx, 0.55f);
+    return done(fx);
   }
   if (f == kSeMissile.file) {
     Fx fx(0.4);
     fx.Hiss(0, 0.38, 0.05f, 0.5f, 0.7f, 0.04);
     fx.Glide(0, 0.15, 180, 70, 0.5f, 1, 20);
-    return done(fx, 0.6f);
+    return done(fx, 2);
   }
   if (f == kSeLaser.file) {
     Fx fx(0.3);
     fx.Glide(0, 0.28, 2600, 380, 0.45f, 7);
     fx.Glide(0, 0.2, 5200, 4000, 0.12f);
-    return done(fx, 0.6f);
+    return done(fx);
   }
   if (f == kSeWinder.file) {
     Fx fx(0.2);
     fx.Glide(0, 0.18, 300, 1100, 0.5f, 3);
-    return done(fx, 0.55f);
+    return done(fx);
   }
   if (f == kSeFunnel.file) {
     Fx fx(0.3);
     fx.Add(0, 3.0 / 18, 0.6f, Bell, 2100);
     fx.Add(0.07, 3.0 / 16, 0.5f, Bell, 2800);
-    return done(fx, 0.6f);
+    return done(fx);
   }
   if (f == kSeWeapon.file) {
     Fx fx(0.45);
@@ -638,40 +769,41 @@ std::vector<uint8_t> MakeEffect(const Sound& s) {
     fx.Add(0.12, 3.0 / 8, 0.5f, Bell, 1320);
     return done(fx);
   }
-  if (f == kSeSpeed.file) {
+  if (f == kSeSpeed.file) {  // a spring wound up: four ticks over a rising whirr
     Fx fx(0.3);
     for (int i = 0; i < 4; ++i) fx.Add(0.05 * i, 0.03, 0.7f, Tick, 1400.0f + 350.0f * float(i));
+    fx.Glide(0, 0.24, 700, 1500, 0.7f, 3);
     return done(fx);
   }
   if (f == kSeTurn.file) {
     Fx fx(0.35);
     fx.Hiss(0, 0.32, 0.05f, 0.35f, 0.8f, 0.1);
-    return done(fx, 0.5f);
+    return done(fx, 2);
   }
   if (f == kSeHit.file) {
     Fx fx(0.15);
     fx.Add(0, 3.0 / 35, 0.6f, Bell, 2300);
     fx.Hiss(0, 0.02, 0.8f, 0.6f, 0.4f);
-    return done(fx, 0.5f);
+    return done(fx, 2);
   }
   if (f == kSeExplosion.file) {
     Fx fx(0.7);
     fx.Hiss(0, 0.65, 0.7f, 0.03f, 1.0f, 0.002, 5.0);
     fx.Glide(0, 0.4, 120, 40, 0.8f, 1, 8);
-    return done(fx, 0.9f);
+    return done(fx, 2);
   }
   if (f == kSeExplosionBig.file) {
     Fx fx(1.8);
     fx.Hiss(0, 1.75, 0.5f, 0.02f, 1.0f, 0.002, 2.2);
     fx.Glide(0, 1.2, 90, 28, 1.0f, 1, 3);
     for (int i = 0; i < 6; ++i) fx.Hiss(0.15 + 0.18 * i, 0.25, 0.6f, 0.1f, 0.5f, 0.002, 12.0);
-    return done(fx, 0.95f);
+    return done(fx, 2);
   }
   if (f == kSePlayerHit.file) {
     Fx fx(0.4);
     fx.Glide(0, 0.35, 260, 70, 0.5f, 7);
     fx.Hiss(0, 0.2, 0.6f, 0.1f, 0.5f);
-    return done(fx, 0.8f);
+    return done(fx);
   }
   if (f == kSeExtend.file) {
     Fx fx(1.1);
@@ -685,78 +817,78 @@ std::vector<uint8_t> MakeEffect(const Sound& s) {
       fx.Glide(0.5 * i, 0.24, 440, 452, 0.5f, 7, 0.5);
       fx.Glide(0.5 * i + 0.25, 0.24, 330, 338, 0.5f, 7, 0.5);
     }
-    return done(fx, 0.8f);
+    return done(fx);
   }
   if (f == kSeBeamCharge.file) {
     Fx fx(1.0);
     fx.Glide(0, 0.95, 160, 1400, 0.4f, 5);
     fx.Hiss(0, 0.95, 0.05f, 0.6f, 0.3f, 0.8);
-    return done(fx, 0.7f);
+    return done(fx);
   }
   if (f == kSeBeam.file) {
     Fx fx(0.7);
     fx.Glide(0, 0.65, 140, 60, 0.6f, 9, 3.0);
     fx.Glide(0, 0.5, 3000, 900, 0.2f, 3);
     fx.Hiss(0, 0.6, 0.4f, 0.1f, 0.4f, 0.005, 4.0);
-    return done(fx, 0.8f);
+    return done(fx);
   }
   if (f == kSeFunnelCall.file) {
     Fx fx(1.0);
     fx.Add(0, 3.0 / 4, 0.6f, Bell, 392);
     fx.Add(0.25, 3.0 / 4, 0.6f, Bell, 294);
-    return done(fx, 0.7f);
+    return done(fx);
   }
   if (f == kSeFunnelRelease.file) {
     Fx fx(0.4);
     fx.Hiss(0, 0.3, 0.8f, 0.2f, 0.6f, 0.002, 8.0);
     fx.Add(0.02, 0.05, 0.6f, Tick, 900);
     fx.Add(0.1, 3.0 / 14, 0.3f, Bell, 700);
-    return done(fx, 0.65f);
+    return done(fx, 2);
   }
   if (f == kSeSabreWindup.file) {
     Fx fx(0.8);
     fx.Glide(0, 0.75, 600, 2400, 0.25f, 9);
     fx.Hiss(0, 0.75, 0.2f, 0.8f, 0.4f, 0.5);
-    return done(fx, 0.7f);
+    return done(fx);
   }
   if (f == kSeSabreDash.file) {
     Fx fx(0.6);
     fx.Hiss(0, 0.55, 0.1f, 0.5f, 0.9f, 0.05);
     fx.Glide(0, 0.4, 90, 50, 0.5f, 3);
-    return done(fx, 0.75f);
+    return done(fx);
   }
   if (f == kSeBossHit.file) {
-    Fx fx(0.3);
-    fx.Add(0, 3.0 / 18, 0.6f, Bell, 620);
+    Fx fx(0.2);  // short: every bolt on the core plays it
+    fx.Add(0, 3.0 / 28, 0.6f, Bell, 1240);
     fx.Hiss(0, 0.05, 0.5f, 0.2f, 0.4f);
-    return done(fx, 0.6f);
+    return done(fx, 2);
   }
   if (f == kSeCursor.file) {
     Fx fx(0.15);
     fx.Add(0, 0.1, 0.6f, MusicBox, MidiHz(88));
-    return done(fx, 0.5f);
+    return done(fx);
   }
   if (f == kSeDecide.file) {
     Fx fx(0.6);
     fx.Add(0, 0.1, 0.5f, MusicBox, MidiHz(84));
     fx.Add(0.08, 0.3, 0.5f, MusicBox, MidiHz(91));
-    return done(fx, 0.6f);
+    return done(fx);
   }
   if (f == kSeCancel.file) {
     Fx fx(0.5);
     fx.Add(0, 0.1, 0.5f, MusicBox, MidiHz(86));
     fx.Add(0.08, 0.3, 0.5f, MusicBox, MidiHz(79));
-    return done(fx, 0.55f);
+    return done(fx);
   }
   if (f == kSePause.file) {
     Fx fx(0.6);
     fx.Add(0, 3.0 / 7, 0.5f, Bell, 880);
-    return done(fx, 0.55f);
+    return done(fx);
   }
   if (f == kSeVolume.file) {
-    Fx fx(0.15);
-    fx.Add(0, 3.0 / 25, 0.6f, Bell, 1320);
-    return done(fx, 0.6f);
+    Fx fx(0.25);
+    fx.Add(0, 3.0 / 14, 0.6f, Bell, 1320);
+    return done(fx);
   }
   return {};
 }

@@ -111,8 +111,18 @@ struct Wave {
 // What every stage begins with: the scroll, the ship, the HUD, its music,
 // its title and a moment of protection.
 DemoScene& BeginStage(DemoBuilder& b, const DemoCast& k, int stage, DemoSkip skip) {
+  // The help card, long enough to read whatever the frame rate (the
+  // command counts its frames by the speed factor).
+  const int32_t cardSprite = b.Sprite("card" + DemoNum(int32_t(stage)) + ".psd", "card");
+  StgCharaW cardW = DemoChara("card" + DemoNum(int32_t(stage)), cls::kSprite, {},
+                              {{"I000", DemoNum(cardSprite)},
+                               {"I010", "30"},
+                               {"I011", DemoNum(int32_t(std::lround(kCardSeconds * 60.0f)))}});
+  cardW.flags[1] = true;
+  const int32_t card = b.Chara(cardW, {{}, {cardSprite}, {}});
   DemoScene& s = b.Scene("stage" + DemoNum(int32_t(stage)), skip);
   s.Actors("ship")
+      .Place(card, DemoAt(0, 0))
       .Place(k.scrollGo, DemoAt(0, 0))
       .Place(k.player, DemoAt(-9.0f, 0.0f))
       .Place(k.noDeathStart, DemoAt(0, 0))
@@ -190,9 +200,11 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
                               {{"I000", DemoNum(h.bossFrame)}, {"I001", DemoNum(h.bossGauge0)}, {"I002", DemoNum(h.bossGauge1)}});
   gauge.flags[1] = true;
   const int32_t gaugeChara = b.Chara(gauge, {{}, {h.bossFrame, h.bossGauge0, h.bossGauge1}, {}});
-  const int32_t nameSprite = b.Picture("boss_name.psd", MakeCaptionPsd("name", "LEVIATHAN", "the brass dreadnought"), "name");
+  // Its name, and where to hit it, as it comes in.
+  const int32_t nameSprite =
+      b.Picture("boss_name.psd", MakeCaptionPsd("name", "LEVIATHAN", "only its glowing core can be hurt"), "name");
   StgCharaW name = DemoChara("boss_name", cls::kSprite, {},
-                             {{"I000", DemoNum(nameSprite)}, {"I010", "30"}, {"I011", "120"}});
+                             {{"I000", DemoNum(nameSprite)}, {"I010", "30"}, {"I011", "300"}});
   name.flags[1] = true;
   const int32_t nameChara = b.Chara(name, {{}, {nameSprite}, {}});
   const int32_t escapedSprite =

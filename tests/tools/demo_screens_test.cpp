@@ -1,0 +1,255 @@
+// The demo's pictures as the game reads them (its own Photoshop reader),
+// checked where the game draws over or beside them: the title's words
+// beside their cursors and its key lines, the top-left corner the game
+// writes "NowLoading..." and the frame rate in, the number font's one, the
+// stages' help cards, the ranking's red prompt, the name-entry cursor and
+// the ending's words and final score.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "game/game_main.h"
+#include "graphics/psd.h"
+#include "tools/lib/demo_builder.h"
+#include "tools/lib/demo_canvas.h"
+#include "tools/lib/demo_data.h"
+#include "tools/lib/demo_hud.h"
+#include "tools/lib/demo_screens.h"
+#include "tools/lib/demo_screens_ending.h"
+
+namespace {
+
+// The layers of one picture, each placed on the 1280 x 720 screen.
+class Picture {
+ public:
+  explicit Picture(const std::vector<uint8_t>& psd) {
+    const int32_t n = GetPsdLayerNum(psd.data(), psd.size());
+    for (int32_t i = 0; i < n; ++i) layers_.push_back(ReadPsdLayer(psd.data(), psd.size(), i));
+  }
+  size_t size() const { return layers_.size(); }
+  const PsdLayer* Layer(const std::string& name) const {
+    for (const auto& l : layers_)
+      if (l && name == l->name) return l.get();
+    return nullptr;
+  }
+  // The pixel at screen (x, y) of a layer; 0 outside it.
+  static uint32_t At(const PsdLayer& l, int32_t x, int32_t y) {
+    x -= l.left, y -= l.top;
+    if (x < 0 || y < 0 || x >= l.width || y >= l.height) return 0;
+    return l.pixels[size_t(y) * size_t(l.width) + size_t(x)];
+  }
+  // Pixels of the screen rectangle for which pred holds, over every layer.
+  template <typename F>
+  int Count(int32_t x, int32_t y, int32_t w, int32_t h, F pred) const {
+    int n = 0;
+    for (const auto& l : layers_)
+      for (int32_t j = y; j < y + h; ++j)
+        for (int32_t i = x; i < x + w; ++i) n += pred(At(*l, i, j));
+    return n;
+  }
+
+ private:
+  std::vector<std::unique_ptr<PsdLayer>> layers_;
+};
+
+bool Opaque(uint32_t p) { return (p >> 24) != 0; }
+bool Cream(uint32_t p) { return p == tools::kDemoCream; }
+
+// Relative luminance of an ARGB colour, and the contrast of two.
+double Luminance(uint32_t c) {
+  auto lin = [](uint32_t v) {
+    const double s = double(v & 0xFF) / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c >> 16) + 0.7152 * lin(c >> 8) + 0.0722 * lin(c);
+}
+double Contrast(uint32_t a, uint32_t b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The demo's files by name, built once.
+const std::vector<uint8_t>& DemoFile(const std::string& name) {
+  static std::map<std::string, std::vector<uint8_t>> files;
+  if (files.empty()) {
+    std::vector<tools::ArcFile> all;
+    std::string error;
+    EXPECT_TRUE(tools::MakeDemoFiles(&all, &error)) << error;
+    for (auto& f : all) files[f.name] = std::move(f.data);
+  }
+  return files[std::string(tools::kDemoTextureDir) + name];
+}
+
+// Columns of the row band holding pixels for which pred holds, from x0 to
+// x1: the first and the last, or -1, -1.
+template <typename F>
+std::pair<int32_t, int32_t> InkColumns(const Picture& p, int32_t x0, int32_t x1, int32_t y, int32_t h, F pred) {
+  int32_t first = -1, last = -1;
+  for (int32_t x = x0; x < x1; ++x)
+    if (p.Count(x, y, 1, h, pred) > 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  return {first, last};
+}
+
+// Each title word starts just right of where its cursor shows and ends as
+// far from the next cursor as the others do (within 10 pixels, and never
+// nearer than 30); under the words two key lines run across the picture.
+TEST(DemoScreens, TitleWordsEvenlyBesideTheirCursors) {
+  const Picture title(DemoFile("title.psd"));
+  ASSERT_EQ(title.size(), 1u);
+  const int32_t y = int32_t(kTitleCursorY) + tools::kArrowDrop;
+  std::vector<int32_t> gaps;
+  for (int i = 0; i < kTitleItems; ++i) {
+    SCOPED_TRACE(i);
+    const int32_t cursor = int32_t(kTitleCursorX[i]);
+    const int32_t next = i + 1 < kTitleItems ? int32_t(kTitleCursorX[i + 1]) : 1280;
+    // The cursor's own 30 x 30 stays clear of words.
+    EXPECT_EQ(title.Count(cursor, y, 30, 30, Cream), 0);
+    const auto [first, last] = InkColumns(title, cursor + 30, next, y, 30, Cream);
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first - (cursor + 30), 2);
+    EXPECT_LE(first - (cursor + 30), 12);
+    if (i + 1 < kTitleItems) gaps.push_back(next - last);
+  }
+  for (int32_t g : gaps) {
+    EXPECT_GE(g, 30);
+    EXPECT_LE(g - *std::min_element(gaps.begin(), gaps.end()), 10) << g;
+  }
+  for (int line = 0; line < 2; ++line) {
+    const auto [first, last] = InkColumns(title, 0, 1280, tools::kTitleKeysY + 24 * line, 20,
+                                          [](uint32_t p) { return Opaque(p) && Luminance(p) > 0.3; });
+    EXPECT_GT(last - first, 500) << "key line " << line;
+  }
+}
+
+// The game writes "NowLoading..." (13 cells of 20 pixels) and the frame
+// rate at (8, 8): no picture drawn over play puts anything there, so the
+// loading text fading over a stage's first frames lands on the sky.
+TEST(DemoScreens, TopLeftCornerLeftToTheGamesTexts) {
+  for (const char* name : {"hud.psd", "final_score.psd", "card1.psd", "card2.psd", "card3.psd"}) {
+    SCOPED_TRACE(name);
+    const Picture p(DemoFile(name));
+    ASSERT_GT(p.size(), 0u);
+    EXPECT_EQ(p.Count(0, 0, 8 + 13 * 20 + 8, 8 + 20 + 8, Opaque), 0);
+  }
+}
+
+// The number font's one has a flag and a foot, so it does not read as a
+// capital I: it is not its own mirror image, and beside its stem there is
+// ink near the top but none at mid-height.
+TEST(DemoScreens, NumberFontsOneIsNotAnI) {
+  for (int32_t h : {tools::kHudDigitH, tools::kFinalDigitH}) {
+    SCOPED_TRACE(h);
+    const tools::Canvas one = tools::HudDigit(1, h);
+    auto ink = [&](int32_t x, int32_t y) { return (one.px[size_t(y) * size_t(one.w) + size_t(x)] >> 24) != 0; };
+    int asymmetric = 0, flag = 0, middle = 0;
+    for (int32_t y = 0; y < one.h; ++y)
+      for (int32_t x = 0; x < one.w; ++x) {
+        asymmetric += ink(x, y) != ink(one.w - 1 - x, y);
+        if (x < one.w / 2 - 1 && y < one.h / 3) flag += ink(x, y);
+        if (x < one.w / 2 - 1 && y > one.h / 3 && y < one.h * 2 / 3) middle += ink(x, y);
+      }
+    EXPECT_GT(asymmetric, 4);
+    EXPECT_GT(flag, 2);
+    EXPECT_EQ(middle, 0);
+  }
+}
+
+// Each stage's help card: under the stage's title caption, above the
+// panel along the bottom, inside the picture, and see-through so that what
+// flies behind it still shows; its words are bright on its plate.
+TEST(DemoScreens, HelpCardsBetweenTheTitleAndThePanel) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    const Picture card(DemoFile("card" + std::to_string(n) + ".psd"));
+    const Picture caption(DemoFile("caption" + std::to_string(n) + ".psd"));
+    const PsdLayer* c = card.Layer("card");
+    const PsdLayer* t = caption.Layer("title");
+    ASSERT_TRUE(c && t);
+    EXPECT_GE(c->top, t->top + t->height + 40);
+    EXPECT_LE(c->top + c->height, tools::kHudBarY - 8);
+    EXPECT_GE(c->left, 16);
+    EXPECT_LE(c->left + c->width, 1280 - 16);
+    const uint32_t plate = Picture::At(*c, c->left + c->width / 2, c->top + 8);
+    EXPECT_LT(plate >> 24, 0xE0u);
+    EXPECT_GT(card.Count(c->left, c->top, c->width, c->height, Cream), 400);
+  }
+}
+
+// The ranking's prompt, which the game blinks in pure red: every cell it is
+// written in stands on a ground that red reads on (contrast 4.5 or more).
+TEST(DemoScreens, RankingPromptOnAGroundForRed) {
+  const Picture ranking(DemoFile("ranking.psd"));
+  const PsdLayer* l = ranking.Layer("ranking");
+  ASSERT_TRUE(l);
+  // "     PUSH ANY BUTTON" at (96, 644): its fifteen letters' cells.
+  for (int32_t y = 644; y < 664; ++y)
+    for (int32_t x = 96 + 5 * 20; x < 96 + 20 * 20; ++x)
+      ASSERT_GE(Contrast(0xFFFF0000, Picture::At(*l, x, y)), 4.5) << x << "," << y;
+}
+
+// The name-entry cursor frames a cell with a light rim at least 4 pixels
+// deep in all, which stands out (contrast 3 or more) from the picture under
+// it on every cell of the grid.
+TEST(DemoScreens, NameEntryCursorStandsOutOnEveryCell) {
+  const Picture cursors(DemoFile("cursor.psd"));
+  const Picture entry(DemoFile("name_entry.psd"));
+  const PsdLayer* g = cursors.Layer("cursor4");
+  const PsdLayer* e = entry.Layer("name_entry");
+  ASSERT_TRUE(g && e);
+  ASSERT_EQ(g->width, 32);
+  for (int32_t d = 0; d < 4; ++d) EXPECT_TRUE(Opaque(Picture::At(*g, g->left + 16, g->top + d))) << d;
+  for (int32_t row = 0; row <= 10; ++row)
+    for (int32_t col = row == 10 ? 14 : 0; col < 16; ++col) {
+      const int32_t x = int32_t(std::lround(tools::NameEntryCellX(col)));
+      const int32_t y = int32_t(std::lround(tools::NameEntryCellY(row)));
+      const uint32_t under = Picture::At(*e, x + 16, y);
+      EXPECT_GE(Contrast(Picture::At(*g, g->left + 16, g->top), under), 3.0) << col << "," << row;
+    }
+}
+
+// The pause and continue menus darken the captured frame under them but
+// not the score's plate: the score the game stands at (on the continue
+// screen, the score it ends with) reads as it did in play.
+TEST(DemoScreens, MenusLeaveTheScoreUnveiled) {
+  for (const char* name : {"pause.psd", "continue.psd"}) {
+    SCOPED_TRACE(name);
+    const Picture menu(DemoFile(name));
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu.Count(tools::kHudScorePlateX, tools::kHudScorePlateY, tools::kHudScorePlateW,
+                         tools::kHudScorePlateH, Opaque),
+              0);
+    for (const auto& [x, y] : {std::pair{tools::kHudScorePlateX - 20, 20}, {640, tools::kHudScorePlateY + 60}})
+      EXPECT_GE(menu.Count(x, y, 1, 1, [](uint32_t p) { return (p >> 24) >= 0x80; }), 1) << x << "," << y;
+  }
+}
+
+// The ending's words and the final score's plate stand apart, both above
+// the ship's way home across the middle of the picture.
+TEST(DemoScreens, EndingWordsAboveTheFinalScore) {
+  const Picture plate(DemoFile("final_score.psd"));
+  const PsdLayer* p = plate.Layer("final_plate");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->top, tools::kFinalPlateY);
+  EXPECT_LE(tools::kFinalPlateY + tools::kFinalPlateH, 380);
+  for (const char* name : {"ending.psd", "ending_alt.psd"}) {
+    SCOPED_TRACE(name);
+    const Picture words(DemoFile(name));
+    ASSERT_EQ(words.size(), 1u);
+    int32_t bottom = -1;
+    for (int32_t y = 0; y < 720; ++y)
+      if (words.Count(0, y, 1280, 1, Cream) > 0) bottom = y;
+    ASSERT_GE(bottom, 0);
+    EXPECT_LE(bottom + 16, p->top);
+    // Nothing of the words' picture under the plate.
+    EXPECT_EQ(words.Count(p->left, p->top, p->width, p->height, Opaque), 0);
+  }
+}
+
+}  // namespace
