@@ -19,10 +19,20 @@
 // Prints the CPU time per frame of the whole process (every thread: the
 // game's and the GL driver's), of the main thread, and the wall time per
 // frame; boss the scene update and the draw (with the present) of each
-// frame, mean, p95 and worst, and the machine's load. Needs DISPLAY; run
-// from anywhere (it works in a temporary folder).
+// frame, mean, p95 and worst, and the machine's load; and the chara
+// triangles drawn and left out (draws that show nothing). Needs DISPLAY; run
+// from anywhere (it works in a temporary folder). Under callgrind
+// (valgrind --tool=callgrind --instr-atstart=no, best with LP_NUM_THREADS=0
+// so the rasteriser runs on the main thread) only the measured frames are
+// counted: instruction counts for A/B decisions on a busy machine.
 #include <sys/resource.h>
 #include <unistd.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -320,6 +330,7 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
   static StepClock clock(plat::TimeMicros());
   plat::SetClock(&clock);
   std::vector<FrameCost> costs;
+  uint64_t leftOut0 = 0, trisOut0 = 0, tris0 = 0;
   long frame = 0;
   int measured = -1;  // frame of the first volley
   const bool trace = std::getenv("BW_BENCH_TRACE") != nullptr;
@@ -358,9 +369,16 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
     if (trace && frame % 15 == 0)
       std::fprintf(stderr, "%5ld boss %2d funnels %d weapon %d chips %4zu spheres %4d update %5.2f draw %5.2f cpu %5.2f\n",
                    frame, c.bossState, c.bossFunnels, c.weapon, c.chips, c.spheres, c.update, c.draw, c.cpu);
-    if (measured < 0 && c.bossState >= 16 && c.bossState <= 18 && c.bossFunnels > 0) measured = int(frame);
+    if (measured < 0 && c.bossState >= 16 && c.bossState <= 18 && c.bossFunnels > 0) {
+      CALLGRIND_START_INSTRUMENTATION;
+      measured = int(frame);
+      leftOut0 = game->m_CharaMgr->PassesLeftOut;
+      trisOut0 = game->m_CharaMgr->TrianglesLeftOut;
+      tris0 = game->m_CharaMgr->TrianglesDrawn;
+    }
     if (measured >= 0) costs.push_back(c);
   }
+  CALLGRIND_STOP_INSTRUMENTATION;
   if (measured < 0) {
     std::fprintf(stderr, "bench_frame: no beam volley with funnels out in a minute\n");
     return 1;
@@ -399,8 +417,12 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
   }
   std::printf("  %-28s %8.2f %8.2f %8.2f\n", "frame work, no wait (wall)", busy / double(n), Percentile(work, 0.95),
               Percentile(work, 1.0));
+  const DX9_CCharaMgr* charas = game->m_CharaMgr;
   std::printf("  chips in view: mean %zu, max %zu; hit spheres: mean %d, max %d\n", sumChips / n, maxChips,
               sumSpheres / int(n), maxSpheres);
+  std::printf("  chara triangles a frame: %.0f drawn, %.0f in %.1f passes left out\n",
+              double(charas->TrianglesDrawn - tris0) / double(n), double(charas->TrianglesLeftOut - trisOut0) / double(n),
+              double(charas->PassesLeftOut - leftOut0) / double(n));
   char load[64] = "?";
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (!std::fgets(load, sizeof load, f)) std::strcpy(load, "?");
@@ -442,10 +464,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_frame title|stage|boss [FRAMES] [plain] [WxH, a picture size of the settings]\n");
     return 2;
   }
-  // "plain": without the GL device's shortcuts (shared vertices, backdrop
-  // reuse, sprites' empty blocks skipped), to compare with them in
-  // alternating runs.
+  // "plain": without the shortcuts (chara draws that show nothing left out,
+  // shared vertices, backdrop reuse, sprites' see-through parts skipped), to
+  // compare with them in alternating runs.
   if (plain) {
+    SetCharaCulling(false);
     gpu::SetSharedVertices(false);
     gpu::SetFirstDrawReuse(false);
     gpu::SetSpriteSkipEmpty(false);
@@ -508,18 +531,26 @@ int main(int argc, char** argv) {
   if (frames <= 0) frames = 600;
   const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID), main0 = Seconds(CLOCK_THREAD_CPUTIME_ID),
                wall0 = Seconds(CLOCK_MONOTONIC);
+  const uint64_t leftOut0 = game->m_CharaMgr->PassesLeftOut, trisOut0 = game->m_CharaMgr->TrianglesLeftOut,
+                 tris0 = game->m_CharaMgr->TrianglesDrawn;
   int done = 0;
+  CALLGRIND_START_INSTRUMENTATION;
   while (done < frames) {
     if (!Pass(game, &framed)) return 1;
     done += framed;
   }
+  CALLGRIND_STOP_INSTRUMENTATION;
   const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, mainCpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - main0,
                wall = Seconds(CLOCK_MONOTONIC) - wall0;
+  const DX9_CCharaMgr* charas = game->m_CharaMgr;
+  const double leftOut = double(charas->PassesLeftOut - leftOut0) / frames;
+  const double trisOut = double(charas->TrianglesLeftOut - trisOut0) / frames,
+               tris = double(charas->TrianglesDrawn - tris0) / frames;
   const PlayRecord* record = GetPlayRecord();
   std::printf("%s: %d frames at %dx%d: CPU %.2f ms/frame (main thread %.2f), wall %.2f ms/frame, "
-              "%zu chips in view, %d hit spheres\n",
+              "%zu chips in view, %d hit spheres; chara triangles a frame: %.0f drawn, %.0f in %.1f passes left out\n",
               mode.c_str(), frames, width, height, cpu * 1e3 / frames, mainCpu * 1e3 / frames, wall * 1e3 / frames,
-              record->DrawChipList.size(), GetHitCheckWork()->SphereCount);
+              record->DrawChipList.size(), GetHitCheckWork()->SphereCount, tris, trisOut, leftOut);
   std::fflush(stdout);
   ShutdownThreads();
   _exit(0);

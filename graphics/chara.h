@@ -126,6 +126,21 @@ struct DX9_CAttachPoint {
   uint8_t Extra[16] = {};
 };
 
+// Where a part's skinned vertices can be, for leaving out draws that show
+// nothing: per palette slot a box around the bind-pose positions of the
+// vertices that take some of that slot's matrix, and the range of the
+// vertices' weight sums. A skinned vertex is the weighted sum of its slots'
+// matrices times its position, its w the sum of the weights: with matrices
+// that keep w, the point it stands for lies among the slots' boxes moved by
+// their matrices (and the ink pass's push along the normal is divided by
+// that sum).
+struct PartBound {
+  bool known = false;  // false (a weight below 0 or not a number): always drawn
+  uint16_t slots = 0;  // palette slots read, bit by slot
+  plat::Vec3 lo[16], hi[16];
+  float minSum = 0, maxSum = 0;
+};
+
 // One draw call: faces FirstFace..LastFace of its mesh with one material.
 class DX9_CMeshPart {
  public:
@@ -141,6 +156,7 @@ class DX9_CMeshPart {
   gpu::VertexBuffer* VertexBuffer = nullptr;  // owned
   DX9_CMaterial* Material = nullptr;          // borrowed from the model
   bool OneWeight = false;  // every vertex in the buffer follows one bone
+  PartBound Bound;
 };
 
 class DX9_CMesh {

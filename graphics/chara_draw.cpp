@@ -1,5 +1,6 @@
 // Chara draw requests and their drawing through the toon effect.
 #include <algorithm>
+#include <cmath>
 
 #include "graphics/camera.h"
 #include "graphics/chara_mgr.h"
@@ -66,6 +67,7 @@ bool DX9_CCharaMgr::DrawReq(ReqChara* req) {
   plat::MatrixMultiply(&wvp, &wv, &req->Camera->m_Proj);
   Effect->SetMatrix((*Handles)[kFxWorld], &wv);
   Effect->SetMatrix((*Handles)[kFxWVProj], &wvp);
+  reqWvp_ = wvp;
   for (auto* model : chara->Models)
     if (model) DrawModel(req, chara, model);
   return true;
@@ -115,6 +117,103 @@ bool DX9_CCharaMgr::ApplyMotion(ReqChara* req) {
 }
 
 namespace {
+
+bool g_culling = true;
+
+// A box in the chara's space; not known: anywhere. A push along the
+// normals (the ink pass's) reaches `pushScale` times as far.
+struct Reach {
+  bool known = false;
+  plat::Vec3 lo, hi;
+  float pushScale = 1;
+};
+
+plat::Vec3 Min(const plat::Vec3& a, const plat::Vec3& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+plat::Vec3 Max(const plat::Vec3& a, const plat::Vec3& b) {
+  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+plat::Vec3 Corner(const plat::Vec3& lo, const plat::Vec3& hi, int k) {
+  return {k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+}
+
+// Where a part's skinned vertices can be this frame: each slot's box moved
+// by the slot's matrix (as SetMaterialParams sets it), all of them in one
+// box. Unknown when a vertex's weights sum to 0 or a matrix changes w.
+Reach SkinnedReach(const DX9_CChara* chara, const DX9_CMeshPart* part) {
+  const PartBound& b = part->Bound;
+  Reach out;
+  if (!b.known || !(b.minSum > 0) || !b.slots) return out;
+  out.lo = {INFINITY, INFINITY, INFINITY};
+  out.hi = {-INFINITY, -INFINITY, -INFINITY};
+  for (int slot = 0; slot < 16; ++slot) {
+    if (!(b.slots & (1u << slot))) continue;
+    plat::Matrix m;
+    const int32_t bone = size_t(slot) < part->Palette.size() ? part->Palette[size_t(slot)] : -1;
+    if (bone >= 0 && bone < chara->GetBoneNum()) m = chara->Bones[size_t(bone)].World;
+    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) return out;
+    for (int k = 0; k < 8; ++k) {
+      const plat::Vec3 p = Corner(b.lo[slot], b.hi[slot], k);
+      const plat::Vec3 q{p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+                         p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+                         p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+      out.lo = Min(out.lo, q);
+      out.hi = Max(out.hi, q);
+    }
+  }
+  out.known = true;
+  out.pushScale = 1.0f / b.minSum;
+  return out;
+}
+
+// False when a box (the chara's space) can make no fragment through wvp and
+// the viewport: it lies wholly beyond one of the clip planes (D3D's:
+// -w <= x, y <= w, 0 <= z <= w), or its projection holds no pixel centre.
+// Widened for rounding; any value that is not a number draws.
+bool CanShow(const Reach& s, float push, const plat::Matrix& wvp, const plat::Viewport& vp) {
+  if (!s.known) return true;
+  const plat::Vec3 size = s.hi - s.lo;
+  const float big = std::max({std::fabs(s.lo.x), std::fabs(s.lo.y), std::fabs(s.lo.z), std::fabs(s.hi.x),
+                              std::fabs(s.hi.y), std::fabs(s.hi.z)});
+  const float grow = std::fabs(push) * s.pushScale + 1e-3f * std::max({size.x, size.y, size.z}) + 1e-4f * (big + 1.0f);
+  const plat::Vec3 lo{s.lo.x - grow, s.lo.y - grow, s.lo.z - grow}, hi{s.hi.x + grow, s.hi.y + grow, s.hi.z + grow};
+  const plat::Vec3 mid = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+  auto col = [&](int j) { return plat::Vec3{wvp.m[0][j], wvp.m[1][j], wvp.m[2][j]}; };
+  const plat::Vec3 cx = col(0), cy = col(1), cz = col(2), cw = col(3);
+  const float dx = wvp.m[3][0], dy = wvp.m[3][1], dz = wvp.m[3][2], dw = wvp.m[3][3];
+  const struct {
+    plat::Vec3 a;
+    float d;
+  } planes[6] = {{cw + cx, dw + dx}, {cw - cx, dw - dx}, {cw + cy, dw + dy},
+                 {cw - cy, dw - dy}, {cz, dz},           {cw - cz, dw - dz}};
+  for (const auto& p : planes) {
+    const float most = plat::Vec3Dot(p.a, mid) + p.d + std::fabs(p.a.x) * half.x + std::fabs(p.a.y) * half.y +
+                       std::fabs(p.a.z) * half.z;
+    if (most < 0) return false;
+  }
+  // On the screen: where every corner lies in front, the box shows only
+  // within its corners' box.
+  float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+  for (int k = 0; k < 8; ++k) {
+    const plat::Vec3 q = Corner(lo, hi, k);
+    const float w = plat::Vec3Dot(cw, q) + dw;
+    if (!(w > 1e-6f)) return true;
+    const float sx = float(vp.x) + (plat::Vec3Dot(cx, q) + dx) / w * 0.5f * float(vp.width) + 0.5f * float(vp.width);
+    const float sy = float(vp.y) + 0.5f * float(vp.height) - (plat::Vec3Dot(cy, q) + dy) / w * 0.5f * float(vp.height);
+    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+  }
+  // Pixel centres k + 0.5 within [lo, hi], a hundredth of a pixel wider for
+  // the rasteriser's snapping.
+  auto none = [](float lo, float hi) { return std::floor(hi + 0.01f - 0.5f) < std::ceil(lo - 0.01f - 0.5f); };
+  return !(none(x0, x1) || none(y0, y1));
+}
+
+}  // namespace
+
+void SetCharaCulling(bool on) { g_culling = on; }
+
+namespace {
 // Effect pass numbers by shading type.
 int PassesOf(int32_t type, bool whitePass0, int passes[2]) {
   switch (type) {
@@ -138,8 +237,16 @@ void DX9_CCharaMgr::DrawModel(ReqChara* req, DX9_CChara* chara, DX9_CModel* mode
       Effect->SetOneWeight(part->OneWeight);
       int passes[2];
       const int n = PassesOf(part->Material->ShadingType, chara->GameFlag[12], passes);
+      const Reach reach = g_culling ? SkinnedReach(chara, part) : Reach{};
       for (int i = 0; i < n; ++i) {
+        // The ink pass pushes vertices out along their normals.
+        if (!CanShow(reach, passes[i] == 1 ? part->Material->InkSize : 0.0f, reqWvp_, Device->GetViewport())) {
+          ++PassesLeftOut;
+          TrianglesLeftOut += part->TriangleCount;
+          continue;
+        }
         if (!Effect->BeginPass(uint32_t(passes[i]))) continue;
+        TrianglesDrawn += part->TriangleCount;
         gpu::DrawPrimitive(Device, gpu::PrimType::TriangleList, 0, part->TriangleCount);
         Effect->EndPass();
       }

@@ -123,6 +123,10 @@ class DX9_CCharaMgr {
   bool DrawReq(ReqChara* req);
   bool ApplyMotion(ReqChara* req);
   void DrawModel(ReqChara* req, DX9_CChara* chara, DX9_CModel* model);
+  // Passes left out since start-up because they could draw no pixel (every
+  // vertex outside the view, or no pixel centre within reach of them), their
+  // triangles, and the triangles of the passes drawn.
+  uint64_t PassesLeftOut = 0, TrianglesLeftOut = 0, TrianglesDrawn = 0;
   bool SetMaterialParams(ReqChara* req, DX9_CChara* chara, DX9_CMeshPart* part);
 
   static void AtExit();
@@ -166,7 +170,12 @@ class DX9_CCharaMgr {
   // Motion errors already shown: (chara serial, motion, code).
   std::set<std::tuple<uint64_t, const DX9_CMotion*, int>> reported_;
   std::vector<plat::Matrix> pose_;  // reused by ApplyMotion
+  plat::Matrix reqWvp_;             // the request being drawn: world x view x projection
 };
+
+// Draws that can draw no pixel are left out (on by default); off draws
+// every pass, for tests and benchmarks that compare the two.
+void SetCharaCulling(bool on);
 
 // Shading type of a loaded material: lambert 1 (texture, white tint), 2
 // (texture, other tint), 3 (no texture); cgfxShader 5 ("ShadowOff" or

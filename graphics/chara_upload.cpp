@@ -1,5 +1,7 @@
 // Texture and vertex-buffer upload of the model being loaded, one small
 // step per call so the loader can stop between any two.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "graphics/chara_mgr.h"
@@ -175,9 +177,16 @@ gpu::Texture* GetModelTexture(const std::string& name) {
   return nullptr;
 }
 
-bool FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t* out, uint32_t size) {
+bool FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t* out, uint32_t size,
+                      PartBound* bound) {
   std::memset(out, 0, size);
   bool oneWeight = true;
+  PartBound b;
+  b.known = true;
+  b.minSum = INFINITY;
+  b.maxSum = -INFINITY;
+  // Slots past those the part sets read matrices of other draws.
+  const int32_t setSlots = part.Palette.empty() ? 1 : int32_t(std::min<size_t>(part.Palette.size(), kMaxPaletteSize));
   const uint32_t capacity = size / kCharaVertexSize;
   uint32_t written = 0;
   auto put = [](uint8_t* v, size_t offset, const float* f, int n) { std::memcpy(v + offset, f, size_t(n) * 4); };
@@ -204,8 +213,31 @@ bool FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t*
       put(v, 32, slots, 4);
       oneWeight = oneWeight && weights[1] == 0 && weights[2] == 0 && weights[3] == 0;
       if (ni < mesh.Normals.size()) put(v, 48, &mesh.Normals[ni].x, 3);
+      const plat::Vec3 p = pi < mesh.Positions.size() ? mesh.Positions[pi] : plat::Vec3{0, 0, 0};
       if (pi < mesh.Positions.size()) put(v, 64, &mesh.Positions[pi].x, 3);
+      // The slots the vertex shader takes part of (as it rounds them).
+      float sum = 0;
+      for (int j = 0; j < 4; ++j) {
+        const int32_t slot = int32_t(std::floor(slots[j] + 0.5f));
+        if (slot < 0 || slot >= 16) continue;
+        if (!(weights[j] >= 0) || !std::isfinite(weights[j]) || !std::isfinite(p.x) || !std::isfinite(p.y) ||
+            !std::isfinite(p.z) || (weights[j] != 0 && slot >= setSlots))
+          b.known = false;
+        sum += weights[j];
+        if (weights[j] == 0) continue;
+        const uint16_t bit = uint16_t(1u << slot);
+        if (!(b.slots & bit)) b.lo[slot] = b.hi[slot] = p;
+        b.slots |= bit;
+        b.lo[slot] = {std::min(b.lo[slot].x, p.x), std::min(b.lo[slot].y, p.y), std::min(b.lo[slot].z, p.z)};
+        b.hi[slot] = {std::max(b.hi[slot].x, p.x), std::max(b.hi[slot].y, p.y), std::max(b.hi[slot].z, p.z)};
+      }
+      b.minSum = std::min(b.minSum, sum);
+      b.maxSum = std::max(b.maxSum, sum);
     }
+  }
+  if (bound) {
+    if (!(b.minSum <= b.maxSum)) b.minSum = b.maxSum = 0;  // nothing written
+    *bound = b;
   }
   return oneWeight;
 }
@@ -248,7 +280,8 @@ int32_t VertexStep() {
         u.buffer = nullptr;
         return 6;
       }
-      u.curPart->OneWeight = FillPartVertices(*u.curMesh, *u.curPart, static_cast<uint8_t*>(p), u.size);
+      u.curPart->OneWeight =
+          FillPartVertices(*u.curMesh, *u.curPart, static_cast<uint8_t*>(p), u.size, &u.curPart->Bound);
       u.buffer->Unlock();
       if (u.curPart->VertexBuffer) gpu::ReleaseVertexBuffer(u.curPart->VertexBuffer);
       u.curPart->VertexBuffer = u.buffer;

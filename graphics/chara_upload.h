@@ -31,7 +31,9 @@ gpu::Texture* GetModelTexture(const std::string& name);
 void CopyTexturePixels(const DX9_CLurTex& t, uint8_t* dst, int32_t pitch);
 // One part's vertices into size bytes (TriangleCount x 240); true when every
 // vertex written has its weights after the first at 0 (it follows one bone).
-bool FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t* out, uint32_t size);
+// Fills *bound (when given) with where the vertices written can be.
+bool FillPartVertices(const DX9_CMesh& mesh, const DX9_CMeshPart& part, uint8_t* out, uint32_t size,
+                      PartBound* bound = nullptr);
 
 // The declaration of that vertex, for DX9_CCharaMgr::CreateVertexDecl.
 const std::vector<gpu::VertexElement>& CharaVertexElements();

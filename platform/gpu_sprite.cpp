@@ -132,20 +132,21 @@ bool OnTexelCentres(const SpriteDrawRecord& d) {
 bool g_skipEmpty = true;
 uint64_t g_quadsDrawn = 0;  // GL work is on the main thread only
 
-// The pieces of an exactly sampled draw's source rectangle that hold a texel
-// of some alpha: blended SRCALPHA/INVSRCALPHA, a texel of alpha 0 leaves
-// its pixel as it was, so the rest need not be drawn. A run of such blocks
-// in a row is one piece, grown down while the rows below have the same run.
-// False (draw it whole) when the texture's blocks are unknown, it has no
-// GL texture (that samples opaque black), or the rectangle reaches outside
-// it.
-bool DrawnPieces(const SpriteDrawRecord& d, std::vector<Rect>& out) {
+// Whether a blended draw's texture tells which of its blocks are empty: it
+// has its GL texture (one without samples opaque black) and the source
+// rectangle lies inside it.
+bool BlocksKnown(const SpriteDrawRecord& d) {
   const Texture* t = d.texture;
-  const uint8_t* empty = t->EmptyBlocks();
   const Rect& s = d.src;
-  if (!empty || t->GlId() == 0 || s.left < 0 || s.top < 0 || s.left >= s.right || s.top >= s.bottom ||
-      uint32_t(s.right) > t->Width() || uint32_t(s.bottom) > t->Height())
-    return false;
+  return t->EmptyBlocks() && t->GlId() != 0 && s.left >= 0 && s.top >= 0 && s.left < s.right && s.top < s.bottom &&
+         uint32_t(s.right) <= t->Width() && uint32_t(s.bottom) <= t->Height();
+}
+
+// The pieces of the source rectangle over the blocks not marked in `skip`
+// (one byte a block, as Texture::EmptyBlocks): a run of such blocks in a
+// row is one piece, grown down while the rows below have the same run.
+void Pieces(const Texture* t, const Rect& s, const uint8_t* skip, std::vector<Rect>& out) {
+  const uint8_t* empty = skip;
   const int32_t n = int32_t(Texture::kEmptyBlock), cols = int32_t(t->EmptyBlockColumns());
   const int32_t c0 = s.left / n, c1 = (s.right - 1) / n;
   std::vector<size_t> open, next;  // pieces reaching the bottom of the row above, left to right
@@ -170,6 +171,71 @@ bool DrawnPieces(const SpriteDrawRecord& d, std::vector<Rect>& out) {
       }
     }
     open.swap(next);
+  }
+}
+
+// The pieces of an exactly sampled draw's source rectangle that hold a texel
+// of some alpha: blended SRCALPHA/INVSRCALPHA, a texel of alpha 0 leaves
+// its pixel as it was, so the rest need not be drawn. False (draw it whole)
+// when the blocks are not known.
+bool DrawnPieces(const SpriteDrawRecord& d, std::vector<Rect>& out) {
+  if (!BlocksKnown(d)) return false;
+  Pieces(d.texture, d.src, d.texture->EmptyBlocks(), out);
+  return true;
+}
+
+// A blended draw scaled but not turned (the sprites of a smaller picture)
+// samples with linear filtering: each pixel reads the two by two texels
+// around where its centre falls. A pixel whose centre falls in an empty
+// block whose neighbours are all empty too reads only texels of alpha 0 and
+// stays as it was. The scissor rectangles (viewport pixels, top row first)
+// around the rest, one a piece of the other blocks, each pixel in one of
+// them by its centre, reaching a pixel past the quad's own edges (whose
+// pixels the rasteriser's rules decide): the quad drawn whole within each
+// draws exactly what it draws there unscissored. False (draw it plainly)
+// when the blocks are not known, the draw turns or has depth in its
+// transform, or there would be too many pieces.
+bool ScissorCuts(const SpriteDrawRecord& d, const plat::Viewport& vp, std::vector<Rect>& cuts) {
+  const plat::Matrix& m = d.transform;
+  if (!BlocksKnown(d) || m.m[0][1] != 0.0f || m.m[1][0] != 0.0f || m.m[0][3] != 0.0f || m.m[1][3] != 0.0f ||
+      m.m[2][3] != 0.0f || m.m[3][3] != 1.0f)
+    return false;
+  const float a = m.m[0][0], b = m.m[1][1];
+  const float cx = d.x0 * a + d.z * m.m[2][0] + m.m[3][0], cy = d.y0 * b + d.z * m.m[2][1] + m.m[3][1];
+  if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(cx) || !std::isfinite(cy) || a == 0.0f || b == 0.0f)
+    return false;
+  const Texture* t = d.texture;
+  const int32_t cols = int32_t(t->EmptyBlockColumns()), rows = int32_t(t->EmptyBlockRows());
+  const uint8_t* empty = t->EmptyBlocks();
+  std::vector<uint8_t> quiet(size_t(cols) * size_t(rows));
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) {
+      uint8_t all = 1;
+      for (int32_t y = std::max(0, r - 1); y <= std::min(rows - 1, r + 1); ++y)
+        for (int32_t x = std::max(0, c - 1); x <= std::min(cols - 1, c + 1); ++x) all &= empty[size_t(y) * cols + x];
+      quiet[size_t(r) * cols + c] = all;
+    }
+  std::vector<Rect> pieces;
+  Pieces(t, d.src, quiet.data(), pieces);
+  if (pieces.size() > 32) return false;
+  // Texel edge e of the source to the first pixel whose centre lies past it.
+  auto column = [&](int32_t e) { return std::ceil(a * float(e - d.src.left) + cx - 0.5f); };
+  auto row = [&](int32_t e) { return std::ceil(b * float(e - d.src.top) + cy - 0.5f); };
+  cuts.clear();
+  const Rect& s = d.src;
+  for (const Rect& p : pieces) {
+    // Edges of the piece, a pixel further out where they are the quad's.
+    auto span = [](float from, float to, bool fromEdge, bool toEdge, float* lo, float* hi) {
+      const bool up = from <= to;
+      *lo = up ? from - float(fromEdge) : to - float(toEdge);
+      *hi = up ? to + float(toEdge) : from + float(fromEdge);
+    };
+    float x0, x1, y0, y1;
+    span(column(p.left), column(p.right), p.left == s.left, p.right == s.right, &x0, &x1);
+    span(row(p.top), row(p.bottom), p.top == s.top, p.bottom == s.bottom, &y0, &y1);
+    x0 = std::max(x0, 0.0f), y0 = std::max(y0, 0.0f);
+    x1 = std::min(x1, float(vp.width)), y1 = std::min(y1, float(vp.height));
+    if (x0 < x1 && y0 < y1) cuts.push_back(Rect{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)});
   }
   return true;
 }
@@ -261,8 +327,13 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
   if (!gl_) return false;
   if (GlState* gs = device_ ? device_->gl() : nullptr) gs->fresh = false;
   // One draw call per run of quads on the same texture and filter.
-  std::vector<uint8_t> exact(draws.size());
+  std::vector<uint8_t> exact(draws.size()), cut(draws.size());
   for (size_t k = 0; k < draws.size(); ++k) exact[k] = nearestWhenExact_ && OnTexelCentres(draws[k]);
+  const plat::Viewport vp = device_->GetViewport();
+  const bool skip = (flags_ & kSpriteAlphaBlend) && g_skipEmpty;
+  // Scissor rectangles of the draws that have them, one after another.
+  std::vector<Rect> cuts, one;
+  std::vector<size_t> firstCut(draws.size() + 1, 0);
   std::vector<float> v;
   v.reserve(draws.size() * 6 * 9);
   std::vector<GLint> first(draws.size() + 1, 0);  // each draw's first vertex
@@ -276,9 +347,18 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
     // Pieces of the source rectangle (texels); each is drawn as a quad in
     // its place in the whole one.
     quads.clear();
-    if (!(exact[k] && (flags_ & kSpriteAlphaBlend) && g_skipEmpty && DrawnPieces(d, quads)))
+    firstCut[k] = cuts.size();
+    if (skip && !exact[k] && ScissorCuts(d, vp, one)) {
+      cut[k] = 1;
+      cuts.insert(cuts.end(), one.begin(), one.end());
+      g_quadsDrawn += one.size();
       quads.push_back(d.src);
-    g_quadsDrawn += quads.size();
+    } else if (!(exact[k] && skip && DrawnPieces(d, quads))) {
+      quads.push_back(d.src);
+      g_quadsDrawn += 1;
+    } else {
+      g_quadsDrawn += quads.size();
+    }
     for (const Rect& q : quads) {
       const float x0 = float(q.left - d.src.left), x1 = float(q.right - d.src.left);
       const float y0 = float(q.top - d.src.top), y1 = float(q.bottom - d.src.top);
@@ -296,13 +376,16 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
     }
   }
   first[draws.size()] = GLint(v.size() / 9);
+  firstCut[draws.size()] = cuts.size();
 
   // Save what we touch.
   GLint prevProgram = 0, prevVao = 0, prevBuffer = 0, prevActive = 0, prevTex = 0, prevSampler = 0;
   GLint srcRgb = 0, dstRgb = 0, srcA = 0, dstA = 0;
   GLboolean depthMask = GL_TRUE;
   const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST),
-                  cull = glIsEnabled(GL_CULL_FACE);
+                  cull = glIsEnabled(GL_CULL_FACE), scissor = glIsEnabled(GL_SCISSOR_TEST);
+  GLint scissorBox[4];
+  glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
   glGetIntegerv(GL_CURRENT_PROGRAM, &prevProgram);
   glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &prevVao);
   glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &prevBuffer);
@@ -316,7 +399,6 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
   glGetIntegerv(GL_BLEND_DST_ALPHA, &dstA);
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
 
-  const plat::Viewport vp = device_->GetViewport();
   glUseProgram(gl_->program);
   glUniform2f(gl_->viewportLoc, float(vp.width ? vp.width : 1), float(vp.height ? vp.height : 1));
   glUniform1i(gl_->texLoc, 0);
@@ -335,14 +417,27 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
   glDisable(GL_CULL_FACE);
   size_t i = 0;
   GLuint bound = gl_->sampler;
+  const GlState* gs = device_->gl();
   while (i < draws.size()) {
     size_t j = i + 1;
-    while (j < draws.size() && draws[j].texture == draws[i].texture && exact[j] == exact[i]) ++j;
+    while (j < draws.size() && !cut[i] && !cut[j] && draws[j].texture == draws[i].texture && exact[j] == exact[i]) ++j;
     const GLuint sampler = exact[i] ? gl_->nearest : gl_->sampler;
     if (sampler != bound) glBindSampler(0, bound = sampler);
     if (first[j] > first[i]) {
       glBindTexture(GL_TEXTURE_2D, draws[i].texture->GlId());
-      glDrawArrays(GL_TRIANGLES, first[i], GLsizei(first[j] - first[i]));
+      if (!cut[i]) {
+        glDrawArrays(GL_TRIANGLES, first[i], GLsizei(first[j] - first[i]));
+      } else {
+        glEnable(GL_SCISSOR_TEST);
+        for (size_t c = firstCut[i]; c < firstCut[i + 1]; ++c) {
+          const Rect& r = cuts[c];
+          const GLint y0 = gl::BackBufferRow(gs, int32_t(vp.y) + r.top), y1 = gl::BackBufferRow(gs, int32_t(vp.y) + r.bottom);
+          glScissor(GLint(vp.x) + r.left, std::min(y0, y1), r.right - r.left, r.bottom - r.top);
+          glDrawArrays(GL_TRIANGLES, first[i], GLsizei(first[j] - first[i]));
+        }
+        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+        if (!scissor) glDisable(GL_SCISSOR_TEST);
+      }
     }
     i = j;
   }

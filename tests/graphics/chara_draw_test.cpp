@@ -1,6 +1,7 @@
 // Chara drawing on the recording device: parameters and passes by shading
 // type, request limits, motion posing and its messages.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "graphics/camera.h"
@@ -14,7 +15,10 @@ using charatest::CharaTest;
 
 class DrawTest : public CharaTest {
  protected:
+  // Every pass of every request is drawn here (the tests read the calls of
+  // each); what culling leaves out has tests of its own.
   void SetUp() override {
+    SetCharaCulling(false);
     CharaTest::SetUp();
     const std::string fx = charatest::SourceAsset("FxModel.fx");
     std::string errors;
@@ -29,6 +33,7 @@ class DrawTest : public CharaTest {
     mgr.reset();
     gpu::ReleaseEffect(effect);
     CharaTest::TearDown();
+    SetCharaCulling(true);
   }
   // A chara of one loaded model built from its description.
   int32_t LoadChara(const tools::ModelSpec& desc, const std::string& name = "m.qob") {
@@ -279,6 +284,105 @@ TEST_F(DrawTest, PalettesPartsWithoutBuffersAndEffectHandles) {
     EXPECT_EQ(GetEffectHandles(e, &h), std::string(drop) == "param WView matrix") << drop;
     gpu::ReleaseEffect(e);
   }
+}
+
+// A 2 x 2 x 2 box round the origin skinned to its one bone, inked (passes 1
+// and 2); a weight of the first corner as given.
+tools::ModelSpec Cube(float inkSize, float firstWeight = 1) {
+  tools::ModelSpec s;
+  DX9_CBone root;
+  root.Name = "root";
+  s.bones = {root};
+  s.textures = {{"white", "w", 2, 2, 4, std::vector<uint8_t>(16, 255)}, {"ramp", "r", 2, 1, 4, std::vector<uint8_t>(8, 255)}};
+  DX9_CMaterial toon = tools::ToonMaterial("toon", "white", "ramp", "ShadowOff");
+  toon.InkSize = inkSize;
+  s.materials = {toon};
+  tools::ModelMeshSpec mesh = tools::MakeDemoModel("shot").meshes[0];
+  for (auto& p : mesh.positions) p = {p.x < -0.3f ? -1.0f : 1.0f, p.y > 0 ? 1.0f : -1.0f, p.z > 0 ? 1.0f : -1.0f};
+  for (auto& sk : mesh.skins) sk = {{0, 1.0f}};
+  mesh.skins[0] = {{0, firstWeight}};
+  mesh.parts[0].palette = {0};
+  s.meshes = {mesh};
+  return s;
+}
+
+// Draws that can make no pixel are left out, pass by pass, and only they:
+// a camera 10 in front of the origin looking at it, a 640 x 360 viewport.
+class CullTest : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    SetCharaCulling(true);
+    device->SetViewport({0, 0, 640, 360, 0, 1});
+    const plat::Vec3 eye{0, 0, 10}, at{0, 0, 0}, up{0, 1, 0};
+    plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
+    plat::MatrixPerspectiveFovRH(&camera.m_Proj, plat::kPi / 3, 16.0f / 9.0f, 1.0f, 100.0f);
+  }
+};
+
+TEST_F(CullTest, PassesThatCanDrawNoPixelAreLeftOut) {
+  const int32_t plain = LoadChara(Cube(0.05f), "plain.qob");
+  const int32_t inked = LoadChara(Cube(3.0f), "inked.qob");
+  const int32_t odd = LoadChara(Cube(0.05f, -0.5f), "odd.qob");  // a weight below 0: anywhere
+  const int32_t moved = LoadChara(Cube(0.05f), "moved.qob");      // posed by a motion (its bones stay so)
+  tools::MotionSpec motion;
+  motion.boneNames = {"root"};
+  plat::Matrix back, tilt;
+  plat::MatrixTranslation(&back, -14, 0, 0);
+  tilt = back;
+  tilt.m[0][3] = 0.01f;  // a bone matrix that changes w
+  motion.frames = {{back}, {tilt}};
+  WriteMotion("move.qmo", motion);
+  mgr->RequestMotion("move.qmo");
+  RunLoads();
+  const int32_t move = mgr->NewMotion("move.qmo");
+  // At the origin the view is 16 / 9 x 11.5 wide and 11.5 high; 1 there is
+  // 640 / 20.5 pixels, and the origin falls on a pixel corner.
+  const float pixel = 2.0f * 10.0f * std::tan(plat::kPi / 6) * 16.0f / 9.0f / 640.0f;
+  struct Case {
+    const char* what;
+    int32_t chara;
+    float x, y, z, scale;
+    int32_t motion, frame;
+    std::vector<int> passes;
+  } cases[] = {
+      {"in view", plain, 0, 0, 0, 1, -1, 0, {1, 2}},
+      {"across the right edge", plain, 10.5f, 0, 0, 1, -1, 0, {1, 2}},
+      {"past the right edge", plain, 14, 0, 0, 1, -1, 0, {}},
+      {"past the left edge", plain, -14, 0, 0, 1, -1, 0, {}},
+      {"above", plain, 0, 9, 0, 1, -1, 0, {}},
+      {"below, across the edge", plain, 0, -6.5f, 0, 1, -1, 0, {1, 2}},
+      {"behind the eye", plain, 0, 0, 15, 1, -1, 0, {}},
+      {"across the near plane", plain, 0, 0, 9.5f, 1, -1, 0, {1, 2}},
+      {"past the far plane", plain, 0, 0, -100, 1, -1, 0, {}},
+      {"its ink reaches in", inked, 14, 0, 0, 1, -1, 0, {1}},
+      {"its bone brings it in", moved, 14, 0, 0, 1, move, 0, {1, 2}},
+      {"its bone takes it out", moved, 0, 0, 0, 1, move, 0, {}},
+      {"a bone that changes w", moved, 40, 0, 0, 1, move, 1, {1, 2}},
+      {"weights not known", odd, 40, 0, 0, 1, -1, 0, {1, 2}},
+      {"between pixel centres", plain, 0, 0, 0, 0.2f * pixel, -1, 0, {}},
+      {"over a pixel centre", plain, 0.5f * pixel, 0.5f * pixel, 0, 0.2f * pixel, -1, 0, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::Matrix world, scale;
+    plat::MatrixScaling(&scale, c.scale, c.scale, c.scale);
+    plat::MatrixTranslation(&world, c.x, c.y, c.z);
+    plat::MatrixMultiply(&world, &scale, &world);
+    plat::Matrix bones[kMaxCharaBones];
+    ASSERT_EQ(mgr->AddReqChara(c.chara, world, c.motion, c.frame, bones, 1, 1, 1, 1), 0);
+    const uint64_t before = mgr->PassesLeftOut;
+    DrawFrame();
+    EXPECT_EQ(Passes(), c.passes);
+    EXPECT_EQ(mgr->PassesLeftOut - before, 2 - c.passes.size());
+  }
+  // Off, every pass is drawn.
+  SetCharaCulling(false);
+  plat::Matrix far;
+  plat::MatrixTranslation(&far, 14, 0, 0);
+  mgr->AddReqChara(plain, far, -1, 0, nullptr, 1, 1, 1, 1);
+  DrawFrame();
+  EXPECT_EQ(Passes(), (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -172,10 +172,10 @@ TEST_F(CharaGlTest, SkinnedToonCharaFromAnArchiveShowsShadingInkAndDepth) {
 }
 
 // The demo's backdrop and actors, as the title shows them, drawn frame after
-// frame and presented: every shortcut of the GL device (repeated vertices
-// shaded once, a repeated backdrop copied instead of drawn) must leave each
-// frame's picture, and the capture the next frame takes of it, exactly as
-// drawing everything gives them.
+// frame and presented: every shortcut (passes that can draw no pixel left
+// out, repeated vertices shaded once, a repeated backdrop copied instead of
+// drawn) must leave each frame's picture, and the capture the next frame
+// takes of it, exactly as drawing everything gives them.
 class CharaGlSameTest : public CharaGlTest {
  protected:
   CharaGlSameTest() : CharaGlTest(320, 180) {}
@@ -245,6 +245,14 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
     for (int i = 0; i < 3; ++i)
       mgr->AddReqChara(charas[2], Translation(-9.0f + 8.0f * float(i) + 0.3f * float(f), 4.0f - 3.0f * float(i), -14),
                        -1, 0, nullptr, 1, 1, 1, 1);
+    // A cloud drifting out past the right edge, and the inked ship far out
+    // past the top, then coming in; a speck of the boss.
+    mgr->AddReqChara(charas[2], Translation(15.0f + 1.5f * float(f), -5, -14), -1, 0, nullptr, 1, 1, 1, 1);
+    mgr->AddReqChara(charas[4], Translation(0, 14.5f - 0.8f * float(f), 0), -1, 0, nullptr, 1, 1, 1, 1);
+    plat::Matrix speck;
+    plat::MatrixScaling(&speck, 0.002f, 0.002f, 0.002f);
+    speck.m[3][0] = 0.3f * float(f);
+    mgr->AddReqChara(charas[3], speck, -1, 0, nullptr, 1, 1, 1, 1);
     plat::MatrixRotationY(&spin, 0.4f * float(f));
     const plat::Matrix right = Translation(6, 1, 0), left = Translation(-7, -2, 0);
     plat::MatrixMultiply(&place, &spin, &right);
@@ -268,13 +276,18 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
   };
   constexpr int kFrames = int(std::size(frames));
   std::vector<Shown> plain(kFrames), fast(kFrames);
+  SetCharaCulling(false);
   gpu::SetSharedVertices(false);
   gpu::SetFirstDrawReuse(false);
   for (int f = 0; f < kFrames; ++f) drawFrame(f, &plain[size_t(f)]);
   EXPECT_EQ(gpu::FirstDrawsReused(device.get()), 0u);
+  EXPECT_EQ(mgr->PassesLeftOut, 0u);
+  SetCharaCulling(true);
   gpu::SetSharedVertices(true);
   gpu::SetFirstDrawReuse(true);
   for (int f = 0; f < kFrames; ++f) drawFrame(f, &fast[size_t(f)]);
+  // The cloud once out, the ship while above, the speck: left out.
+  EXPECT_GE(mgr->PassesLeftOut, uint64_t(kFrames));
   // The still sky is kept after its second frame and copied back on its
   // third; moved, it is drawn again, kept and copied back once more; over
   // the sprite it is drawn.

@@ -226,6 +226,63 @@ TEST_F(UploadTest, OneWeightMarksPartsWhoseVerticesFollowOneBone) {
   }
 }
 
+// A part's bound holds, per palette slot, the positions of the vertices
+// that take some of that slot's matrix, and the range of the vertices'
+// weight sums; a weight below 0 or a position that is not a number leaves it
+// unknown (drawn wherever it is).
+TEST_F(UploadTest, BoundHoldsEverySlotsPositionsAndTheWeightSums) {
+  const struct {
+    const char* what;
+    std::vector<int32_t> palette;
+    std::vector<SkinWeight> skin;  // of position 31 (face 10, corner 1); the rest follow bone 7
+    bool known;
+    uint16_t slots;
+    float lo0, hi0;  // slot 0's x range, when it is read
+    float minSum;
+  } cases[] = {
+      {"one bone", {3, 7}, {{7, 1.0f}}, true, 2, 0, 0, 1},
+      {"two bones", {3, 7}, {{3, 0.25f}, {7, 0.75f}}, true, 3, 31, 31, 1},
+      {"a second bone at weight 0", {3, 7}, {{7, 1.0f}, {3, 0.0f}}, true, 2, 0, 0, 1},
+      {"scaled", {3, 7}, {{7, 0.25f}}, true, 2, 0, 0, 0.25f},
+      {"no skin entries", {3, 7}, {}, true, 2, 0, 0, 0},
+      {"a bone not in the palette", {3, 7}, {{9, 1.0f}}, true, 2, 0, 0, 0},
+      {"a weight below 0", {3, 7}, {{7, 1.5f}, {3, -0.5f}}, false, 3, 31, 31, 1},
+      {"no palette", {}, {{3, 0.5f}, {7, 0.5f}}, true, 1, 30, 35, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DX9_CModel m("m");
+    DX9_CMesh* mesh = Mesh();
+    m.Meshes.push_back(mesh);
+    for (int i = 30; i < 36; ++i) mesh->Skins[size_t(i)] = {{7, 1.0f}};
+    mesh->Skins[31] = c.skin;
+    mesh->Parts = {Part(10, 11, 2, c.palette)};
+    RunVertices(device.get(), &m);
+    const PartBound& b = mesh->Parts[0]->Bound;
+    EXPECT_EQ(b.known, c.known);
+    if (!c.known) continue;
+    EXPECT_EQ(b.slots, c.slots);
+    if (!c.palette.empty()) {  // slot 1, bone 7: positions 30 to 35 (31 among them)
+      EXPECT_EQ(b.lo[1].x, 30.0f);
+      EXPECT_EQ(b.hi[1].x, 35.0f);
+    }
+    if (c.slots & 1) {
+      EXPECT_EQ(b.lo[0].x, c.lo0);
+      EXPECT_EQ(b.hi[0].x, c.hi0);
+    }
+    EXPECT_EQ(b.minSum, c.minSum);
+    EXPECT_EQ(b.maxSum, 1.0f);
+  }
+  // A position that is not a number.
+  DX9_CModel m("m");
+  DX9_CMesh* mesh = Mesh();
+  m.Meshes.push_back(mesh);
+  mesh->Positions[32].y = NAN;
+  mesh->Parts = {Part(10, 11, 2, {})};
+  RunVertices(device.get(), &m);
+  EXPECT_FALSE(mesh->Parts[0]->Bound.known);
+}
+
 TEST_F(UploadTest, VertexBufferFailureEndsTheStageSilently) {
   DX9_CModel m("m");
   DX9_CMesh* mesh = Mesh();

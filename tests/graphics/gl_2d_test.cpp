@@ -15,7 +15,10 @@
 #include "platform/gpu_gl.h"
 #include "platform/gpu_sprite.h"
 #include "platform/gpu_texture.h"
+#include "graphics/psd.h"
 #include "tests/framework/file_test_util.h"
+#include "tools/lib/demo_builder.h"
+#include "tools/lib/demo_data.h"
 #include "tools/lib/psd_writer.h"
 #include "tools/lib/system_images.h"
 
@@ -218,6 +221,97 @@ TEST_F(Gl2d, DebugFontTextAndASpriteShowInAFrame) {
       }
     EXPECT_GT(inkInside, 3u);
     EXPECT_EQ(inkOutside, 0u);
+  }
+}
+
+// Every picture of the real demo drawn through the sprite manager as the
+// game draws it (at its layer's place, 1280 x 720 design pixels scaled to
+// the picture), and once more turned about and scaled, over a picture of
+// noise, at every picture size of the settings: the sprite batch's skips
+// (empty blocks; scaled draws' pixels that read only see-through texels)
+// leave every frame as drawing each quad whole does.
+TEST_F(Gl2d, DemoPicturesLookAsWithWholeQuadsAtEveryPictureSize) {
+  tools::DemoBuilder b;
+  std::string error;
+  ASSERT_TRUE(tools::BuildDemo(&b, {}, nullptr, &error)) << error;
+  filetest::TempDir dir;
+  // Image set name (as under the texture folder) and its layers' names.
+  std::vector<std::pair<std::string, std::vector<std::string>>> sets;
+  const std::string folder = tools::kDemoTextureDir;
+  for (const tools::ArcFile& f : b.Files()) {
+    if (f.name.size() < 4 || f.name.compare(f.name.size() - 4, 4, ".psd") != 0 ||
+        f.name.compare(0, folder.size(), folder) != 0)
+      continue;
+    std::string path = f.name;
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    ASSERT_TRUE(dir.Write(path, f.data));
+    std::vector<std::string> layers;
+    for (int32_t i = 0; i < GetPsdLayerNum(f.data.data(), f.data.size()); ++i)
+      if (auto layer = ReadPsdLayer(f.data.data(), f.data.size(), i)) layers.push_back(layer->name);
+    sets.push_back({f.name.substr(folder.size()), layers});
+  }
+  ASSERT_GT(sets.size(), 20u);
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{960, 540}, std::pair{800, 450}, std::pair{640, 360}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    GlDevice g{uint32_t(w), uint32_t(h)};
+    ASSERT_NE(g.d, nullptr);
+    std::atomic<int32_t> mode{kLoadLooseOnly};
+    File_ArcIndex index;
+    File_Manager files(&mode, &index);
+    files.SetBaseFolder(dir.path());
+    DX9_CSpriteMgr sprites;
+    sprites.m_FileMgr = &files;
+    sprites.Setup(g.d, gpu::CreateSprite(g.d), folder);
+    sprites.SetScreenScale(float(w) / 1280.0f, float(h) / 720.0f);
+    std::vector<std::vector<int32_t>> ids;
+    for (const auto& [set, layers] : sets) {
+      ids.emplace_back();
+      for (const std::string& layer : layers) {
+        ids.back().push_back(sprites.AddSpriteDef(set, layer));
+        sprites.CreateSprite(ids.back().back());
+      }
+    }
+    for (int i = 0; i < 1000000 && sprites.IsLoading(); ++i) {
+      if (sprites.m_CurReq.fileReq) File_WaitDone(sprites.m_CurReq.fileReq);
+      sprites.LoadProc();
+    }
+    std::vector<uint32_t> noise(size_t(w) * size_t(h));
+    uint32_t seed = 5;
+    for (uint32_t& p : noise) p = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+    gpu::Texture* back = MakeTexture(g.d, uint32_t(w), uint32_t(h), noise);
+    ASSERT_NE(back, nullptr);
+    uint64_t quads[2] = {0, 0};
+    size_t frames = 0, differ = 0;
+    for (size_t k = 0; k < sets.size(); ++k) {
+      std::vector<uint32_t> px[2];
+      for (int on = 0; on < 2; ++on) {
+        gpu::SetSpriteSkipEmpty(on != 0);
+        ASSERT_TRUE(g.d->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000, 1, 0));
+        ASSERT_TRUE(g.d->BeginScene());
+        ASSERT_TRUE(sprites.m_Sprite->Begin(0));
+        ASSERT_TRUE(sprites.m_Sprite->Draw(back, nullptr, nullptr, nullptr, 0xFFFFFFFF));
+        ASSERT_TRUE(sprites.m_Sprite->End());
+        sprites.ClearReq();
+        for (int32_t id : ids[k]) {
+          sprites.AddReqSprite(id, 0, 0, 0.5f, 0xFFFFFFFF, 0, 1, 1);
+          sprites.AddReqSprite(id, 91.5f, 47.25f, 0.6f, 0xC0FFE0A0, 180, 1.5f, 1.25f);
+        }
+        const uint64_t before = gpu::SpriteQuadsDrawn();
+        sprites.DrawFront();
+        quads[on] += gpu::SpriteQuadsDrawn() - before;
+        ASSERT_TRUE(g.d->EndScene());
+        ASSERT_TRUE(g.d->ReadBackBuffer(px[on]));
+      }
+      ++frames;
+      for (size_t i = 0; i < px[0].size(); ++i) differ += px[0][i] != px[1][i];
+      EXPECT_EQ(px[0], px[1]) << sets[k].first;
+    }
+    gpu::SetSpriteSkipEmpty(true);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(frames, sets.size());
+    // The skips were taken: pieces of quads, or quads within scissor cuts.
+    EXPECT_NE(quads[1], quads[0]);
+    back->Release();
   }
 }
 

@@ -1,5 +1,6 @@
 // Sprite batches on the GL device skip their textures' fully transparent
-// blocks: the same pixels as drawing every quad whole.
+// blocks, and scaled draws the pixels that read only such blocks: the same
+// pixels as drawing every quad whole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -158,8 +159,23 @@ TEST_F(GlSpriteSkip, EmptyBlocksFollowTheContents) {
   gpu::DestroyDevice(d);
 }
 
-// One draw over the background at a time: how many quads it takes, and
-// that it leaves the pixels of the whole quad.
+// The transform of a sprite drawn at (x, y) with its texels scaled by
+// (sx, sy), or turned by a quarter.
+plat::Matrix Scaled(float sx, float sy, bool turned = false) {
+  plat::Matrix m;
+  if (turned) {
+    plat::MatrixRotationZ(&m, 1.5707964f);
+  } else {
+    plat::MatrixIdentity(&m);
+    m.m[0][0] = sx;
+    m.m[1][1] = sy;
+  }
+  return m;
+}
+
+// One draw over the background at a time: how many quads it takes (a
+// scaled draw: the quad once within each scissor rectangle), and that it
+// leaves the pixels of the whole quad.
 TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
   constexpr int kW = 640, kH = 360;
   gpu::Device* d = Open(kW, kH);
@@ -173,31 +189,54 @@ TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
   a.at(170, 33) = 0x01FFFFFFu;
   Fill(a, 0, 96, 256, 128, 4);
   gpu::Texture* tex = Upload(d, a);
-  ASSERT_TRUE(s && noise && tex);
-  plat::Matrix twice;
-  plat::MatrixIdentity(&twice);
-  twice.m[0][0] = twice.m[1][1] = 2;
+  // 10 x 6 blocks: a small island in block (2, 1), a faint texel in block
+  // (8, 4), the rest see-through: a scaled draw reads only them and the
+  // blocks around them.
+  Argb b = Hidden(320, 192, 12);
+  Disc(b, 80, 48, 9);
+  b.at(275, 150) = 0x01FFFFFFu;
+  gpu::Texture* sparse = Upload(d, b);
+  ASSERT_TRUE(s && noise && tex && sparse);
   struct Case {
     const char* what;
     uint32_t flags;
+    gpu::Texture* tex;
     gpu::Rect src;
     float x, y;
-    bool scaled;
+    plat::Matrix transform;
     uint32_t colour;
     uint64_t quads;  // with the skip on
   } cases[] = {
-      {"whole", gpu::kSpriteAlphaBlend, {0, 0, 256, 128}, 20, 30, false, 0xFFFFFFFF, 3},
-      {"off the grid of blocks", gpu::kSpriteAlphaBlend, {40, 10, 200, 100}, 301, 7, false, 0xFFFFFFFF, 3},
-      {"tinted", gpu::kSpriteAlphaBlend, {0, 0, 256, 128}, 100, 200, false, 0x80FF4020, 3},
-      {"nothing shows", gpu::kSpriteAlphaBlend, {100, 0, 160, 32}, 5, 5, false, 0xFFFFFFFF, 0},
-      {"one faint texel", gpu::kSpriteAlphaBlend, {160, 32, 192, 64}, 5, 5, false, 0xFFFFFFFF, 1},
-      {"off the left and bottom", gpu::kSpriteAlphaBlend, {0, 0, 256, 128}, -50, 300, false, 0xFFFFFFFF, 3},
-      {"off the right and top", gpu::kSpriteAlphaBlend, {0, 0, 256, 128}, 500, -70, false, 0xFFFFFFFF, 3},
-      {"between pixels", gpu::kSpriteAlphaBlend, {0, 0, 256, 128}, 20.5f, 30, false, 0xFFFFFFFF, 1},
-      {"scaled", gpu::kSpriteAlphaBlend, {0, 0, 256, 128}, 20, 30, true, 0xFFFFFFFF, 1},
-      {"opaque batch", 0, {0, 0, 256, 128}, 20, 30, false, 0xFFFFFFFF, 1},
-      {"past the texture", gpu::kSpriteAlphaBlend, {200, 64, 300, 128}, 20, 30, false, 0xFFFFFFFF, 1},
-      {"one texel past it", gpu::kSpriteAlphaBlend, {32, 32, 257, 64}, 20, 30, false, 0xFFFFFFFF, 1},
+      {"whole", gpu::kSpriteAlphaBlend, tex, {0, 0, 256, 128}, 20, 30, Scaled(1, 1), 0xFFFFFFFF, 3},
+      {"off the grid of blocks", gpu::kSpriteAlphaBlend, tex, {40, 10, 200, 100}, 301, 7, Scaled(1, 1), 0xFFFFFFFF, 3},
+      {"tinted", gpu::kSpriteAlphaBlend, tex, {0, 0, 256, 128}, 100, 200, Scaled(1, 1), 0x80FF4020, 3},
+      {"nothing shows", gpu::kSpriteAlphaBlend, tex, {100, 0, 160, 32}, 5, 5, Scaled(1, 1), 0xFFFFFFFF, 0},
+      {"one faint texel", gpu::kSpriteAlphaBlend, tex, {160, 32, 192, 64}, 5, 5, Scaled(1, 1), 0xFFFFFFFF, 1},
+      {"off the left and bottom", gpu::kSpriteAlphaBlend, tex, {0, 0, 256, 128}, -50, 300, Scaled(1, 1), 0xFFFFFFFF, 3},
+      {"off the right and top", gpu::kSpriteAlphaBlend, tex, {0, 0, 256, 128}, 500, -70, Scaled(1, 1), 0xFFFFFFFF, 3},
+      {"opaque batch", 0, tex, {0, 0, 256, 128}, 20, 30, Scaled(1, 1), 0xFFFFFFFF, 1},
+      {"past the texture", gpu::kSpriteAlphaBlend, tex, {200, 64, 300, 128}, 20, 30, Scaled(1, 1), 0xFFFFFFFF, 1},
+      {"one texel past it", gpu::kSpriteAlphaBlend, tex, {32, 32, 257, 64}, 20, 30, Scaled(1, 1), 0xFFFFFFFF, 1},
+      // Filtered: all but the last column of blocks is near a texel that shows.
+      {"between pixels", gpu::kSpriteAlphaBlend, tex, {0, 0, 256, 128}, 20.5f, 30, Scaled(1, 1), 0xFFFFFFFF, 2},
+      {"twice the size", gpu::kSpriteAlphaBlend, tex, {0, 0, 256, 128}, 20, 30, Scaled(2, 2), 0xFFFFFFFF, 2},
+      // The picture sizes of the settings, as the sprite manager scales.
+      {"at 640x360", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, 21.5f, 33.25f, Scaled(0.5f, 0.5f),
+       0xFFFFFFFF, 2},
+      {"at 800x450", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, 40.3f, 17.9f, Scaled(0.625f, 0.625f),
+       0xFFFFFFFF, 2},
+      {"at 960x540", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, 7, 5, Scaled(0.75f, 0.75f), 0xC080FF40, 2},
+      {"mirrored", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, -1000, -400, Scaled(-0.5f, -0.75f), 0xFFFFFFFF,
+       2},
+      {"scaled, part off the left", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, -60, 10, Scaled(1.5f, 1.25f),
+       0xFFFFFFFF, 2},
+      {"scaled, the island's part", gpu::kSpriteAlphaBlend, sparse, {50, 10, 130, 90}, 100, 100, Scaled(0.5f, 0.5f),
+       0xFFFFFFFF, 1},
+      // Only see-through blocks with see-through neighbours: nothing drawn.
+      {"scaled, nothing near", gpu::kSpriteAlphaBlend, sparse, {160, 0, 192, 64}, 100, 100, Scaled(0.5f, 0.5f),
+       0xFFFFFFFF, 0},
+      {"turned", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, 10, -500, Scaled(1, 1, true), 0xFFFFFFFF, 1},
+      {"scaled, opaque batch", 0, sparse, {0, 0, 320, 192}, 20, 30, Scaled(0.5f, 0.5f), 0xFFFFFFFF, 1},
   };
   std::vector<uint32_t> plain;
   Background(d, s, noise);
@@ -211,10 +250,10 @@ TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
       gpu::SetSpriteSkipEmpty(on != 0);
       Background(d, s, noise);
       ASSERT_TRUE(s->Begin(c.flags));
-      if (c.scaled) s->SetTransform(twice);
+      s->SetTransform(c.transform);
       const plat::Vec3 at{c.x, c.y, 0};
       const uint64_t before = gpu::SpriteQuadsDrawn();
-      ASSERT_TRUE(s->Draw(tex, &c.src, nullptr, &at, c.colour));
+      ASSERT_TRUE(s->Draw(c.tex, &c.src, nullptr, &at, c.colour));
       ASSERT_TRUE(s->End());
       quads[on] = gpu::SpriteQuadsDrawn() - before;
       EXPECT_TRUE(d->EndScene());
@@ -227,6 +266,7 @@ TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
     EXPECT_EQ(Differ(px[0], plain) != 0, c.quads != 0);  // it drew, unless nothing shows
   }
   tex->Release();
+  sparse->Release();
   noise->Release();
   delete s;
   gpu::DestroyDevice(d);
@@ -234,12 +274,13 @@ TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
 
 // A frame of many draws in batches, overlapping in order, with a texture
 // rewritten between its draws and one copied into from the back buffer,
-// at the largest and smallest picture sizes.
+// and a batch placed as the sprite manager places it (1280 x 720 design
+// pixels scaled to the picture), at every picture size of the settings.
 TEST_F(GlSpriteSkip, FrameOfBatchesLooksAsWithWholeQuads) {
   struct Picture {
     int w, h;
   };
-  for (const Picture& pic : {Picture{1280, 720}, Picture{640, 360}}) {
+  for (const Picture& pic : {Picture{1280, 720}, Picture{960, 540}, Picture{800, 450}, Picture{640, 360}}) {
     SCOPED_TRACE(std::to_string(pic.w) + "x" + std::to_string(pic.h));
     std::vector<uint32_t> px[2];
     uint64_t quads[2];
@@ -292,6 +333,23 @@ TEST_F(GlSpriteSkip, FrameOfBatchesLooksAsWithWholeQuads) {
       draw(islands, nullptr, 480, 170, 0xFF80FF80, 0.2f);  // sorted first
       draw(changing, nullptr, 100, 300, 0xFFFFFFFF, 0.7f);
       ASSERT_TRUE(s->End());
+      // Design pixels: translated, then scaled to the picture.
+      const float k = float(pic.w) / 1280.0f;
+      ASSERT_TRUE(s->Begin(gpu::kSpriteAlphaBlend | gpu::kSpriteSortDepthFrontToBack));
+      auto placed = [&](gpu::Texture* t, float x, float y, uint32_t colour) {
+        plat::Matrix at, scale;
+        plat::MatrixTranslation(&at, x, y, 0);
+        plat::MatrixScaling(&scale, k, k, 1);
+        plat::MatrixMultiply(&at, &at, &scale);
+        s->SetTransform(at);
+        EXPECT_TRUE(s->Draw(t, nullptr, nullptr, nullptr, colour));
+      };
+      placed(islands, 0, 0, 0xFFFFFFFF);
+      placed(islands, 333, 211, 0xFFFFFFFF);
+      placed(islands, 1100, 600, 0xA0FFC080);  // reaching past the picture
+      placed(changing, 701, 405, 0xFFFFFFFF);
+      placed(copy, 800, 100, 0xFFFFFFFF);
+      ASSERT_TRUE(s->End());
       EXPECT_TRUE(d->EndScene());
       quads[on] = gpu::SpriteQuadsDrawn() - before;
       ASSERT_TRUE(d->ReadBackBuffer(px[on]));
@@ -299,7 +357,7 @@ TEST_F(GlSpriteSkip, FrameOfBatchesLooksAsWithWholeQuads) {
       delete s;
       gpu::DestroyDevice(d);
     }
-    EXPECT_EQ(quads[0], 13u);
+    EXPECT_EQ(quads[0], 18u);
     EXPECT_GT(quads[1], quads[0]);  // pieces of the islands: it did skip
     ASSERT_EQ(px[0].size(), size_t(pic.w) * size_t(pic.h));
     EXPECT_EQ(Differ(px[0], px[1]), 0u);
