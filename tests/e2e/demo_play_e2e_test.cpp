@@ -19,8 +19,6 @@
 #include "tests/support/game_window.h"
 #include "tests/support/proc.h"
 #include "tools/lib/demo_data.h"
-#include "tools/lib/demo_screens.h"
-#include "tools/lib/demo_screens_ending.h"
 #include "tools/lib/demo_hud.h"
 
 namespace {
@@ -74,18 +72,9 @@ int64_t ReadScore(const WindowShot& s) {
 using bwtest::DemoLogo;
 using bwtest::DemoOpeningCaption;
 using bwtest::DemoTitleCursor;
-// The endings' "THE END".
-bool Ending(const WindowShot& t) { return t.Count(500, tools::kEndingWordsTop, 280, 60, BrassPixel) > 2000; }
-// "GAME OVER" under a dark red sky (the logo's name stands there too, under blue).
-bool GameOver(const WindowShot& t) {
-  int r, g, b;
-  t.Pixel(640, 100, &r, &g, &b);
-  return r > b && t.Count(440, 270, 400, 70, BrassPixel) > 2500;
-}
-// The character grid's frame, left and right.
-bool NameEntry(const WindowShot& t) {
-  return t.Count(676, 150, 12, 360, BrassPixel) > 1000 && t.Count(1206, 150, 12, 360, BrassPixel) > 1000;
-}
+using bwtest::DemoEnding;
+using bwtest::DemoGameOver;
+using bwtest::DemoNameEntry;
 // The top plates' words: SCORE in the middle, SHIPS on the right.
 bool Hud(const WindowShot& t) {
   return t.Count(tools::kHudScorePlateX + 6, 12, 80, 26, BrassPixel) > 60 && t.Count(1120, 12, 80, 26, BrassPixel) > 60;
@@ -222,10 +211,10 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
     keep("end");
     if (!s.ok()) continue;
     if (DemoTitleCursor(s)) break;
-    ending = ending || Ending(s);
-    nameEntry = nameEntry || NameEntry(s);
-    gameOver = gameOver || GameOver(s);
-    if (Ending(s) || NameEntry(s) || GameOver(s)) win_.Press("z", "0.3");
+    ending = ending || DemoEnding(s);
+    nameEntry = nameEntry || DemoNameEntry(s);
+    gameOver = gameOver || DemoGameOver(s);
+    if (DemoEnding(s) || DemoNameEntry(s) || DemoGameOver(s)) win_.Press("z", "0.3");
     bwtest::SleepMs(300);
   }
   ASSERT_TRUE(DemoTitleCursor(s)) << "not back on the title\n" << Log();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tools/lib/demo_screens.h"
+#include "tools/lib/demo_screens_ending.h"
 
 namespace bwtest {
 
@@ -49,6 +50,26 @@ bool DemoOpeningCaption(const WindowShot& t) {
 
 // The arrow's image shows kArrowDrop below where the game draws it (592).
 bool DemoTitleCursor(const WindowShot& t) { return t.Count(213, 588 + tools::kArrowDrop, 40, 38, BrassPixel) > 150; }
+
+// The endings' "THE END", with nothing brass beside it on its rows: the
+// title's wider name stands at the same height.
+bool DemoEnding(const WindowShot& t) {
+  const int top = tools::kEndingWordsTop;
+  return t.Count(500, top, 280, 60, BrassPixel) > 2000 &&
+         t.Count(330, top, 100, 60, BrassPixel) + t.Count(850, top, 100, 60, BrassPixel) < 100;
+}
+
+// The character grid's frame, left and right.
+bool DemoNameEntry(const WindowShot& t) {
+  return t.Count(676, 150, 12, 360, BrassPixel) > 1000 && t.Count(1206, 150, 12, 360, BrassPixel) > 1000;
+}
+
+// "GAME OVER" under a dark red sky (the logo's name stands there too, under blue).
+bool DemoGameOver(const WindowShot& t) {
+  int r, g, b;
+  t.Pixel(640, 100, &r, &g, &b);
+  return r > b && t.Count(440, 270, 400, 70, BrassPixel) > 2500;
+}
 
 bool ReachDemoTitle(const std::function<WindowShot()>& take, const std::function<void()>& press,
                     const std::function<bool()>& running, int timeoutMs) {

@@ -46,6 +46,12 @@ bool BrassPixel(int r, int g, int b);
 bool DemoLogo(const WindowShot& t);
 bool DemoOpeningCaption(const WindowShot& t);
 bool DemoTitleCursor(const WindowShot& t);
+// The end of a game at 1280 x 720: an ending card, the name entry's
+// character grid, the game-over screen. Decides are pressed on them, so
+// none may hold on the title, with or without its cursor.
+bool DemoEnding(const WindowShot& t);
+bool DemoNameEntry(const WindowShot& t);
+bool DemoGameOver(const WindowShot& t);
 // Screenshots by take() until the title's cursor shows, with a decide by
 // press() on the logo and the opening to cut them short; false when the
 // title did not come before the deadline or while running() held.

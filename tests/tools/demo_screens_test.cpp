@@ -3,7 +3,8 @@
 // beside their cursors and its key lines, the top-left corner the game
 // writes "NowLoading..." and the frame rate in, the number font's one, the
 // stages' help cards, the ranking's red prompt, the name-entry cursor and
-// the ending's words and final score.
+// the ending's words and final score; and the looks by which the
+// end-to-end plays tell the screens apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +12,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/game_main.h"
 #include "graphics/psd.h"
+#include "tests/support/game_window.h"
 #include "tools/lib/demo_builder.h"
 #include "tools/lib/demo_canvas.h"
 #include "tools/lib/demo_data.h"
@@ -31,6 +35,7 @@ class Picture {
     for (int32_t i = 0; i < n; ++i) layers_.push_back(ReadPsdLayer(psd.data(), psd.size(), i));
   }
   size_t size() const { return layers_.size(); }
+  const PsdLayer* Layer(size_t i) const { return layers_[i].get(); }
   const PsdLayer* Layer(const std::string& name) const {
     for (const auto& l : layers_)
       if (l && name == l->name) return l.get();
@@ -249,6 +254,87 @@ TEST(DemoScreens, EndingWordsAboveTheFinalScore) {
     EXPECT_LE(bottom + 16, p->top);
     // Nothing of the words' picture under the plate.
     EXPECT_EQ(words.Count(p->left, p->top, p->width, p->height, Opaque), 0);
+  }
+}
+
+// The screens as a window shows them at 1280 x 720: each picture's layers
+// placed by (dx, dy) over a dusk sky, blended by their alpha.
+struct Placed {
+  const Picture* picture;
+  int32_t dx = 0, dy = 0;
+  const char* layer = nullptr;  // one layer, or every layer
+};
+bwtest::WindowShot Screen(const std::vector<Placed>& parts) {
+  constexpr uint32_t kSky = 0xFF6A4166;
+  bwtest::WindowShot s;
+  s.w = 1280, s.h = 720;
+  s.rgb.resize(size_t(s.w) * size_t(s.h) * 3);
+  for (int32_t y = 0; y < s.h; ++y)
+    for (int32_t x = 0; x < s.w; ++x) {
+      uint32_t c = kSky;
+      for (const Placed& part : parts)
+        for (size_t i = 0; i < part.picture->size(); ++i) {
+          const PsdLayer* l = part.picture->Layer(i);
+          if (!l || (part.layer && std::string(l->name) != part.layer)) continue;
+          c = tools::MixArgb(c, Picture::At(*l, x - part.dx, y - part.dy) | 0xFF000000,
+                             float(Picture::At(*l, x - part.dx, y - part.dy) >> 24) / 255.0f);
+        }
+      char* out = &s.rgb[(size_t(y) * size_t(s.w) + size_t(x)) * 3];
+      out[0] = char(c >> 16), out[1] = char(c >> 8), out[2] = char(c);
+    }
+  return s;
+}
+
+// The end-to-end plays press a decide on the screens they recognise (the
+// logo, the opening's captions, an ending, the name entry, the game over)
+// until they see the title's cursor. A screen's own look holds on it; the
+// cursor's look holds on the title alone; and on the title, with its
+// cursor or while it fades in before the cursor shows, no look a decide is
+// pressed on holds (a press there starts a game). Looks that share other
+// screens are harmless: each screen wants its press.
+TEST(DemoScreens, EndToEndLooksTellTheTitleApart) {
+  const Picture logo(DemoFile("logo.psd")), opening1(DemoFile("opening1.psd")), opening2(DemoFile("opening2.psd"));
+  const Picture title(DemoFile("title.psd")), cursors(DemoFile("cursor.psd"));
+  const Picture ending(DemoFile("ending.psd")), endingAlt(DemoFile("ending_alt.psd"));
+  const Picture plate(DemoFile("final_score.psd"));
+  const Picture entry(DemoFile("name_entry.psd")), gameOver(DemoFile("game_over.psd"));
+  const Placed arrow{&cursors, int32_t(kTitleCursorX[0]), int32_t(kTitleCursorY), "cursor1"};
+  const Placed finalPlate{&plate, 0, 0, "final_plate"};
+  const Placed gridCursor{&cursors, int32_t(tools::NameEntryCellX(0)), int32_t(tools::NameEntryCellY(0)), "cursor4"};
+  using Look = bool (*)(const bwtest::WindowShot&);
+  const std::pair<const char*, Look> looks[] = {
+      {"logo", bwtest::DemoLogo},
+      {"opening caption", bwtest::DemoOpeningCaption},
+      {"title cursor", bwtest::DemoTitleCursor},
+      {"ending", bwtest::DemoEnding},
+      {"name entry", bwtest::DemoNameEntry},
+      {"game over", bwtest::DemoGameOver},
+  };
+  const struct {
+    const char* screen;
+    std::vector<Placed> parts;
+    const char* look;  // its own look (none on the title before its cursor)
+  } cases[] = {
+      {"logo", {{&logo}}, "logo"},
+      {"opening, first caption", {{&opening1}}, "opening caption"},
+      {"opening, second caption", {{&opening2}}, "opening caption"},
+      {"title fading in", {{&title}}, nullptr},
+      {"title", {{&title}, arrow}, "title cursor"},
+      {"ending", {{&ending}, finalPlate}, "ending"},
+      {"ending, boss destroyed", {{&endingAlt}, finalPlate}, "ending"},
+      {"name entry", {{&entry}, gridCursor}, "name entry"},
+      {"game over", {{&gameOver}}, "game over"},
+  };
+  for (const auto& c : cases) {
+    for (const Placed& part : c.parts) ASSERT_GT(part.picture->size(), 0u) << c.screen;
+    const bwtest::WindowShot shot = Screen(c.parts);
+    const bool onTitle = !c.look || std::string(c.look) == "title cursor";
+    for (const auto& [name, look] : looks) {
+      const bool own = c.look && std::string(c.look) == name;
+      if (own || onTitle || std::string(name) == "title cursor") {
+        EXPECT_EQ(look(shot), own) << c.screen << (own ? " does not look like " : " looks like ") << name;
+      }
+    }
   }
 }
 
