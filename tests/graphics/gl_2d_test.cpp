@@ -41,6 +41,28 @@ struct GlDevice {
   ~GlDevice() { gpu::DestroyDevice(d); }
 };
 
+// A sprite manager on a device, the documents loose under a folder's
+// texture folder, 1280 x 720 design pixels scaled by (sx, sy).
+struct LooseSprites {
+  std::atomic<int32_t> mode{kLoadLooseOnly};
+  File_ArcIndex index;
+  File_Manager files{&mode, &index};
+  DX9_CSpriteMgr sprites;
+  LooseSprites(gpu::Device* d, const std::string& base, float sx, float sy) {
+    files.SetBaseFolder(base);
+    sprites.m_FileMgr = &files;
+    sprites.Setup(d, gpu::CreateSprite(d), "ArcFiles\\STGData\\texture\\");
+    sprites.SetScreenScale(sx, sy);
+  }
+  // Runs the loads asked for to their end.
+  void Load() {
+    for (int i = 0; i < 1000000 && sprites.IsLoading(); ++i) {
+      if (sprites.m_CurReq.fileReq) File_WaitDone(sprites.m_CurReq.fileReq);
+      sprites.LoadProc();
+    }
+  }
+};
+
 class Gl2d : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -167,27 +189,18 @@ TEST_F(Gl2d, DebugFontTextAndASpriteShowInAFrame) {
                                                 std::vector<uint32_t>(64, 0xFF00FF00), 1)})));
   GlDevice g(640, 360);
   ASSERT_NE(g.d, nullptr);
-  std::atomic<int32_t> mode{kLoadLooseOnly};
-  File_ArcIndex index;
-  File_Manager files(&mode, &index);
-  files.SetBaseFolder(dir.path());
   {
-    DX9_CSpriteMgr sprites;
-    sprites.m_FileMgr = &files;
-    sprites.Setup(g.d, gpu::CreateSprite(g.d), "ArcFiles\\STGData\\texture\\");
-    sprites.SetScreenScale(0.5f, 0.5f);
+    LooseSprites loose(g.d, dir.path(), 0.5f, 0.5f);
+    DX9_CSpriteMgr& sprites = loose.sprites;
     Font_Debug font;
-    font.m_FileMgr = &files;
+    font.m_FileMgr = &loose.files;
     ASSERT_TRUE(font.Init(g.d, sprites.m_Sprite, "ArcFiles\\STGData\\texture\\font.psd"));
     font.SetCellSize(20, 20);
     font.SetScreenScale(0.5f, 0.5f);
 
     int box = sprites.AddSpriteDef("box.psd", "box");
     sprites.CreateSprite(box);
-    for (int i = 0; i < 100000 && sprites.IsLoading(); ++i) {
-      if (sprites.m_CurReq.fileReq) File_WaitDone(sprites.m_CurReq.fileReq);
-      sprites.LoadProc();
-    }
+    loose.Load();
     ASSERT_NE(sprites.GetSprite(box)->m_Texture, nullptr);
 
     // One frame: a sprite at design (0, 0) + its layer (600, 300), and "I" at pen (100, 100).
@@ -255,14 +268,8 @@ TEST_F(Gl2d, DemoPicturesLookAsWithWholeQuadsAtEveryPictureSize) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     GlDevice g{uint32_t(w), uint32_t(h)};
     ASSERT_NE(g.d, nullptr);
-    std::atomic<int32_t> mode{kLoadLooseOnly};
-    File_ArcIndex index;
-    File_Manager files(&mode, &index);
-    files.SetBaseFolder(dir.path());
-    DX9_CSpriteMgr sprites;
-    sprites.m_FileMgr = &files;
-    sprites.Setup(g.d, gpu::CreateSprite(g.d), folder);
-    sprites.SetScreenScale(float(w) / 1280.0f, float(h) / 720.0f);
+    LooseSprites loose(g.d, dir.path(), float(w) / 1280.0f, float(h) / 720.0f);
+    DX9_CSpriteMgr& sprites = loose.sprites;
     std::vector<std::vector<int32_t>> ids;
     for (const auto& [set, layers] : sets) {
       ids.emplace_back();
@@ -271,10 +278,7 @@ TEST_F(Gl2d, DemoPicturesLookAsWithWholeQuadsAtEveryPictureSize) {
         sprites.CreateSprite(ids.back().back());
       }
     }
-    for (int i = 0; i < 1000000 && sprites.IsLoading(); ++i) {
-      if (sprites.m_CurReq.fileReq) File_WaitDone(sprites.m_CurReq.fileReq);
-      sprites.LoadProc();
-    }
+    loose.Load();
     std::vector<uint32_t> noise(size_t(w) * size_t(h));
     uint32_t seed = 5;
     for (uint32_t& p : noise) p = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
