@@ -21,19 +21,17 @@
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
 
-namespace {
-FramePacer& GamePacer() {
-  static FramePacer pacer;
-  return pacer;
-}
-}  // namespace
-
 void ShutdownThreads() {
   GetSoundMgr()->StopThreads();
   GetFileManager()->StopThreads();
 }
 
 namespace {
+
+FramePacer& GamePacer() {
+  static FramePacer pacer;
+  return pacer;
+}
 
 // Every asset path is relative to the current folder: outside the game
 // folder nothing could load, and one line says where to start instead.
