@@ -27,6 +27,7 @@ namespace {
 struct BoxChild {
   std::atomic<pid_t> pid{0};
   std::atomic<int> ending{0};
+  std::atomic<int> displayLost{0};  // the child's display went away
 };
 BoxChild* g_child = nullptr;  // MAP_SHARED: the same page in the box's child
 std::atomic<bool> g_inBox{false};
@@ -67,6 +68,7 @@ int ShowEndable(const SDL_MessageBoxData& data, int* pressed) {
   if (!PrepareBoxChild()) return SDL_ShowMessageBox(&data, pressed);
   g_child->pid.store(0);
   g_child->ending.store(0);
+  g_child->displayLost.store(0);
   g_boxParent = ::getpid();
   struct sigaction mine {}, oldTerm{}, oldInt{};
   mine.sa_handler = OnTerminate;
@@ -79,6 +81,11 @@ int ShowEndable(const SDL_MessageBoxData& data, int* pressed) {
   ::sigaction(SIGTERM, &oldTerm, nullptr);
   ::sigaction(SIGINT, &oldInt, nullptr);
   g_child->pid.store(0);
+  // The box's child has said so on stderr. The game's own connection is to
+  // the same server, so the game ends as it would on its own I/O error,
+  // before a later box's new connection reaches whatever server now has
+  // the display's number.
+  if (g_child->displayLost.load()) ::_exit(1);
   // The request goes on where it would have gone without the box.
   if (int sig = g_endSignal.load()) ::raise(sig);
   return rc;
@@ -133,6 +140,10 @@ std::atomic<MsgBoxSink*> g_box{&g_defaultBox};
 std::atomic<DebugSink*> g_debug{&g_defaultDebug};
 
 }  // namespace
+
+void NoteDisplayLostInBox() {
+  if (g_child && g_inBox.load() && ::getpid() == g_child->pid.load()) g_child->displayLost.store(1);
+}
 
 void SetMsgBoxSink(MsgBoxSink* sink) { g_box.store(sink ? sink : &g_defaultBox); }
 MsgBoxSink* GetMsgBoxSink() { return g_box.load(); }

@@ -25,6 +25,10 @@ void SetMsgBoxSink(MsgBoxSink* sink);
 MsgBoxSink* GetMsgBoxSink();
 MsgBoxResult ShowMessageBox(std::string_view text, std::string_view caption, MsgBoxKind kind);
 
+// Called on a lost display connection just before the process leaves: in a
+// box's child it lets the game end once the box returns.
+void NoteDisplayLostInBox();
+
 // Records every box; answers Yes/Ok (or what answer is set to).
 class RecordingMsgBoxSink final : public MsgBoxSink {
  public:

@@ -117,6 +117,7 @@ int DisplayLost(Display* display) {
   int n = std::snprintf(line, sizeof line, "%s: the connection to the display %s is lost; ending\n",
                         program_invocation_short_name, name && *name ? name : "(unknown)");
   if (n > 0) (void)!::write(STDERR_FILENO, line, std::min(size_t(n), sizeof line - 1));
+  NoteDisplayLostInBox();
   ::_exit(1);
 }
 

@@ -310,9 +310,12 @@ TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
   const std::string display = run.x.display();
   run.x.Stop();
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
-  EXPECT_NE(ReadText(run.log).find("BrassWren: the connection to the display " + display + " is lost; ending\n"),
-            std::string::npos)
-      << ReadText(run.log);
+  // The line ends the log: no later box is tried (its own connection could
+  // reach another server that has taken the display's number since).
+  const std::string lost = "BrassWren: the connection to the display " + display + " is lost; ending\n";
+  const std::string text = ReadText(run.log);
+  ASSERT_NE(text.find(lost), std::string::npos) << text;
+  EXPECT_EQ(text.find(lost) + lost.size(), text.size()) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LostDisplayE2e,
