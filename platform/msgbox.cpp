@@ -81,10 +81,10 @@ int ShowEndable(const SDL_MessageBoxData& data, int* pressed) {
   ::sigaction(SIGTERM, &oldTerm, nullptr);
   ::sigaction(SIGINT, &oldInt, nullptr);
   g_child->pid.store(0);
-  // The box's child has said so on stderr. The game's own connection is to
-  // the same server, so the game ends as it would on its own I/O error,
-  // before a later box's new connection reaches whatever server now has
-  // the display's number.
+  // The box's display went away, and its child said so on stderr. The
+  // game's own connection is to the same server: the game ends as on its
+  // own I/O error, before a later box's new connection reaches whatever
+  // server has taken the display's number since.
   if (g_child->displayLost.load()) ::_exit(1);
   // The request goes on where it would have gone without the box.
   if (int sig = g_endSignal.load()) ::raise(sig);
