@@ -53,6 +53,12 @@ vec3 SkinNormal(vec3 n, vec4 w, vec4 s) {
   }
   return r;
 }
+// The white lambert light of passes 4 and 6 at the unit normal n.
+vec3 LambertLight(vec3 n) {
+  float d = max(dot(n, normalize(-LightDir.xyz)), 0.0);
+  float fx = max(dot(n, normalize(FxLightDir.xyz)), 0.0) * 0.1 * FxLightDir.w;
+  return (mix(vec3(0.45), vec3(1.0), d) * LightDir.w + fx) * FxLightCol.rgb * 0.5;
+}
 vec4 ToGlDepth(vec4 c) {
   c.z = 2.0 * c.z - c.w;
   return c;
@@ -155,27 +161,26 @@ void main() {
 }
 end
 
-# 4: lambert without a texture, in the material's colour.
+# 4: lambert without a texture, in the material's colour. Lit per vertex:
+# these are the backdrop's clouds and gears, which fill many pixels, and
+# their smooth shapes look the same lit at the corners.
 pass 4
 state cull ccw
 state zenable on
 state zwrite on
 vertex
-out vec3 v_Normal;
+out vec4 v_Colour;
 void main() {
   vec4 p = SkinPoint(vec4(a_Position.xyz, 1.0), a_TexCoord3, a_TexCoord4);
-  v_Normal = mat3(World) * SkinNormal(a_Normal.xyz, a_TexCoord3, a_TexCoord4);
+  vec3 n = normalize(mat3(World) * SkinNormal(a_Normal.xyz, a_TexCoord3, a_TexCoord4));
+  v_Colour = vec4(clamp(Color.rgb * LightCol.rgb * LambertLight(n), 0.0, 1.0), Color.a * LightCol.a);
   gl_Position = ToGlDepth(WVProj * p);
 }
 end
 fragment
-in vec3 v_Normal;
+in vec4 v_Colour;
 void main() {
-  vec3 n = normalize(v_Normal);
-  float d = max(dot(n, normalize(-LightDir.xyz)), 0.0);
-  float fx = max(dot(n, normalize(FxLightDir.xyz)), 0.0) * 0.1 * FxLightDir.w;
-  vec3 light = (mix(vec3(0.45), vec3(1.0), d) * LightDir.w + fx) * FxLightCol.rgb * 0.5;
-  out_Color = vec4(clamp(Color.rgb * LightCol.rgb * light, 0.0, 1.0), Color.a * LightCol.a);
+  out_Color = v_Colour;
 }
 end
 
@@ -208,30 +213,27 @@ void main() {
 }
 end
 
-# 6: textured white lambert.
+# 6: textured white lambert, lit per vertex: the sky panel and other big
+# flat backdrops, whose light is the same at every corner.
 pass 6
 state cull ccw
 state zenable on
 state zwrite on
 vertex
 out vec2 v_Uv;
-out vec3 v_Normal;
+out vec3 v_Light;
 void main() {
   vec4 p = SkinPoint(vec4(a_Position.xyz, 1.0), a_TexCoord3, a_TexCoord4);
   v_Uv = a_TexCoord0.xy;
-  v_Normal = mat3(World) * SkinNormal(a_Normal.xyz, a_TexCoord3, a_TexCoord4);
+  v_Light = LambertLight(normalize(mat3(World) * SkinNormal(a_Normal.xyz, a_TexCoord3, a_TexCoord4)));
   gl_Position = ToGlDepth(WVProj * p);
 }
 end
 fragment
 in vec2 v_Uv;
-in vec3 v_Normal;
+in vec3 v_Light;
 void main() {
-  vec3 n = normalize(v_Normal);
-  float d = max(dot(n, normalize(-LightDir.xyz)), 0.0);
-  float fx = max(dot(n, normalize(FxLightDir.xyz)), 0.0) * 0.1 * FxLightDir.w;
-  vec3 light = (mix(vec3(0.45), vec3(1.0), d) * LightDir.w + fx) * FxLightCol.rgb * 0.5;
   vec4 tex = texture(MeshTex, v_Uv);
-  out_Color = vec4(clamp(tex.rgb * LightCol.rgb * light, 0.0, 1.0), tex.a * LightCol.a);
+  out_Color = vec4(clamp(tex.rgb * LightCol.rgb * v_Light, 0.0, 1.0), tex.a * LightCol.a);
 }
 end

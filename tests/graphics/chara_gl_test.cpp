@@ -1,5 +1,6 @@
 // A skinned, toon-shaded chara loaded from an archive through the chara
 // manager and drawn with the game's effect file on the OpenGL device.
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -312,6 +313,127 @@ TEST_F(CharaGlSameTest, ShortcutsLeaveEveryFrameAsFullDrawingDoes) {
   std::set<uint32_t> colours(plain[0].picture.begin(), plain[0].picture.end());
   EXPECT_GT(colours.size(), 50u);
   EXPECT_NE(plain[1].picture, plain[2].picture);
+}
+
+// The plain lambert passes of the backdrop (4: clouds and gears, 6: the
+// sky) light each vertex, not each pixel: the flat sky must come out
+// exactly as lit per pixel, the rounded clouds and gears within a few
+// levels of it, in the same places.
+TEST_F(CharaGlSameTest, BackdropLitPerVertexLooksAsLitPerPixel) {
+  namespace art = tools::art;
+  // The same passes lit per pixel, put in place of the effect's own.
+  const std::string perPixel4 = R"(pass 4
+state cull ccw
+state zenable on
+state zwrite on
+vertex
+out vec3 v_Normal;
+void main() {
+  vec4 p = SkinPoint(vec4(a_Position.xyz, 1.0), a_TexCoord3, a_TexCoord4);
+  v_Normal = mat3(World) * SkinNormal(a_Normal.xyz, a_TexCoord3, a_TexCoord4);
+  gl_Position = ToGlDepth(WVProj * p);
+}
+end
+fragment
+in vec3 v_Normal;
+void main() {
+  vec3 light = LambertLight(normalize(v_Normal));
+  out_Color = vec4(clamp(Color.rgb * LightCol.rgb * light, 0.0, 1.0), Color.a * LightCol.a);
+}
+end
+)";
+  const std::string perPixel6 = R"(pass 6
+state cull ccw
+state zenable on
+state zwrite on
+vertex
+out vec2 v_Uv;
+out vec3 v_Normal;
+void main() {
+  vec4 p = SkinPoint(vec4(a_Position.xyz, 1.0), a_TexCoord3, a_TexCoord4);
+  v_Uv = a_TexCoord0.xy;
+  v_Normal = mat3(World) * SkinNormal(a_Normal.xyz, a_TexCoord3, a_TexCoord4);
+  gl_Position = ToGlDepth(WVProj * p);
+}
+end
+fragment
+in vec2 v_Uv;
+in vec3 v_Normal;
+void main() {
+  vec4 tex = texture(MeshTex, v_Uv);
+  out_Color = vec4(clamp(tex.rgb * LightCol.rgb * LambertLight(normalize(v_Normal)), 0.0, 1.0), tex.a * LightCol.a);
+}
+end
+)";
+  const std::string game = tools::FxModelText();
+  auto passAt = [&](const std::string& text, int n) {
+    const size_t at = text.find("\npass " + std::to_string(n) + "\n");
+    const size_t end = text.find("\nend\n", text.find("\nfragment\n", at));
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    return std::make_pair(at + 1, end + 5 - (at + 1));
+  };
+  std::string reference = game;
+  for (const auto& [n, code] : {std::pair<int, const std::string*>{6, &perPixel6}, {4, &perPixel4}}) {
+    const auto [at, length] = passAt(reference, n);
+    reference.replace(at, length, *code);
+  }
+  ASSERT_NE(reference, game);
+
+  std::vector<int32_t> charas;
+  ASSERT_NO_FATAL_FAILURE(LoadArt({&art::kSky, &art::kCloud, &art::kGearBig}, &charas));
+  auto draw = [&](const std::string& fx, bool skyOnly, std::vector<uint32_t>* px) {
+    std::string errors;
+    gpu::Effect* e = gpu::CreateEffect(device.get(), fx.data(), fx.size(), &errors);
+    ASSERT_NE(e, nullptr) << errors;
+    EffectHandles handles;
+    ASSERT_TRUE(GetEffectHandles(e, &handles));
+    mgr->Effect = e;
+    mgr->Handles = &handles;
+    ASSERT_TRUE(mgr->CreateVertexDecl());
+    ASSERT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0));
+    ASSERT_TRUE(device->BeginScene());
+    // Tinted, as a fade or a flash tints them.
+    mgr->AddReqChara(charas[0], Translation(0, 0, -40), -1, 0, nullptr, 0.9f, 0.8f, 1, 0.6f);
+    if (!skyOnly) {
+      mgr->AddReqChara(charas[2], Translation(-8, -3, -20), -1, 0, nullptr, 1, 0.85f, 0.9f, 1);
+      for (int i = 0; i < 3; ++i)
+        mgr->AddReqChara(charas[1], Translation(-9.0f + 8.0f * float(i), 4.0f - 3.0f * float(i), -14), -1, 0, nullptr,
+                         0.8f, 0.9f, 1, 1);
+    }
+    mgr->Draw(&camera);
+    mgr->ClearReqChara();
+    ASSERT_TRUE(device->EndScene());
+    ASSERT_TRUE(device->ReadBackBuffer(*px));
+    mgr->Effect = nullptr;
+    mgr->Handles = nullptr;
+    gpu::ReleaseEffect(e);
+  };
+  for (bool skyOnly : {true, false}) {
+    std::vector<uint32_t> lit, ref;
+    ASSERT_NO_FATAL_FAILURE(draw(game, skyOnly, &lit));
+    ASSERT_NO_FATAL_FAILURE(draw(reference, skyOnly, &ref));
+    ASSERT_EQ(lit.size(), ref.size());
+    size_t off = 0, changed = 0;
+    int worst = 0;
+    for (size_t i = 0; i < lit.size(); ++i) {
+      int d = 0;
+      for (int sh : {0, 8, 16}) d = std::max(d, std::abs(int((lit[i] >> sh) & 0xFF) - int((ref[i] >> sh) & 0xFF)));
+      worst = std::max(worst, d);
+      off += d > 2;
+      changed += lit[i] != ref[i];
+    }
+    if (skyOnly) {
+      EXPECT_EQ(changed, 0u) << "the flat sky lit per vertex differs in " << changed << " pixels";
+    } else {
+      EXPECT_GT(changed, 0u);  // the clouds are in the picture
+      // Where a rim or a spoke's rounded edge bends the light between corners.
+      EXPECT_LE(off * 100, lit.size() * 8) << off << " pixels more than 2 levels apart";
+      EXPECT_LE(worst, 24);
+    }
+    std::set<uint32_t> colours(lit.begin(), lit.end());
+    EXPECT_GT(colours.size(), skyOnly ? 10u : 50u);
+  }
 }
 
 // The one-weight build of the effect draws what the four-weight build
