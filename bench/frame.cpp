@@ -20,7 +20,9 @@
 // game's and the GL driver's), of the main thread, and the wall time per
 // frame; boss the scene update and the draw (with the present) of each
 // frame, mean, p95 and worst, and the machine's load; and the chara
-// triangles drawn and left out (draws that show nothing). Needs DISPLAY; run
+// triangles drawn and left out (draws that show nothing), and in how many
+// frames the backdrop's first draw was copied from the frame before instead
+// of drawn. Needs DISPLAY; run
 // from anywhere (it works in a temporary folder). Under callgrind
 // (valgrind --tool=callgrind --instr-atstart=no, best with LP_NUM_THREADS=0
 // so the rasteriser runs on the main thread) only the measured frames are
@@ -330,7 +332,7 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
   static StepClock clock(plat::TimeMicros());
   plat::SetClock(&clock);
   std::vector<FrameCost> costs;
-  uint64_t leftOut0 = 0, trisOut0 = 0, tris0 = 0;
+  uint64_t leftOut0 = 0, trisOut0 = 0, tris0 = 0, reused0 = 0;
   long frame = 0;
   int measured = -1;  // frame of the first volley
   const bool trace = std::getenv("BW_BENCH_TRACE") != nullptr;
@@ -375,6 +377,7 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
       leftOut0 = game->m_CharaMgr->PassesLeftOut;
       trisOut0 = game->m_CharaMgr->TrianglesLeftOut;
       tris0 = game->m_CharaMgr->TrianglesDrawn;
+      reused0 = gpu::FirstDrawsReused(game->m_CharaMgr->Device);
     }
     if (measured >= 0) costs.push_back(c);
   }
@@ -423,6 +426,8 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
   std::printf("  chara triangles a frame: %.0f drawn, %.0f in %.1f passes left out\n",
               double(charas->TrianglesDrawn - tris0) / double(n), double(charas->TrianglesLeftOut - trisOut0) / double(n),
               double(charas->PassesLeftOut - leftOut0) / double(n));
+  std::printf("  backdrop kept from the frame before: %llu of %zu frames\n",
+              static_cast<unsigned long long>(gpu::FirstDrawsReused(charas->Device) - reused0), n);
   char load[64] = "?";
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (!std::fgets(load, sizeof load, f)) std::strcpy(load, "?");
@@ -532,7 +537,8 @@ int main(int argc, char** argv) {
   const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID), main0 = Seconds(CLOCK_THREAD_CPUTIME_ID),
                wall0 = Seconds(CLOCK_MONOTONIC);
   const uint64_t leftOut0 = game->m_CharaMgr->PassesLeftOut, trisOut0 = game->m_CharaMgr->TrianglesLeftOut,
-                 tris0 = game->m_CharaMgr->TrianglesDrawn;
+                 tris0 = game->m_CharaMgr->TrianglesDrawn,
+                 reused0 = gpu::FirstDrawsReused(game->m_CharaMgr->Device);
   int done = 0;
   CALLGRIND_START_INSTRUMENTATION;
   while (done < frames) {
@@ -548,9 +554,11 @@ int main(int argc, char** argv) {
                tris = double(charas->TrianglesDrawn - tris0) / frames;
   const PlayRecord* record = GetPlayRecord();
   std::printf("%s: %d frames at %dx%d: CPU %.2f ms/frame (main thread %.2f), wall %.2f ms/frame, "
-              "%zu chips in view, %d hit spheres; chara triangles a frame: %.0f drawn, %.0f in %.1f passes left out\n",
+              "%zu chips in view, %d hit spheres; chara triangles a frame: %.0f drawn, %.0f in %.1f passes left out; "
+              "backdrop kept from the frame before in %llu frames\n",
               mode.c_str(), frames, width, height, cpu * 1e3 / frames, mainCpu * 1e3 / frames, wall * 1e3 / frames,
-              record->DrawChipList.size(), GetHitCheckWork()->SphereCount, tris, trisOut, leftOut);
+              record->DrawChipList.size(), GetHitCheckWork()->SphereCount, tris, trisOut, leftOut,
+              static_cast<unsigned long long>(gpu::FirstDrawsReused(charas->Device) - reused0));
   std::fflush(stdout);
   ShutdownThreads();
   _exit(0);

@@ -24,6 +24,7 @@
 #include "game/play_record.h"
 #include "game/save_data.h"
 #include "graphics/chara.h"
+#include "graphics/chara_mgr.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -475,7 +476,7 @@ namespace {
 // Every stage shows its own loading picture while it loads, practice
 // included: drawn in the back layer over the whole picture (the smallest
 // size here), under the blinking "NowLoading..."; then, in play, its help
-// card.
+// card, over its sky drawn first.
 TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPictureAndHelpCard) {
   tools::DemoOptions opts;
   opts.test = true;
@@ -532,10 +533,18 @@ TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPictureAndHelpCard) {
     ASSERT_NE(card, nullptr);
     float full = 0, played = 0;
     bool above = true;
+    int skyFirst = 0, frames = 0;
     while (game_->State == kStagePlay && running_ && played < 12.0f) {
       batch->ClearBatches();
       Frame();
       played += game_->m_FrameTimer->SpeedFactor() / 60.0f;
+      // The sky is the frame's first chara, whatever flies in front of it:
+      // nothing blends over a backdrop not yet drawn, and the GL device
+      // can keep the sky's pixels from one frame to the next.
+      const DX9_CCharaMgr* charas = game_->m_CharaMgr;
+      const DX9_CChara* first = charas->ReqCount > 0 ? charas->Reqs[0].Chara : nullptr;
+      skyFirst += first && first->Name == "bg_sky";
+      ++frames;
       const auto& req = game_->m_SpriteMgr->m_Req;
       for (int32_t k = 0; k < req.Count(); ++k)
         if (req[k].id == cardId && (req[k].colour >> 24) == 0xFF && played < 10.0f)
@@ -548,6 +557,7 @@ TEST_F(DemoPlay, EveryPracticeStageShowsItsLoadingPictureAndHelpCard) {
     }
     EXPECT_GE(full, 8.0f) << "card shown whole for " << full << " s";
     EXPECT_TRUE(above);
+    EXPECT_EQ(skyFirst, frames);
     Tap(plat::kVkEscape);
     ASSERT_EQ(game_->State, 35);
     Tap(plat::kVkDown);

@@ -69,6 +69,39 @@ TEST(DemoBuilder, LayersFollowTheSkipLists) {
   EXPECT_EQ(title.LayerIndex(title.Scenery("e")), 3);
 }
 
+// Backdrop layers come in the order made, before every actor layer made
+// after them, whatever the skip list leaves free: the chips draw back to
+// front. They take skip-list indices while the list has free ones there.
+TEST(DemoBuilder, BackdropLayersComeInOrderBeforeLaterActors) {
+  for (DemoSkip skip : {DemoSkip::Title, DemoSkip::Stage1, DemoSkip::Stage2, DemoSkip::Stage3, DemoSkip::Opening}) {
+    SCOPED_TRACE(int(skip));
+    DemoBuilder b;
+    tools::DemoScene& s = b.Scene("s", skip);
+    std::vector<int32_t> back;
+    for (const char* name : {"sky", "stars", "clouds"}) back.push_back(s.LayerIndex(s.Backdrop(name)));
+    const int32_t ship = s.LayerIndex(s.Actors("ship")), waves = s.LayerIndex(s.Actors("waves"));
+    for (size_t i = 0; i < back.size(); ++i) {
+      if (i > 0) {
+        EXPECT_LT(back[i - 1], back[i]);
+      }
+      EXPECT_LT(back[i], ship);
+      EXPECT_LT(back[i], waves);
+    }
+    EXPECT_FALSE(Has(s.skipList(), ship));
+    EXPECT_FALSE(Has(s.skipList(), waves));
+    EXPECT_EQ(s.LayerIndex(*s.Find("sky")), back[0]);
+    EXPECT_EQ(s.Find("none"), nullptr);
+  }
+  DemoBuilder b;
+  tools::DemoScene& opening = b.Scene("opening", DemoSkip::Opening);  // skips 3, 4, 5, 7 to 10, ...
+  EXPECT_EQ(opening.LayerIndex(opening.Actors("early")), 0);
+  EXPECT_EQ(opening.LayerIndex(opening.Backdrop("sky")), 3);
+  EXPECT_EQ(opening.LayerIndex(opening.Backdrop("stars")), 4);
+  EXPECT_EQ(opening.LayerIndex(opening.Actors("fleet")), 6);
+  EXPECT_EQ(opening.LayerIndex(opening.Backdrop("clouds")), 5);
+  EXPECT_EQ(opening.LayerIndex(opening.Actors("raid")), 11);
+}
+
 TEST(DemoBuilder, SceneLoadsCloseOverWhatCharasCreate) {
   DemoBuilder b;
   b.ModelFile("m.qob", {1});

@@ -51,7 +51,7 @@ DemoLayer& DemoScene::MakeLayer(int32_t index, const std::string& name) {
 }
 
 DemoLayer& DemoScene::Actors(const std::string& name) {
-  int32_t i = 0;
+  int32_t i = actorsFrom_;
   while (layers_.count(i) || Contains(skip_, i)) ++i;
   return MakeLayer(i, name);
 }
@@ -62,6 +62,26 @@ DemoLayer& DemoScene::Scenery(const std::string& name) {
   int32_t i = 0;
   while (layers_.count(i) || Contains(skip_, i)) ++i;
   return MakeLayer(i, name);
+}
+
+DemoLayer& DemoScene::Backdrop(const std::string& name) {
+  // Above the backdrop layers made before, on a skip-list index while one
+  // is free there.
+  int32_t i = -1;
+  for (int32_t k : skip_)
+    if (k >= actorsFrom_ && !layers_.count(k) && (i < 0 || k < i)) i = k;
+  if (i < 0) {
+    i = actorsFrom_;
+    while (layers_.count(i) || Contains(skip_, i)) ++i;
+  }
+  actorsFrom_ = i + 1;
+  return MakeLayer(i, name);
+}
+
+DemoLayer* DemoScene::Find(const std::string& name) {
+  for (const auto& [i, l] : layers_)
+    if (l->layer_.name == name) return l.get();
+  return nullptr;
 }
 
 DemoScene& DemoScene::Needs(const DemoNeeds& needs) {

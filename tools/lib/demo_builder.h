@@ -64,6 +64,13 @@ class DemoScene {
   // A layer of scenery: in the skip list while the list has a free index,
   // so background simplification drops it (otherwise an ordinary layer).
   DemoLayer& Scenery(const std::string& name);
+  // A layer of scenery drawn after the backdrop layers made before it and
+  // before the actor layers made after it (those take higher indices): the
+  // chips draw back to front, the first backdrop first of all. Like
+  // Scenery, on a skip-list index while one is free.
+  DemoLayer& Backdrop(const std::string& name);
+  // The layer made here under that name, or null.
+  DemoLayer* Find(const std::string& name);
   // Loads the scene needs beyond what its chips' charas need.
   DemoScene& Needs(const DemoNeeds& needs);
 
@@ -78,6 +85,7 @@ class DemoScene {
   int32_t index_ = -1;
   StgSceneW entry_;
   std::vector<int32_t> skip_;
+  int32_t actorsFrom_ = 0;  // lowest index an actor layer may take
   std::map<int32_t, std::unique_ptr<DemoLayer>> layers_;
   DemoNeeds needs_;
 };

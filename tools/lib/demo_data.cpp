@@ -159,14 +159,14 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
 
   DemoScene& opening = b.Scene("opening", DemoSkip::Opening);
   ids->openingScene = opening.index();
-  opening.Scenery("sky").Place(k.sky, DemoAt(0, 0, -40));
-  opening.Scenery("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
+  opening.Backdrop("sky").Place(k.sky, DemoAt(0, 0, -40));
+  opening.Backdrop("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
   {
-    DemoLayer& clouds = opening.Scenery("clouds");
+    DemoLayer& clouds = opening.Backdrop("clouds");
     for (int i = 0; i < 14; ++i)
       clouds.Place(k.cloud, DemoAt(-14.0f + 7.5f * float(i), (i % 2 ? 5.5f : -5.8f) + float(i % 3) * 0.8f,
                                    -12.0f + float(i % 4), 0.9f + 0.1f * float(i % 3)));
-    DemoLayer& gears = opening.Scenery("gears");
+    DemoLayer& gears = opening.Backdrop("gears");
     gears.Place(k.gearBig, DemoAt(10, -8, -20, 1.2f)).Place(k.gearSmall, DemoAt(15, -6, -19.5f, 1.0f));
     gears.Place(k.gearBig, DemoAt(40, 8, -20, 1.0f)).Place(k.gearSmall, DemoAt(44.5f, 5.8f, -19.5f, 1.0f));
   }
@@ -221,10 +221,10 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
 
   DemoScene& title = b.Scene("title", DemoSkip::Title);
   ids->titleScene = title.index();
-  title.Scenery("sky").Place(k.sky, DemoAt(0, 0, -40));
-  title.Scenery("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
+  title.Backdrop("sky").Place(k.sky, DemoAt(0, 0, -40));
+  title.Backdrop("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
   {
-    DemoLayer& clouds = title.Scenery("clouds");
+    DemoLayer& clouds = title.Backdrop("clouds");
     for (int i = 0; i < 12; ++i)
       clouds.Place(k.cloud, DemoAt(-16.0f + 6.5f * float(i), i % 2 ? 6.0f : -6.5f, -14.0f + float(i % 3), 1.1f));
   }
@@ -286,9 +286,9 @@ void AddEndings(DemoBuilder& b, const DemoCast& k) {
     const int32_t picture = chara(std::string(e.name) + "_picture", cls::kSprite, nullptr,
                                   {{"I000", DemoNum(sprite)}, {"I010", "90"}, {"I011", "1500"}}, {{}, {sprite}, {}});
     DemoScene& s = b.Scene(e.name, DemoSkip::None);
-    s.Scenery("sky").Place(k.sky, DemoAt(0, 0, -40));
-    s.Scenery("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
-    DemoLayer& clouds = s.Scenery("clouds");
+    s.Backdrop("sky").Place(k.sky, DemoAt(0, 0, -40));
+    s.Backdrop("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
+    DemoLayer& clouds = s.Backdrop("clouds");
     for (int i = 0; i < 16; ++i)
       clouds.Place(k.cloud, DemoAt(-16.0f + 6.0f * float(i), i % 2 ? -5.5f : -7.5f, -12.0f + float(i % 3), 1.2f));
     DemoLayer& cast = s.Actors("cast");

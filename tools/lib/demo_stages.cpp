@@ -31,6 +31,8 @@ plat::Matrix PitchedAt(float x, float y, float z, float pitchDegrees) {
   return m;
 }
 
+constexpr const char* kStageBackdrop[] = {"sky", "stars", "far clouds", "clouds", "gears", "near clouds"};
+
 // One scrolling stage: waves placed along the path by the time they start,
 // and the scenery the view passes.
 class StagePath {
@@ -65,21 +67,21 @@ class StagePath {
   // Clouds and gears along the path of `seconds`, scattered by seed.
   void Scenery(float seconds, uint32_t seed, float cloudEvery, float gearEvery) {
     Scatter r{seed};
-    DemoLayer& sky = scene_.Scenery("sky");
+    DemoLayer& sky = Backdrop("sky");
     sky.Place(k_.sky, DemoAt(0, 0, -40.0f, 1.0f));
-    DemoLayer& stars = scene_.Scenery("stars");
+    DemoLayer& stars = Backdrop("stars");
     stars.Place(k_.stars, DemoAt(0, 1.5f, -34.0f, 1.0f));
     const float length = kSecondsToWorld * seconds + 40.0f;
-    DemoLayer& far = scene_.Scenery("far clouds");
+    DemoLayer& far = Backdrop("far clouds");
     for (float x = 8.0f; x < length; x += cloudEvery * r.Range(1.4f, 2.2f))
       far.Place(k_.cloudFar, DemoAt(x + 26.0f, r.Range(-6.5f, 6.5f), r.Range(-30.0f, -24.0f), r.Range(0.6f, 0.9f)));
-    DemoLayer& clouds = scene_.Scenery("clouds");
+    DemoLayer& clouds = Backdrop("clouds");
     for (float x = -12.0f; x < length; x += cloudEvery * r.Range(0.7f, 1.3f)) {
       const bool high = r.Next() < 0.5f;
       clouds.Place(k_.cloud, DemoAt(x, high ? r.Range(4.0f, 8.5f) : r.Range(-8.5f, -4.0f), r.Range(-14.0f, -9.0f),
                                     r.Range(0.8f, 1.4f)));
     }
-    DemoLayer& gears = scene_.Scenery("gears");
+    DemoLayer& gears = Backdrop("gears");
     for (float x = 10.0f; x < length; x += gearEvery * r.Range(0.8f, 1.2f)) {
       const float y = r.Next() < 0.5f ? r.Range(6.0f, 8.5f) : r.Range(-8.5f, -6.0f);
       gears.Place(k_.gearBig, DemoAt(x, y, -20.0f, r.Range(0.9f, 1.3f)));
@@ -88,7 +90,7 @@ class StagePath {
     // Now and then a loose cog tumbles by in the distance.
     for (float x = 30.0f; x < length; x += gearEvery * r.Range(1.5f, 2.5f))
       gears.Place(k_.gearDrift, DemoAt(x, r.Range(-4.0f, 4.0f), -26.0f, r.Range(0.4f, 0.7f)));
-    DemoLayer& near = scene_.Scenery("near clouds");
+    DemoLayer& near = Backdrop("near clouds");
     for (float x = 30.0f; x < length; x += cloudEvery * r.Range(3.0f, 4.0f))
       near.Place(k_.cloudNear, DemoAt(x, r.Next() < 0.5f ? -8.0f : 8.0f, -6.0f, r.Range(1.2f, 1.6f)));
   }
@@ -96,6 +98,12 @@ class StagePath {
   DemoLayer& waves() { return waves_; }
 
  private:
+  // A backdrop layer BeginStage made.
+  DemoLayer& Backdrop(const std::string& name) {
+    DemoLayer* layer = scene_.Find(name);
+    return layer ? *layer : scene_.Scenery(name);
+  }
+
   DemoBuilder& b_;
   const DemoCast& k_;
   DemoScene& scene_;
@@ -121,6 +129,10 @@ DemoScene& BeginStage(DemoBuilder& b, const DemoCast& k, int stage, DemoSkip ski
   cardW.flags[1] = true;
   const int32_t card = b.Chara(cardW, {{}, {cardSprite}, {}});
   DemoScene& s = b.Scene("stage" + DemoNum(int32_t(stage)), skip);
+  // The scenery's layers, back to front, before the ship's: the sky is the
+  // first thing drawn each frame and nothing blends over a backdrop not yet
+  // drawn. StagePath::Scenery fills them.
+  for (const char* name : kStageBackdrop) s.Backdrop(name);
   s.Actors("ship")
       .Place(card, DemoAt(0, 0))
       .Place(k.scrollGo, DemoAt(0, 0))
