@@ -14,6 +14,7 @@
 #include "platform/gpu_vertex.h"
 #include "tests/graphics/chara_fixture.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/demo_kit.h"
 #include "tools/lib/demo_models.h"
 #include "tools/lib/effect_writer.h"
 
@@ -433,6 +434,73 @@ end
     }
     std::set<uint32_t> colours(lit.begin(), lit.end());
     EXPECT_GT(colours.size(), skyOnly ? 10u : 50u);
+  }
+}
+
+// A bank of overlapping puffs, as the demo's clouds are made: leaving out
+// the triangles that lie inside a neighbouring puff changes no pixel, seen
+// from the front, turned or from behind, and leaves out a good part of them.
+TEST_F(CharaGlSameTest, PuffsInsideNeighboursLeftOutChangeNoPixel) {
+  EffectHandles handles;
+  ASSERT_NO_FATAL_FAILURE(UseGameEffect(&handles));
+  namespace kit = tools::kit;
+  auto bank = [](bool drop) {
+    kit::ModelKit k;
+    kit::MaterialDesc plain;
+    plain.lambert = true;
+    plain.untextured = true;
+    plain.colour = 0xB0A0B8;
+    const int m = k.AddMaterial("puff", plain);
+    k.AddBone("root", -1, {0, 0, 0});
+    std::vector<std::pair<size_t, size_t>> solids;
+    for (int i = 0; i < 6; ++i) {
+      const float size = 0.8f + 0.5f * float(i % 3);
+      const size_t first = k.FaceCount();
+      k.Ellipsoid({m, 0xFFFFFF, 0, {}}, {-3.0f + 1.2f * float(i), 0.3f * float(i % 2), 0.15f * float(i % 3)},
+                  {size, size * 0.75f, size * 0.6f}, 14, 8);
+      solids.push_back({first, k.FaceCount()});
+    }
+    if (drop) k.DropEnclosed(solids);
+    return k.Build(drop ? "kept" : "all");
+  };
+  const tools::ModelSpec all = bank(false), kept = bank(true);
+  const uint32_t allTris = uint32_t(all.meshes[0].faces.size()), keptTris = uint32_t(kept.meshes[0].faces.size());
+  EXPECT_LT(keptTris * 10, allTris * 8) << keptTris << " of " << allTris << " triangles kept";
+  WriteModel("all.qob", all);
+  WriteModel("kept.qob", kept);
+  const int32_t charas[2] = {MakeChara({"all.qob"}), MakeChara({"kept.qob"})};
+  for (int32_t c : charas) mgr->ReloadChara(c);
+  RunLoads();
+  for (int32_t c : charas) ASSERT_TRUE(mgr->GetChara(c)->Models[0]->IsLoaded());
+  const plat::Vec3 eye{0, 0, 50}, at{0, 0, 0}, up{0, 1, 0};
+  plat::MatrixLookAtRH(&camera.m_View, &eye, &at, &up);
+  plat::MatrixOrthoRH(&camera.m_Proj, 14.25f, 8.0f, 1.0f, 200.0f);
+  const struct {
+    float yaw, pitch;
+  } views[] = {{0, 0}, {0.9f, 0}, {0, 2.1f}, {3.1416f, 0}, {2.4f, -0.7f}};
+  for (const auto& v : views) {
+    SCOPED_TRACE(testing::Message() << "yaw " << v.yaw << " pitch " << v.pitch);
+    std::vector<uint32_t> px[2];
+    for (int i = 0; i < 2; ++i) {
+      plat::Matrix yaw, pitch, world;
+      plat::MatrixRotationY(&yaw, v.yaw);
+      plat::MatrixRotationX(&pitch, v.pitch);
+      plat::MatrixMultiply(&world, &yaw, &pitch);
+      ASSERT_TRUE(device->Clear(gpu::kClearTarget | gpu::kClearZBuffer, 0xFF000000u, 1.0f, 0));
+      ASSERT_TRUE(device->BeginScene());
+      mgr->AddReqChara(charas[i], world, -1, 0, nullptr, 1, 1, 1, 1);
+      mgr->Draw(&camera);
+      mgr->ClearReqChara();
+      ASSERT_TRUE(device->EndScene());
+      ASSERT_TRUE(device->ReadBackBuffer(px[i]));
+    }
+    size_t differ = 0, shown = 0;
+    for (size_t k = 0; k < px[0].size(); ++k) {
+      differ += px[0][k] != px[1][k];
+      shown += (px[0][k] & 0xFFFFFF) != 0;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(shown, px[0].size() / 10);
   }
 }
 

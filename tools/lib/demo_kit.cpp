@@ -445,6 +445,56 @@ void ModelKit::GradientPanel(const Style& s, float x0, float y0, float x1, float
   }
 }
 
+void ModelKit::DropEnclosed(const std::vector<std::pair<size_t, size_t>>& solids) {
+  // Each solid's face planes, facing out (away from its centre).
+  struct Plane {
+    Vec3 n;
+    float d;
+  };
+  std::vector<std::vector<Plane>> planes(solids.size());
+  for (size_t s = 0; s < solids.size(); ++s) {
+    const auto [first, end] = solids[s];
+    Vec3 centre{};
+    float count = 0;
+    for (size_t f = first; f < end && f < faces_.size(); ++f)
+      for (uint32_t v : faces_[f].v) centre = centre + verts_[v].p, count += 1;
+    if (count == 0) continue;
+    centre = centre * (1.0f / count);
+    for (size_t f = first; f < end && f < faces_.size(); ++f) {
+      const Vec3 a = verts_[faces_[f].v[0]].p, b = verts_[faces_[f].v[1]].p, c = verts_[faces_[f].v[2]].p;
+      Vec3 n = plat::Vec3Cross(b - a, c - a);
+      const float len = plat::Vec3Length(n);
+      if (len < 1e-6f) continue;  // a pole's sliver
+      n = n * (1.0f / len);
+      float d = plat::Vec3Dot(n, a);
+      if (plat::Vec3Dot(n, centre) > d) n = n * -1.0f, d = -d;
+      planes[s].push_back({n, d});
+    }
+  }
+  // Inside by a margin, so that corners on another solid's surface count
+  // as outside.
+  constexpr float kMargin = 1e-3f;
+  auto inside = [&](const Vec3& p, size_t s) {
+    if (planes[s].empty()) return false;
+    for (const Plane& q : planes[s])
+      if (plat::Vec3Dot(q.n, p) > q.d - kMargin) return false;
+    return true;
+  };
+  std::vector<uint8_t> drop(faces_.size(), 0);
+  for (size_t s = 0; s < solids.size(); ++s)
+    for (size_t f = solids[s].first; f < solids[s].second && f < faces_.size(); ++f)
+      for (size_t o = 0; o < solids.size() && !drop[f]; ++o) {
+        if (o == s) continue;
+        bool all = true;
+        for (uint32_t v : faces_[f].v) all = all && inside(verts_[v].p, o);
+        drop[f] = all;
+      }
+  std::vector<Face> kept;
+  for (size_t f = 0; f < faces_.size(); ++f)
+    if (!drop[f]) kept.push_back(faces_[f]);
+  faces_ = std::move(kept);
+}
+
 void ModelKit::Triangles(const Style& s, const std::vector<Vec3>& pos, const std::vector<Vec3>& nrm, const Matrix& xf) {
   const Matrix nxf = NormalMatrix(xf);
   for (size_t i = 0; i + 2 < pos.size(); i += 3) {

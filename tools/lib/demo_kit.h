@@ -104,6 +104,13 @@ class ModelKit {
   // A raw triangle list (positions and normals), for odd shapes.
   void Triangles(const Style& s, const std::vector<Vec3>& pos, const std::vector<Vec3>& nrm, const Matrix& xf);
 
+  // Triangles made so far; a solid is the range [first, end) of them.
+  size_t FaceCount() const { return faces_.size(); }
+  // Leaves out every triangle of a solid that lies wholly inside another:
+  // solids here are closed and convex (ellipsoids), rigid on one bone, and
+  // opaque without ink, so no view from outside them sees those triangles.
+  void DropEnclosed(const std::vector<std::pair<size_t, size_t>>& solids);
+
   const Skeleton& skeleton() const { return skel_; }
   ModelSpec Build(const std::string& name, const std::vector<DX9_CAttachPoint>& attach = {}) const;
 

@@ -262,8 +262,16 @@ ModelKit MakeCloud() {
   }
   std::stable_sort(puffs.begin(), puffs.end(),
                    [](const Puff& a, const Puff& b) { return a.centre.z + a.radii.z > b.centre.z + b.radii.z; });
-  for (const Puff& p : puffs) k.Ellipsoid(St(p.material, 0xFFFFFF, 0), p.centre, p.radii, 14, 8);
-  k.Ellipsoid(St(base, 0xFFFFFF, 0), {0, -0.65f, -0.3f}, {5.6f, 0.55f, 0.9f}, 18, 8);
+  std::vector<std::pair<size_t, size_t>> solids;
+  auto solid = [&](int material, Vec3 centre, Vec3 radii, int segments) {
+    const size_t first = k.FaceCount();
+    k.Ellipsoid(St(material, 0xFFFFFF, 0), centre, radii, segments, 8);
+    solids.push_back({first, k.FaceCount()});
+  };
+  for (const Puff& p : puffs) solid(p.material, p.centre, p.radii, 14);
+  solid(base, {0, -0.65f, -0.3f}, {5.6f, 0.55f, 0.9f}, 18);
+  // Where the puffs overlap, what lies inside a neighbour never shows.
+  k.DropEnclosed(solids);
   return k;
 }
 
