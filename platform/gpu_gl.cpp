@@ -39,6 +39,7 @@ void FreeObjects(GlState* s) {
   s->fbo = s->colorTex = s->depthStencil = s->vao = 0;
   s->reuseFbo = s->reuseColor = s->reuseDepth = 0;
   s->saved = false;
+  s->pendingClears.clear();
 }
 
 void Release(GlState* s) {
@@ -239,6 +240,39 @@ void WindowGoingAway(SDL_Window* window) {
   }
 }
 
+namespace {
+// Clear ignores the render states but keeps to the viewport, as D3D does.
+void ExecuteClear(const GlState::PendingClear& c) {
+  GLbitfield mask = 0;
+  if (c.flags & kClearTarget) mask |= GL_COLOR_BUFFER_BIT;
+  if (c.flags & kClearZBuffer) mask |= GL_DEPTH_BUFFER_BIT;
+  if (c.flags & kClearStencil) mask |= GL_STENCIL_BUFFER_BIT;
+  GLboolean colorMask[4], depthMask, scissorOn = glIsEnabled(GL_SCISSOR_TEST);
+  GLint scissorBox[4], stencilMask;
+  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+  glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
+
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(float((c.argb >> 16) & 0xFF) / 255.0f, float((c.argb >> 8) & 0xFF) / 255.0f,
+               float(c.argb & 0xFF) / 255.0f, float(c.argb >> 24) / 255.0f);
+  glClearDepth(c.z);
+  glClearStencil(GLint(c.stencil));
+  glClear(mask);
+
+  glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  glDepthMask(depthMask);
+  glStencilMask(GLuint(stencilMask));
+  glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
+  if (!scissorOn) glDisable(GL_SCISSOR_TEST);
+}
+}  // namespace
+
 bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
   GlState* s = d->gl();
   if (!MakeCurrent(s)) return false;
@@ -258,41 +292,32 @@ bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) 
       s->fresh = true;
       s->clearSig.clear();
     }
+    GlState::PendingClear c{flags, argb, stencil, z, {}};
+    glGetIntegerv(GL_VIEWPORT, c.viewport);
     if (s->fresh && GLuint(fb) == s->fbo) {
       for (uint32_t v : {flags, argb, stencil, vp.x, vp.y, vp.width, vp.height}) AddSig(&s->clearSig, v);
       for (float v : {z, vp.minZ, vp.maxZ}) AddSig(&s->clearSig, v);
+      if (FirstDrawReuse()) {
+        s->pendingClears.push_back(c);
+        return true;
+      }
     } else {
       s->fresh = false;
     }
+    ApplyPendingClears(s);
+    ExecuteClear(c);
   }
-
-  // Clear ignores the render states but keeps to the viewport, as D3D does.
-  GLboolean colorMask[4], depthMask, scissorOn = glIsEnabled(GL_SCISSOR_TEST);
-  GLint scissorBox[4], stencilMask;
-  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-  glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
-  glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
-
-  GLint vp[4];
-  glGetIntegerv(GL_VIEWPORT, vp);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(vp[0], vp[1], vp[2], vp[3]);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
-  glClearColor(float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
-               float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f);
-  glClearDepth(z);
-  glClearStencil(GLint(stencil));
-  glClear(mask);
-
-  glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
-  glDepthMask(depthMask);
-  glStencilMask(GLuint(stencilMask));
-  glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-  if (!scissorOn) glDisable(GL_SCISSOR_TEST);
   return glGetError() == GL_NO_ERROR;
+}
+
+void ApplyPendingClears(GlState* s) {
+  if (!s || s->pendingClears.empty()) return;
+  GLint fb = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fb);
+  if (GLuint(fb) != s->fbo) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s->fbo);
+  for (const GlState::PendingClear& c : s->pendingClears) ExecuteClear(c);
+  s->pendingClears.clear();
+  if (GLuint(fb) != s->fbo) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(fb));
 }
 
 bool BeginScene(Device* d) { return MakeCurrent(d->gl()); }
@@ -320,6 +345,9 @@ void CopyWhole(GlState* s, GLuint from, GLuint to) {
 bool ReuseFirstDraw(Device* d, const std::vector<uint8_t>& sig) {
   GlState* s = d->gl();
   if (!s->saved || sig != s->savedSig) return false;
+  // The copy replaces colour, depth and stencil whole: the clears it
+  // stands for need not be done.
+  s->pendingClears.clear();
   CopyWhole(s, s->reuseFbo, s->fbo);
   ++s->reused;
   return true;
@@ -370,6 +398,7 @@ bool EndScene(Device* d) {
 bool Present(Device* d, const Rect* src, const Rect* dst) {
   GlState* s = d->gl();
   if (!MakeCurrent(s)) return false;
+  ApplyPendingClears(s);
   if (!s->window) return true;  // the window is gone; nothing to show
 
   int dw = 0, dh = 0;
@@ -449,6 +478,7 @@ bool SetViewport(Device* d, const plat::Viewport& vp) {
 bool ReadBackBuffer(Device* d, std::vector<uint32_t>& argb) {
   GlState* s = d->gl();
   if (!MakeCurrent(s)) return false;
+  ApplyPendingClears(s);
   size_t w = s->width, h = s->height;
   std::vector<uint32_t> rows(w * h);
   GLint readFbo = 0, packAlign = 4;

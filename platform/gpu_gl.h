@@ -73,6 +73,17 @@ struct GlState {
   std::vector<uint8_t> passSig;
   std::vector<uint8_t> lastSig, savedSig;
   bool saved = false;
+  // The clears of the back buffer while `fresh`, not yet done: when the
+  // first draw's kept picture is copied back it replaces all they would
+  // leave, and clearing first would cost the driver a pass over the whole
+  // target of its own. Everything else that reads or draws on the back
+  // buffer does them first (ApplyPendingClears).
+  struct PendingClear {
+    uint32_t flags, argb, stencil;
+    float z;
+    GLint viewport[4];  // GL's, as the clear's scissor
+  };
+  std::vector<PendingClear> pendingClears;
   GLuint reuseFbo = 0, reuseColor = 0, reuseDepth = 0;
   uint64_t reused = 0;
 };
@@ -93,6 +104,8 @@ uint32_t AvailableTextureMem(const Device* d);
 // back (the draw is then skipped). KeepFirstDraw after drawing it.
 bool ReuseFirstDraw(Device* d, const std::vector<uint8_t>& sig);
 void KeepFirstDraw(Device* d, const std::vector<uint8_t>& sig);
+// Does the clears put off while `fresh`, in order, on the back buffer.
+void ApplyPendingClears(GlState* s);
 // Appends the bytes of a value to a signature.
 template <typename T>
 void AddSig(std::vector<uint8_t>* sig, const T& v) {

@@ -325,7 +325,10 @@ bool Sprite::DrawGl(const std::vector<SpriteDrawRecord>& draws) {
   }
   if (!gl_) gl_ = MakeGl();
   if (!gl_) return false;
-  if (GlState* gs = device_ ? device_->gl() : nullptr) gs->fresh = false;
+  if (GlState* gs = device_ ? device_->gl() : nullptr) {
+    gs->fresh = false;
+    gl::ApplyPendingClears(gs);
+  }
   // One draw call per run of quads on the same texture and filter.
   std::vector<uint8_t> exact(draws.size()), cut(draws.size());
   for (size_t k = 0; k < draws.size(); ++k) exact[k] = nearestWhenExact_ && OnTexelCentres(draws[k]);

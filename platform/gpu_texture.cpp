@@ -224,6 +224,7 @@ bool StretchRect(Device* d, Surface* src, const Rect* srcRect, Surface* dst, con
   while (glGetError() != GL_NO_ERROR) {
   }
   if (!d->gl()) return false;
+  gl::ApplyPendingClears(d->gl());
   GLuint back = d->gl()->fbo;
   target->ContentsChanged();
   GLuint fbo = 0;

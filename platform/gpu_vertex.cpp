@@ -298,6 +298,7 @@ uint32_t GetRenderState(Device* d, RenderState state) { return StateOf(d).states
 
 void SetSharedVertices(bool on) { g_sharedVertices = on; }
 void SetFirstDrawReuse(bool on) { g_firstDrawReuse = on; }
+bool FirstDrawReuse() { return g_firstDrawReuse; }
 uint64_t FirstDrawsReused(const Device* d) { return IsGl(d) && d->gl() ? d->gl()->reused : 0; }
 
 bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t primitiveCount) {
@@ -335,6 +336,7 @@ bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t prim
   }
   gs->fresh = false;
   if (!sig.empty() && gl::ReuseFirstDraw(d, sig)) return true;
+  gl::ApplyPendingClears(gs);
   glBindVertexArray(st.decl->GlVao());
   glBindBuffer(GL_ARRAY_BUFFER, st.vb->GlId());
   for (int loc = 0; loc < 10; ++loc) glDisableVertexAttribArray(GLuint(loc));

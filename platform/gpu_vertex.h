@@ -127,9 +127,11 @@ bool DrawPrimitive(Device* d, PrimType type, uint32_t startVertex, uint32_t prim
 // draws every copy, for tests that compare the two.
 void SetSharedVertices(bool on);
 // GL: copy back the kept result of a first draw after whole clears that
-// repeats exactly (on by default); off draws it every time. FirstDrawsReused
-// counts the copies.
+// repeats exactly, the clears before it put off until something else needs
+// them (on by default); off clears at once and draws every time.
+// FirstDrawsReused counts the copies.
 void SetFirstDrawReuse(bool on);
+bool FirstDrawReuse();
 uint64_t FirstDrawsReused(const Device* d);
 
 }  // namespace gpu

@@ -364,4 +364,73 @@ TEST_F(GlBackdropReuse, OnlyADrawOverWholeClearsIsKept) {
   delete sprite;
 }
 
+// The clears before a first draw are put off while the draw may still be
+// copied back over them; whatever uses the back buffer before any draw
+// must find them done: read back, copied into a texture, drawn on by
+// sprites, presented. After frames that kept a picture, each use gives what
+// it gives with the shortcut off.
+TEST_F(GlBackdropReuse, ClearsPutOffAreDoneBeforeAnyOtherUse) {
+  gpu::Sprite* sprite = gpu::CreateSprite(d);
+  ASSERT_NE(sprite, nullptr);
+  Inputs in = base;
+  in.clearColour = 0xFF104020;
+  const struct Use {
+    const char* what;
+    std::function<std::vector<uint32_t>()> after;
+  } uses[] = {
+      {"read back", [&] { return gltest::Pixels(d); }},
+      {"copied into a texture",
+       [&] {
+         gpu::Surface* back = gpu::GetBackBuffer(d);
+         gpu::Surface* level = textures[1]->GetSurfaceLevel(0);
+         const gpu::Rect corner{4, 2, 24, 22};
+         EXPECT_TRUE(gpu::StretchRect(d, back, &corner, level, nullptr));
+         level->Release();
+         back->Release();
+         uploaded[1].clear();
+         std::vector<uint32_t> texels;
+         EXPECT_TRUE(gpu::ReadTexture(textures[1], texels));
+         return texels;
+       }},
+      {"sprites drawn",
+       [&] {
+         EXPECT_TRUE(d->SetViewport(kWhole));
+         EXPECT_TRUE(sprite->Begin(gpu::kSpriteAlphaBlend));
+         const plat::Vec3 at{30, 20, 0};
+         EXPECT_TRUE(sprite->Draw(textures[2], nullptr, nullptr, &at, 0xFFFFFFFF));
+         EXPECT_TRUE(sprite->End());
+         return gltest::Pixels(d);
+       }},
+      {"presented, then read back",
+       [&] {
+         EXPECT_TRUE(d->Present(nullptr, nullptr));
+         return gltest::Pixels(d);
+       }},
+  };
+  for (const Use& u : uses) {
+    SCOPED_TRACE(u.what);
+    std::vector<uint32_t> got[2];
+    for (int reuse = 0; reuse < 2; ++reuse) {
+      gpu::SetFirstDrawReuse(reuse != 0);
+      Frame(base);
+      Frame(base);  // kept: the next clears are put off
+      EXPECT_TRUE(d->BeginScene());
+      Clears(in);
+      got[reuse] = u.after();
+      EXPECT_TRUE(d->EndScene());
+    }
+    EXPECT_EQ(gltest::Differ(got[1], got[0]), 0u);
+  }
+  // Read back at once: the new clear colour, and the corner's.
+  gpu::SetFirstDrawReuse(true);
+  Frame(base);
+  Frame(base);
+  Clears(in);
+  const std::vector<uint32_t> px = gltest::Pixels(d);
+  ASSERT_EQ(px.size(), size_t(kW) * kH);
+  EXPECT_EQ(px[0], in.clearColour);
+  EXPECT_EQ(px[size_t(in.cornerArea.y + 2) * kW + size_t(in.cornerArea.x + 2)], in.cornerColour);
+  delete sprite;
+}
+
 }  // namespace
