@@ -147,6 +147,17 @@ class GlBackdropReuse : public ::testing::Test {
     }
   }
 
+  // A corner of the back buffer copied into texture 1.
+  void CaptureCorner() {
+    gpu::Surface* back = gpu::GetBackBuffer(d);
+    gpu::Surface* level = textures[1]->GetSurfaceLevel(0);
+    const gpu::Rect corner{4, 2, 24, 22};
+    EXPECT_TRUE(gpu::StretchRect(d, back, &corner, level, nullptr));
+    level->Release();
+    back->Release();
+    uploaded[1].clear();
+  }
+
   // The draw through its pass; `inside` runs between BeginPass and the draw.
   void Draw(const Inputs& in, const std::function<void()>& inside = {}) {
     EXPECT_TRUE(d->SetViewport(in.viewport));
@@ -157,15 +168,7 @@ class GlBackdropReuse : public ::testing::Test {
     }
     for (int i = 0; i < 3; ++i)
       if (!(in.inPass && i == 0)) Write(in, i);
-    if (in.capture) {
-      gpu::Surface* back = gpu::GetBackBuffer(d);
-      gpu::Surface* level = textures[1]->GetSurfaceLevel(0);
-      const gpu::Rect corner{4, 2, 24, 22};
-      EXPECT_TRUE(gpu::StretchRect(d, back, &corner, level, nullptr));
-      level->Release();
-      back->Release();
-      uploaded[1].clear();
-    }
+    if (in.capture) CaptureCorner();
     gpu::SetVertexDeclaration(d, decls[in.decl]);
     gpu::SetStreamSource(d, 0, vb, in.offset, in.stride);
     gpu::Effect* e = effects[size_t(in.effect)];
@@ -381,13 +384,7 @@ TEST_F(GlBackdropReuse, ClearsPutOffAreDoneBeforeAnyOtherUse) {
       {"read back", [&] { return gltest::Pixels(d); }},
       {"copied into a texture",
        [&] {
-         gpu::Surface* back = gpu::GetBackBuffer(d);
-         gpu::Surface* level = textures[1]->GetSurfaceLevel(0);
-         const gpu::Rect corner{4, 2, 24, 22};
-         EXPECT_TRUE(gpu::StretchRect(d, back, &corner, level, nullptr));
-         level->Release();
-         back->Release();
-         uploaded[1].clear();
+         CaptureCorner();
          std::vector<uint32_t> texels;
          EXPECT_TRUE(gpu::ReadTexture(textures[1], texels));
          return texels;
