@@ -298,6 +298,8 @@ bool Clear(Device* d, uint32_t flags, uint32_t argb, float z, uint32_t stencil) 
       for (uint32_t v : {flags, argb, stencil, vp.x, vp.y, vp.width, vp.height}) AddSig(&s->clearSig, v);
       for (float v : {z, vp.minZ, vp.maxZ}) AddSig(&s->clearSig, v);
       if (FirstDrawReuse()) {
+        // Frames of clears alone that nothing shows keep adding to the list.
+        if (s->pendingClears.size() >= 16) ApplyPendingClears(s);
         s->pendingClears.push_back(c);
         return true;
       }
