@@ -81,6 +81,7 @@ class TableCursor {
           buf_.clear();
           if (!src_.ReadAt(next_, dst, n)) return ReadFail();
           next_ += n;
+          bufBegin_ = next_;  // the empty buffer starts where the next read does
           return true;
         }
         buf_.resize(static_cast<size_t>(std::min<uint64_t>(kChunk, Remaining())));
@@ -105,7 +106,7 @@ class TableCursor {
   }
 
  private:
-  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kChunk = kArcTableChunk;
   bool ReadFail() {
     readFailed_ = true;
     return false;

@@ -21,6 +21,9 @@
 inline constexpr uint8_t kArcMethodStored = 0;
 inline constexpr uint8_t kArcMethodRle = 0x52;
 
+// The table is read from the file this many bytes at a time.
+inline constexpr size_t kArcTableChunk = 64 * 1024;
+
 struct File_ArcEntry {
   std::string archivePath;  // file-system path, as the mount found it
   uint64_t offset = 0;

@@ -340,3 +340,55 @@ TEST(Archive, FourChannelsReadOneArchiveAtOnceThroughTheirOwnHandles) {
     reqs[k]->Delete();
   }
 }
+
+namespace {
+
+// A name of n bytes that differs from its own copy shifted by any amount.
+std::string LongName(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = char('A' + (i * 7 + i / 251) % 26);
+  return s;
+}
+
+}  // namespace
+
+// Names are bounded only by the table: one that crosses a chunk of the
+// table reader, or starts where a chunk ends and is as long as one, is read
+// whole, and the record after it is read from its own place (the in-memory
+// image has exactly the archive's size, so ASan sees a read outside it).
+TEST(Archive, LongNamesAcrossAndAtTheTableChunksAreRead) {
+  constexpr size_t kRecordHead = 17;
+  // Record 0's name ends the first chunk with record 1's head, so record
+  // 1's name starts at a chunk boundary.
+  const std::string atBoundary = LongName(kArcTableChunk - 2 * kRecordHead);
+  const struct {
+    const char* what;
+    std::string first, second;
+  } cases[] = {
+      {"a name across a chunk", "a", LongName(140000)},
+      {"a chunk less one at a boundary", atBoundary, LongName(kArcTableChunk - 1)},
+      {"a chunk at a boundary", atBoundary, LongName(kArcTableChunk)},
+      {"a chunk and one at a boundary", atBoundary, LongName(kArcTableChunk + 1)},
+      {"two chunks at a boundary", atBoundary, LongName(2 * kArcTableChunk)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArcFile> files = {{c.first, Bytes("1")}, {c.second, Bytes("22"), 'R'}, {"c", Bytes("333")}};
+    std::vector<uint8_t> bytes = tools::WriteArchive(files);
+    std::vector<File_ArcRecord> records;
+    const bool parsed = File_ParseArchiveBytes(bytes.data(), bytes.size(), &records);
+    EXPECT_TRUE(parsed);
+    if (parsed) {
+      ASSERT_EQ(records.size(), 3u);
+      for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(records[i].name == files[i].name) << i;
+      EXPECT_EQ(records[2].size, 3u);
+    }
+
+    Fixture t;
+    t.Arc("a.arc", files);
+    EXPECT_TRUE(t.Mount());
+    EXPECT_EQ(t.Load(c.first), "1");
+    EXPECT_EQ(t.Load(c.second), "22");
+    EXPECT_EQ(t.Load("c"), "333");
+  }
+}
