@@ -619,3 +619,20 @@ TEST(Archive, NoMemoryForATableOrAnEntryIsARefusal) {
   EXPECT_EXIT(std::_Exit(MountsWithLittleMemoryLeft(dir, kBig)), ::testing::ExitedWithCode(0), "");
 #endif
 }
+
+// The packer makes only archives the game reads whole: a file larger than
+// an entry may be is not packed (the folder is refused before it is read).
+TEST(Archive, ThePackerRefusesAFileLargerThanAnEntryMayBe) {
+  for (const uint64_t size : {uint64_t(kArcMaxEntrySize), uint64_t(kArcMaxEntrySize) + 1}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("src/big.bin", std::vector<uint8_t>{}));
+    SparseFile(dir / "src/big.bin", size, {});
+    std::vector<ArcFile> files;
+    const uint64_t before = BytesReadByThisThread();
+    EXPECT_EQ(tools::PackFolder(dir / "src", "", tools::PackMethod::Stored, &files),
+              size <= kArcMaxEntrySize);
+    EXPECT_EQ(files.size(), size <= kArcMaxEntrySize ? 1u : 0u);
+    if (size > kArcMaxEntrySize) EXPECT_LT(BytesReadByThisThread() - before, uint64_t(64) << 10);
+  }
+}
