@@ -305,8 +305,9 @@ bool File_Loader::LoadFromArchive(File_Request* req) {
     return fail(why);
   };
   if (entry->size > kArcMaxEntrySize) return tooLarge("an entry of ", entry->size);
-  // Stored bytes this many could unpack to more than the limit: the size
-  // they claim is read first. Smaller entries keep their one read.
+  // Stored bytes this many could unpack (127 bytes a 2-byte packet) to more
+  // than the limit: the size they claim is read first. Smaller entries keep
+  // their one read, and the decoder refuses their claim.
   if (entry->method == kArcMethodRle && entry->size >= 4 &&
       (uint64_t(entry->size) - 4) / 2 * 127 > kArcMaxEntrySize) {
     uint8_t head[4];
