@@ -557,6 +557,7 @@ TEST(Archive, EntriesPastTheGameFileLimitAreRefusedBeforeTheyAreRead) {
   EXPECT_NE(diag.Text().find("展開エラー\n"), std::string::npos);
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
 // In a child process: mounts and reads with little address space left;
@@ -591,6 +592,7 @@ int MountsWithLittleMemoryLeft(const TempDir& dir, uint64_t big) {
 }
 
 }  // namespace
+#endif
 
 // With the address space nearly used up, a table or an entry there is no
 // memory for is a refusal of that archive or entry, with its line; the game
@@ -633,6 +635,8 @@ TEST(Archive, ThePackerRefusesAFileLargerThanAnEntryMayBe) {
     EXPECT_EQ(tools::PackFolder(dir / "src", "", tools::PackMethod::Stored, &files),
               size <= kArcMaxEntrySize);
     EXPECT_EQ(files.size(), size <= kArcMaxEntrySize ? 1u : 0u);
-    if (size > kArcMaxEntrySize) EXPECT_LT(BytesReadByThisThread() - before, uint64_t(64) << 10);
+    if (size > kArcMaxEntrySize) {
+      EXPECT_LT(BytesReadByThisThread() - before, uint64_t(64) << 10);
+    }
   }
 }
