@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "framework/bounded_reader.h"
 #include "framework/file_manager.h"
@@ -16,6 +17,15 @@ constexpr size_t kMinRecordSize = 17;    // offset, size, method, name length
 constexpr uint32_t kMaxRunPerPacket = 127;
 
 void RleError() { File_Diag("展開エラー\n"); }
+
+// A refusal's line, said after the memory that failed has been given back;
+// when even the line finds none, the refusal stands without it.
+void SayRefused(const char* why, const std::string& path) {
+  try {
+    File_Diag(std::string("archive refused (") + why + "): " + plat::Utf8ToCp932(path) + "\n");
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 }  // namespace
 
@@ -62,16 +72,25 @@ class FileSource final : public ArcSource {
 
 // The records' bytes in order, read from the source a chunk at a time as the
 // records need them: what is read and held grows with the records, not with
-// the space between the table and the trailer.
+// the space between the table and the trailer, and stops at kArcMaxTableBytes.
 class TableCursor {
  public:
   TableCursor(ArcSource& src, uint64_t begin, uint64_t end)
-      : src_(src), next_(begin), end_(end), bufBegin_(begin) {}
-  uint64_t Remaining() const { return end_ - next_; }
+      : src_(src), next_(begin), end_(end), limit_(begin + kArcMaxTableBytes), bufBegin_(begin) {}
   bool ReadFailed() const { return readFailed_; }
+  bool PastLimit() const { return pastLimit_; }
 
+  // n more bytes lie before the trailer and within the limit.
+  bool Has(uint64_t n) {
+    if (n > end_ - next_) return false;
+    if (n > limit_ - next_) {
+      pastLimit_ = true;
+      return false;
+    }
+    return true;
+  }
   bool Read(void* out, size_t n) {
-    if (readFailed_ || n > Remaining()) return false;
+    if (readFailed_ || !Has(n)) return false;
     uint8_t* dst = static_cast<uint8_t*>(out);
     while (n > 0) {
       uint64_t held = bufBegin_ + buf_.size() - next_;
@@ -81,9 +100,10 @@ class TableCursor {
           buf_.clear();
           if (!src_.ReadAt(next_, dst, n)) return ReadFail();
           next_ += n;
+          bufBegin_ = next_;  // the empty buffer starts where the next read does
           return true;
         }
-        buf_.resize(static_cast<size_t>(std::min<uint64_t>(kChunk, Remaining())));
+        buf_.resize(static_cast<size_t>(std::min<uint64_t>(kChunk, std::min(end_, limit_) - next_)));
         if (!src_.ReadAt(next_, buf_.data(), buf_.size())) return ReadFail();
         held = buf_.size();
       }
@@ -105,22 +125,22 @@ class TableCursor {
   }
 
  private:
-  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kChunk = kArcTableChunk;
   bool ReadFail() {
     readFailed_ = true;
     return false;
   }
   ArcSource& src_;
-  uint64_t next_, end_, bufBegin_;
+  uint64_t next_, end_, limit_, bufBegin_;
   std::vector<uint8_t> buf_;
-  bool readFailed_ = false;
+  bool readFailed_ = false, pastLimit_ = false;
 };
 
 bool ReadRecord(TableCursor& r, uint64_t fileSize, File_ArcRecord* rec) {
   uint32_t nameLen = 0;
   if (!r.ReadLE(rec->offset) || !r.ReadLE(rec->size) || !r.ReadLE(rec->method) || !r.ReadLE(nameLen))
     return false;
-  if (nameLen > r.Remaining()) return false;
+  if (!r.Has(nameLen)) return false;
   rec->name.resize(nameLen);
   if (!r.Read(rec->name.data(), nameLen)) return false;
   // offset + size inside the file, without overflow.
@@ -133,7 +153,7 @@ bool ReadRecord(TableCursor& r, uint64_t fileSize, File_ArcRecord* rec) {
 bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path,
                   std::vector<File_ArcRecord>* out) {
   auto refuse = [&](const char* why) {
-    if (path) File_Diag(std::string("archive refused (") + why + "): " + plat::Utf8ToCp932(*path) + "\n");
+    if (path) SayRefused(why, *path);
     return false;
   };
   uint8_t word[8];
@@ -151,17 +171,26 @@ bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path,
     std::snprintf(line, sizeof line, "ファイル数[%d]\n", count);
     File_Diag(line);
   }
-  // Before anything else is read: the records the count announces must fit
-  // between it and the trailer.
-  if (uint64_t(count) * kMinRecordSize > tableSize - 4) return refuse("bad entry table");
-  TableCursor r(src, tableOffset + 4, fileSize - 8);
-  std::vector<File_ArcRecord> records;
-  for (int32_t i = 0; i < count; ++i) {
-    File_ArcRecord rec;
-    if (!ReadRecord(r, fileSize, &rec)) return refuse(r.ReadFailed() ? "table unreadable" : "bad entry table");
-    records.push_back(std::move(rec));
+  // Before anything else is read: the records the count announces must be
+  // few enough to keep and fit between it and the trailer.
+  if (count > kArcMaxEntries || uint64_t(count) * kMinRecordSize > tableSize - 4)
+    return refuse("bad entry table");
+  const char* why = nullptr;
+  try {
+    TableCursor r(src, tableOffset + 4, fileSize - 8);
+    std::vector<File_ArcRecord> records;
+    for (int32_t i = 0; i < count && !why; ++i) {
+      File_ArcRecord rec;
+      if (ReadRecord(r, fileSize, &rec))
+        records.push_back(std::move(rec));
+      else
+        why = r.ReadFailed() ? "table unreadable" : r.PastLimit() ? "entry table too large" : "bad entry table";
+    }
+    if (!why) *out = std::move(records);
+  } catch (const std::bad_alloc&) {
+    why = "no memory for the entry table";  // what was read is given back first
   }
-  *out = std::move(records);
+  if (why) return refuse(why);
   return true;
 }
 
@@ -180,9 +209,9 @@ bool File_DecodeRle(const uint8_t* stored, uint32_t storedSize, std::unique_ptr<
     RleError();
     return false;
   }
-  // No packet sequence expands beyond 127 bytes per 2 stored bytes: refuse
-  // before allocating what the header claims.
-  if (uint64_t(unpacked) > uint64_t(r.Remaining() / 2) * kMaxRunPerPacket) {
+  // No game file is that large, and no packet sequence expands beyond 127
+  // bytes per 2 stored bytes: refuse before allocating what the header claims.
+  if (unpacked > kArcMaxEntrySize || uint64_t(unpacked) > uint64_t(r.Remaining() / 2) * kMaxRunPerPacket) {
     RleError();
     return false;
   }
@@ -272,14 +301,23 @@ bool File_ArcIndex::MountArchive(const std::string& path) {
   uint64_t fileSize = 0;
   if (!h.GetSize(&fileSize)) fileSize = 0;  // refused as too short
   FileSource src(h);
-  std::vector<File_ArcRecord> records;
-  if (!ReadArcTable(src, fileSize, &path, &records)) return false;
-  std::lock_guard<std::mutex> lock(mu_);
-  for (File_ArcRecord& rec : records) {
-    // The first archive mounted with a name wins, and within one archive its
-    // first record.
-    entries_.try_emplace(std::move(rec.name), File_ArcEntry{path, rec.offset, rec.size, rec.method});
+  // The archive's entries are made apart from the index, so that running out
+  // of memory leaves the index as it was; they are then moved in without
+  // allocating.
+  decltype(entries_) mine;
+  try {
+    std::vector<File_ArcRecord> records;
+    if (!ReadArcTable(src, fileSize, &path, &records)) return false;
+    // Within one archive the first record of a name wins.
+    for (File_ArcRecord& rec : records)
+      mine.try_emplace(std::move(rec.name), File_ArcEntry{path, rec.offset, rec.size, rec.method});
+  } catch (const std::bad_alloc&) {
+    mine.clear();
+    SayRefused("no memory for the entry table", path);
+    return false;
   }
+  std::lock_guard<std::mutex> lock(mu_);
+  entries_.merge(mine);  // names already there keep the archive mounted first
   return true;
 }
 

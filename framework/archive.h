@@ -21,6 +21,16 @@
 inline constexpr uint8_t kArcMethodStored = 0;
 inline constexpr uint8_t kArcMethodRle = 0x52;
 
+// The table is read from the file this many bytes at a time.
+inline constexpr size_t kArcTableChunk = 64 * 1024;
+// What one archive may cost, far above any real game's (the demo's table is
+// 10 KB for 183 entries): a table of more entries, or whose records take
+// more bytes, is refused before it is kept.
+inline constexpr int32_t kArcMaxEntries = 1000000;
+inline constexpr uint64_t kArcMaxTableBytes = uint64_t(64) << 20;  // the records after the count
+// The largest game file an entry may hold, stored or unpacked.
+inline constexpr uint32_t kArcMaxEntrySize = uint32_t(256) << 20;
+
 struct File_ArcEntry {
   std::string archivePath;  // file-system path, as the mount found it
   uint64_t offset = 0;
@@ -38,14 +48,16 @@ struct File_ArcRecord {
 
 // Reads the table of a whole archive in memory, as a mount reads it from the
 // file: trailer, count, records. A negative count is no entries. Refuses
-// (false, out untouched) a table outside the file, a count whose records
-// cannot fit before the trailer, records that pass it, or an entry whose
-// bytes pass the end of the file.
+// (false, out untouched) a table outside the file, a count past
+// kArcMaxEntries or whose records cannot fit before the trailer, records
+// that pass it or kArcMaxTableBytes, an entry whose bytes pass the end of
+// the file, or a table there is no memory for.
 bool File_ParseArchiveBytes(const uint8_t* data, size_t size, std::vector<File_ArcRecord>* out);
 
 // Unpacks a run-length entry. false (outputs untouched, a diagnostic) when
-// the stored bytes are fewer than 4, promise more than their packets can
-// expand to, run out mid-packet, or do not come to exactly the unpacked size.
+// the stored bytes are fewer than 4, promise more than kArcMaxEntrySize or
+// than their packets can expand to, run out mid-packet, or do not come to
+// exactly the unpacked size.
 bool File_DecodeRle(const uint8_t* stored, uint32_t storedSize, std::unique_ptr<uint8_t[]>* data,
                     uint32_t* size);
 
@@ -67,8 +79,9 @@ class File_ArcIndex {
   // could not be mounted (the others are mounted all the same).
   bool MountDirectory(std::string_view folder, const std::string& base = ".");
   // Adds the archive's entries; names already in the index keep their first
-  // archive. false, and nothing added, when the archive cannot be read or its
-  // table is malformed. The count is checked against the space before the
+  // archive. false, and nothing added, when the archive cannot be read, its
+  // table is malformed or past the limits above, or there is no memory for
+  // it. The count is checked against the limit and the space before the
   // trailer before any record is read, and the records are read as they are
   // parsed.
   bool MountArchive(const std::string& path);

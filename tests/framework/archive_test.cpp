@@ -1,6 +1,8 @@
 #include "framework/archive.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -338,5 +340,303 @@ TEST(Archive, FourChannelsReadOneArchiveAtOnceThroughTheirOwnHandles) {
     ASSERT_EQ(reqs[k]->size, want.size()) << k;
     EXPECT_EQ(std::memcmp(reqs[k]->data.get(), want.data(), want.size()), 0) << k;
     reqs[k]->Delete();
+  }
+}
+
+namespace {
+
+// A name of n bytes that differs from its own copy shifted by any amount.
+std::string LongName(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = char('A' + (i * 7 + i / 251) % 26);
+  return s;
+}
+
+}  // namespace
+
+// Names are bounded only by the table: one that crosses a chunk of the
+// table reader, or starts where a chunk ends and is as long as one, is read
+// whole, and the record after it is read from its own place (the in-memory
+// image has exactly the archive's size, so ASan sees a read outside it).
+TEST(Archive, LongNamesAcrossAndAtTheTableChunksAreRead) {
+  constexpr size_t kRecordHead = 17;
+  // Record 0's name ends the first chunk with record 1's head, so record
+  // 1's name starts at a chunk boundary.
+  const std::string atBoundary = LongName(kArcTableChunk - 2 * kRecordHead);
+  const struct {
+    const char* what;
+    std::string first, second;
+  } cases[] = {
+      {"a name across a chunk", "a", LongName(140000)},
+      {"a chunk less one at a boundary", atBoundary, LongName(kArcTableChunk - 1)},
+      {"a chunk at a boundary", atBoundary, LongName(kArcTableChunk)},
+      {"a chunk and one at a boundary", atBoundary, LongName(kArcTableChunk + 1)},
+      {"two chunks at a boundary", atBoundary, LongName(2 * kArcTableChunk)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArcFile> files = {{c.first, Bytes("1")}, {c.second, Bytes("22"), 'R'}, {"c", Bytes("333")}};
+    std::vector<uint8_t> bytes = tools::WriteArchive(files);
+    std::vector<File_ArcRecord> records;
+    const bool parsed = File_ParseArchiveBytes(bytes.data(), bytes.size(), &records);
+    EXPECT_TRUE(parsed);
+    if (parsed) {
+      ASSERT_EQ(records.size(), 3u);
+      for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(records[i].name == files[i].name) << i;
+      EXPECT_EQ(records[2].size, 3u);
+    }
+
+    Fixture t;
+    t.Arc("a.arc", files);
+    EXPECT_TRUE(t.Mount());
+    EXPECT_EQ(t.Load(c.first), "1");
+    EXPECT_EQ(t.Load(c.second), "22");
+    EXPECT_EQ(t.Load("c"), "333");
+  }
+}
+
+namespace {
+
+// A sparse file of size bytes holding only the given pieces.
+void SparseFile(const std::string& path, uint64_t size,
+                const std::vector<std::pair<uint64_t, std::vector<uint8_t>>>& pieces) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, off_t(size)), 0);
+  for (const auto& [at, bytes] : pieces)
+    EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t(at)), ssize_t(bytes.size()));
+  ::close(fd);
+}
+
+std::vector<uint8_t> LE(uint64_t x, int bytes) {
+  std::vector<uint8_t> v;
+  PutLE(v, x, bytes);
+  return v;
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<uint8_t> Record(uint64_t offset, uint32_t size, uint8_t method, uint32_t nameLength) {
+  return LE(offset, 8) + LE(size, 4) + std::vector<uint8_t>{method} + LE(nameLength, 4);
+}
+
+}  // namespace
+
+// An archive may hold at most kArcMaxEntries records taking at most
+// kArcMaxTableBytes: a count past the one is refused before any record is
+// read, records past the other before their bytes are read. Each table is
+// in a sparse file whose space before the trailer the records fill exactly
+// (zero records: offset 0, size 0, an empty name).
+TEST(Archive, TablesPastTheirLimitsAreRefusedBeforeTheyAreKept) {
+  constexpr uint64_t kRecord = 17;
+  const uint64_t kLongName = kArcMaxTableBytes - kRecord;  // one record that takes the whole limit
+  const struct {
+    const char* what;
+    uint32_t count;
+    uint64_t nameLength;  // of the first record; 0: all records zero
+    const char* refusal;  // nullptr: mounted
+  } cases[] = {
+      {"the most entries", uint32_t(kArcMaxEntries), 0, nullptr},
+      {"one entry more", uint32_t(kArcMaxEntries) + 1, 0, "refused (bad entry table)"},
+      {"records of the most bytes", 1, kLongName, nullptr},
+      {"records of one byte more", 1, kLongName + 1, "refused (entry table too large)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture t;
+    t.Arc("b.arc", {{"real", Bytes("r")}});
+    const uint64_t records = c.nameLength ? kRecord + c.nameLength : c.count * kRecord;
+    const uint64_t size = 8 + records + 8;
+    const std::string path = t.dir / "ArcFiles/a.arc";
+    ASSERT_TRUE(t.dir.Write("ArcFiles/a.arc", std::vector<uint8_t>{}));
+    SparseFile(path, size,
+               {{0, Bytes("AC02") + LE(c.count, 4) + (c.nameLength ? Record(0, 0, 0, uint32_t(c.nameLength))
+                                                                   : std::vector<uint8_t>{})},
+                {size - 8, LE(4, 8)}});
+    File_DiagCapture diag;
+    const uint64_t before = BytesReadByThisThread();
+    EXPECT_EQ(t.Mount(), c.refusal == nullptr);
+    const uint64_t read = BytesReadByThisThread() - before;
+    if (c.refusal) {
+      EXPECT_NE(diag.Text().find(c.refusal), std::string::npos) << diag.Text();
+      EXPECT_LT(read, uint64_t(256) << 10);
+      EXPECT_EQ(t.index.Count(), 1u);
+    } else {
+      EXPECT_EQ(diag.Text().find("refused"), std::string::npos) << diag.Text();
+      EXPECT_LT(read, records + (uint64_t(256) << 10));
+      EXPECT_EQ(t.index.Count(), 2u);  // the one name of a.arc and b.arc's
+    }
+    EXPECT_EQ(t.Load("real"), "r");
+  }
+}
+
+// An entry larger than a game file may be, stored or unpacked, is refused
+// with a line that says so before its bytes are read or their room is
+// allocated; entries of exactly the limit are read. The entries' bytes lie
+// in a sparse file, nearly all of them a hole.
+TEST(Archive, EntriesPastTheGameFileLimitAreRefusedBeforeTheyAreRead) {
+  constexpr uint64_t kLimit = kArcMaxEntrySize;
+  // Runs of 127 'z' and one of 1 unpack to exactly the limit.
+  std::vector<uint8_t> atLimit = LE(kLimit, 4);
+  for (uint64_t n = 0; n < kLimit / 127; ++n) atLimit.insert(atLimit.end(), {0xFF, 'z'});
+  atLimit.insert(atLimit.end(), {0x81, 'z'});
+  const uint64_t kClaim = 4 + kLimit + 1;  // a header claiming one byte more
+  const uint64_t kTable = kClaim + 4;
+  const struct {
+    const char* name;
+    uint64_t offset;
+    uint32_t size;
+    uint8_t method;
+    uint32_t loaded;      // the size read, when it is read
+    const char* refusal;  // nullptr: read
+  } cases[] = {
+      {"stored at the limit", 4, uint32_t(kLimit), 0, uint32_t(kLimit), nullptr},
+      {"stored past the limit", 4, uint32_t(kLimit) + 1, 0, 0, "an entry of 268435457 bytes"},
+      {"packed to the limit", 4, uint32_t(atLimit.size()), 'R', uint32_t(kLimit), nullptr},
+      {"packed, stored past the limit", 4, uint32_t(kLimit) + 1, 'R', 0, "an entry of 268435457 bytes"},
+      {"packed, claiming past the limit", kClaim, 16 << 20, 'R', 0, "an entry that unpacks to 268435457 bytes"},
+      // Too few packets for what it claims: damaged, and said so by the decoder.
+      {"packed in a few bytes, claiming past the limit", kClaim, 6, 'R', 0, "damaged run-length data"},
+  };
+  std::vector<uint8_t> table = LE(std::size(cases), 4);
+  for (const auto& c : cases) {
+    table = table + Record(c.offset, c.size, c.method, uint32_t(strlen(c.name)));
+    table.insert(table.end(), c.name, c.name + strlen(c.name));
+  }
+  // The claiming entry's stored bytes run on past the table into the hole.
+  const uint64_t size = kClaim + (16 << 20) + 8;
+  TempDir dir;
+  const std::string path = dir / "a.arc";
+  ASSERT_TRUE(dir.Write("a.arc", std::vector<uint8_t>{}));
+  SparseFile(path, size,
+             {{0, Bytes("AC02") + atLimit}, {kClaim, LE(kLimit + 1, 4)}, {kTable, table}, {size - 8, LE(kTable, 8)}});
+  File_ArcIndex index;
+  ASSERT_TRUE(index.MountArchive(path));
+  std::atomic<int32_t> mode{kLoadArchiveOnly};
+  File_Loader loader(&mode, &index);
+  loader.Stop();  // served on this thread, whose reads are counted
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    File_Request req;
+    req.path = c.name;
+    File_DiagCapture diag;
+    const uint64_t before = BytesReadByThisThread();
+    loader.Serve(&req);
+    const uint64_t read = BytesReadByThisThread() - before;
+    if (c.refusal) {
+      EXPECT_EQ(req.data, nullptr);
+      const bool damaged = std::string(c.refusal) == "damaged run-length data";
+      const std::string why =
+          std::string(c.refusal) + (damaged ? "" : ", more than a game file may have (268435456)");
+      EXPECT_NE(req.error.find(why), std::string::npos) << req.error;
+      EXPECT_NE(diag.Text().find(damaged ? std::string("展開エラー\n")
+                                         : std::string("archive entry refused: ") + c.name + " in "),
+                std::string::npos)
+          << diag.Text();
+      EXPECT_LT(read, uint64_t(64) << 10);
+    } else {
+      ASSERT_NE(req.data, nullptr) << req.error;
+      EXPECT_EQ(req.size, c.loaded);
+      EXPECT_EQ(req.data[req.size - 1], c.method ? 'z' : 0);
+      EXPECT_EQ(diag.Text().find("refused"), std::string::npos);
+    }
+  }
+  // The decoder alone: packets enough for one byte more than the limit,
+  // and a claim of it, are refused before the output is allocated.
+  std::vector<uint8_t> past = atLimit;
+  past[0] = 1;  // the limit + 1
+  past.insert(past.end(), {0x81, 'z'});
+  File_DiagCapture diag;
+  std::unique_ptr<uint8_t[]> out;
+  uint32_t outSize = 0;
+  EXPECT_FALSE(File_DecodeRle(past.data(), uint32_t(past.size()), &out, &outSize));
+  EXPECT_EQ(out, nullptr);
+  EXPECT_NE(diag.Text().find("展開エラー\n"), std::string::npos);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// In a child process: mounts and reads with little address space left;
+// 0 when every step went as it should, else the step that did not.
+int MountsWithLittleMemoryLeft(const TempDir& dir, uint64_t big) {
+  // One heap for every thread: a thread's heap reserves address space the
+  // limit below would count as used and then hand out.
+  mallopt(M_ARENA_MAX, 1);
+  File_ArcIndex index;
+  index.MountArchive(dir / "entry.arc");
+  std::atomic<int32_t> mode{kLoadArchiveOnly};
+  File_Loader loader(&mode, &index);
+  loader.Stop();
+  File_DiagCapture diag;
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  rlimit lim{};
+  lim.rlim_cur = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (uint64_t(24) << 20);
+  lim.rlim_max = RLIM_INFINITY;
+  if (setrlimit(RLIMIT_AS, &lim) != 0) return 10;
+  if (index.MountArchive(dir / "table.arc")) return 11;
+  if (diag.Text().find("archive refused (no memory for the entry table)") == std::string::npos) return 12;
+  if (!index.Find("big") || index.Count() != 1) return 13;
+  File_Request req;
+  req.path = "big";
+  loader.Serve(&req);
+  if (req.data || req.error.find("no memory for " + std::to_string(big) + " bytes") == std::string::npos)
+    return 14;
+  if (!index.MountArchive(dir / "small.arc") || !index.Find("small")) return 15;
+  return 0;
+}
+
+}  // namespace
+#endif
+
+// With the address space nearly used up, a table or an entry there is no
+// memory for is a refusal of that archive or entry, with its line; the game
+// goes on (the child process ends normally). The sanitizers reserve more
+// address space than such a limit leaves.
+TEST(Archive, NoMemoryForATableOrAnEntryIsARefusal) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs the address space a limit takes away";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr uint64_t kBig = uint64_t(48) << 20;  // fits every limit, not the memory left
+  TempDir dir;
+  // A table of one record whose name is kBig bytes of a hole.
+  const std::string bigTable = dir / "table.arc";
+  ASSERT_TRUE(dir.Write("table.arc", std::vector<uint8_t>{}));
+  const uint64_t tableSize = 8 + 17 + kBig + 8;
+  SparseFile(bigTable, tableSize, {{0, Bytes("AC02") + LE(1, 4) + Record(0, 0, 0, uint32_t(kBig))},
+                                   {tableSize - 8, LE(4, 8)}});
+  // One stored entry of kBig bytes.
+  const std::string bigEntry = dir / "entry.arc";
+  ASSERT_TRUE(dir.Write("entry.arc", std::vector<uint8_t>{}));
+  const uint64_t entrySize = 4 + kBig + 4 + 17 + 3 + 8;
+  SparseFile(bigEntry, entrySize, {{4 + kBig, LE(1, 4) + Record(4, uint32_t(kBig), 0, 3) + Bytes("big")},
+                                   {entrySize - 8, LE(4 + kBig, 8)}});
+  ASSERT_TRUE(dir.Write("small.arc", tools::WriteArchive({{"small", Bytes("s")}})));
+  EXPECT_EXIT(std::_Exit(MountsWithLittleMemoryLeft(dir, kBig)), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// The packer makes only archives the game reads whole: a file larger than
+// an entry may be is not packed (the folder is refused before it is read).
+TEST(Archive, ThePackerRefusesAFileLargerThanAnEntryMayBe) {
+  for (const uint64_t size : {uint64_t(kArcMaxEntrySize), uint64_t(kArcMaxEntrySize) + 1}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    ASSERT_TRUE(dir.Write("src/big.bin", std::vector<uint8_t>{}));
+    SparseFile(dir / "src/big.bin", size, {});
+    std::vector<ArcFile> files;
+    const uint64_t before = BytesReadByThisThread();
+    EXPECT_EQ(tools::PackFolder(dir / "src", "", tools::PackMethod::Stored, &files),
+              size <= kArcMaxEntrySize);
+    EXPECT_EQ(files.size(), size <= kArcMaxEntrySize ? 1u : 0u);
+    if (size > kArcMaxEntrySize) {
+      EXPECT_LT(BytesReadByThisThread() - before, uint64_t(64) << 10);
+    }
   }
 }

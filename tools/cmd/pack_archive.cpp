@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/archive.h"
 #include "platform/text.h"
 #include "tools/lib/archive_writer.h"
 
@@ -43,7 +44,10 @@ int main(int argc, char** argv) {
   }
   std::vector<tools::ArcFile> files;
   if (!tools::PackFolder(folder, prefix, method, &files, skip)) {
-    std::fprintf(stderr, "pack_archive: cannot read %s\n", folder.c_str());
+    std::fprintf(stderr,
+                 "pack_archive: cannot pack %s (a file there cannot be read, is larger than %u bytes, "
+                 "or has a name with no CP932 spelling)\n",
+                 folder.c_str(), unsigned(kArcMaxEntrySize));
     return 1;
   }
   if (!tools::WriteArchiveFile(out, files)) {

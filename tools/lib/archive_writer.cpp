@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "framework/archive.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -138,7 +139,8 @@ bool PackInto(const std::string& dir, const std::string& prefix, PackMethod meth
     }
     ArcFile f;
     f.name = prefix + name;
-    if (!plat::ReadWholeFile(path, f.data)) return false;
+    // A file the game would refuse to read from an archive is not packed.
+    if (!plat::ReadWholeFile(path, f.data, kArcMaxEntrySize)) return false;
     f.method = 0;
     if (method == PackMethod::RunLength ||
         (method == PackMethod::Smaller && RlePack(f.data).size() < f.data.size()))

@@ -46,7 +46,8 @@ enum class PackMethod { Stored, RunLength, Smaller };
 // Every file below folder (UTF-8 path), in sorted order, as an entry named
 // prefix + its relative path in CP932 with backslash separators. The file
 // whose canonical path is skip (the archive being written) is left out.
-// false when a file cannot be read or a name has no CP932 spelling.
+// false when a file cannot be read, is larger than an archive entry may be
+// (kArcMaxEntrySize), or a name has no CP932 spelling.
 bool PackFolder(const std::string& folder, const std::string& prefixCp932, PackMethod method,
                 std::vector<ArcFile>* out, const std::string& skip = {});
 
