@@ -168,7 +168,7 @@ std::vector<uint8_t> MakeRankingPsd() {
   c.Cog(930, 330, 120, kDemoBrassDark);
   c.Cog(1110, 500, 70, kDemoBrassDark);
   c.Cog(1090, 190, 45, kDemoBrassDark);
-  c.TextAt(980, 610, "THE BEST PILOTS", 1.5f, kDemoCream, kShadow);
+  c.TextAt(1040, 610, "THE BEST PILOTS", 1.5f, kDemoCream, kShadow);  // clear of the prompt's plate
   // The game blinks its prompt in pure red under the table: black is the
   // plainest ground for it (red on navy was hard to read). The keys it
   // means follow it on the same plate and stay while it blinks.
