@@ -668,3 +668,80 @@ TEST_P(DemoEnding, FinalScoreShownAndTheWreckClearOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DemoEnding, ::testing::Values(0, 1, 2, 3));
 }  // namespace
+
+namespace {
+// A stage starts with one set of words at a time: the loading picture
+// (its stage title and hints) crossfades out before the stage's own title
+// caption and help card show; then those come within a second and a half.
+// Every stage, through practice, at the largest and the smallest picture.
+class DemoStageStart : public DemoPlay, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(DemoStageStart, LoadingWordsGoneBeforeTheStagesOwn) {
+  tools::DemoOptions opts;
+  opts.test = true;
+  ASSERT_TRUE(Start(opts, GetParam()));
+  ASSERT_TRUE(RunUntil(5, 30000));
+  Tap('Z');
+  DX9_CSpriteMgr* sprites = game_->m_SpriteMgr;
+  gpu::Sprite* batch = sprites->m_Sprite;
+  for (int32_t stage = 1; stage <= 3; ++stage) {
+    SCOPED_TRACE(stage);
+    // OPTIONS from the title (waited for again if it went back to the
+    // opening), then its PRACTICE row.
+    bool open = false;
+    for (int tries = 0; tries < 3 && running_ && !open; ++tries) {
+      for (int i = 0; i < 30000 && running_ && game_->State != kTitleMenu; ++i) game_->State == 5 ? Tap('Z') : Frame();
+      Frame();
+      game_->TitleItem = 1;
+      Tap('Z');
+      open = RunUntil(16, 3000);
+    }
+    ASSERT_TRUE(open) << game_->State;
+    Tap(plat::kVkUp);
+    Tap(plat::kVkUp);
+    for (int32_t i = 1; i < stage; ++i) Tap(plat::kVkRight);
+    ASSERT_EQ(game_->State, 20);
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(32, 30000));
+    const std::string n = std::to_string(stage);
+    const int32_t ownIds[2] = {sprites->FindSpriteDef("caption" + n + ".psd", "title"),
+                               sprites->FindSpriteDef("card" + n + ".psd", "card")};
+    ASSERT_GE(ownIds[0], 0);
+    ASSERT_GE(ownIds[1], 0);
+    int fading = 0, both = 0;
+    float played = 0, firstOwn = -1;
+    while (running_ && (game_->State == 32 || game_->State == 33 || game_->State == kStagePlay) && played < 3.0f) {
+      batch->ClearBatches();
+      Frame();
+      if (game_->State == kStagePlay) played += game_->m_FrameTimer->SpeedFactor() / 60.0f;
+      const DX9_CSprite* cross = sprites->GetSprite(game_->CrossFadeSprite);
+      const gpu::Texture* loading = cross ? cross->m_Texture : nullptr;
+      std::set<const gpu::Texture*> own;
+      for (int32_t id : ownIds)
+        if (const DX9_CSprite* s = sprites->GetSprite(id); s && s->m_Texture) own.insert(s->m_Texture);
+      bool loadingShown = false, ownShown = false;
+      for (const auto& b : batch->Batches())
+        for (const auto& d : b.draws) {
+          if ((d.colour >> 24) == 0) continue;
+          loadingShown = loadingShown || (loading && d.texture == loading);
+          ownShown = ownShown || own.count(d.texture);
+        }
+      fading += loadingShown;
+      both += loadingShown && ownShown;
+      if (ownShown && firstOwn < 0) firstOwn = played;
+    }
+    EXPECT_GT(fading, 5) << "no crossfade from the loading picture";
+    EXPECT_EQ(both, 0) << "frames showing the loading picture's words and the stage's";
+    EXPECT_GE(firstOwn, 0.0f) << "the stage's title and card never came";
+    EXPECT_LE(firstOwn, 1.5f);
+    ASSERT_EQ(game_->State, kStagePlay);
+    Tap(plat::kVkEscape);
+    ASSERT_EQ(game_->State, 35);
+    Tap(plat::kVkDown);
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DemoStageStart, ::testing::Values(0, 3));
+}  // namespace

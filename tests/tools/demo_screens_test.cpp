@@ -24,6 +24,7 @@
 #include "tools/lib/demo_hud.h"
 #include "tools/lib/demo_screens.h"
 #include "tools/lib/demo_screens_ending.h"
+#include "tools/lib/demo_screens_options.h"
 
 namespace {
 
@@ -197,6 +198,57 @@ TEST(DemoScreens, RankingPromptOnAGroundForRed) {
   for (int32_t y = 644; y < 664; ++y)
     for (int32_t x = 96 + 5 * 20; x < 96 + 20 * 20; ++x)
       ASSERT_GE(Contrast(0xFFFF0000, Picture::At(*l, x, y)), 4.5) << x << "," << y;
+}
+
+// The key words the menus' screens carry (the game checks elsewhere that
+// each key they name acts there) are written where the game's layout puts
+// them: every pixel of their glyphs, drawn alone, is there in the picture.
+// The ranking's follow the game's red prompt on its plate, clear of its
+// cells.
+TEST(DemoScreens, KeyWordsWhereTheScreensShowThem) {
+  struct Words {
+    const char* file;
+    std::string text;
+    float x;  // < 0: centred
+    int32_t y;
+    float scale;
+    uint32_t colour;
+  };
+  std::vector<Words> cases = {
+      {"title.psd", tools::kTitleMenuKeys, -1, tools::kTitleKeysY, 0.9f, tools::kDemoCream},
+      {"ranking.psd", tools::kRankingKeys, tools::kRankingKeysX, tools::kRankingKeysY, 1.0f, tools::kDemoCream},
+  };
+  int32_t y = tools::kOptionsHintY;
+  for (const char* h : tools::kOptionsHints) {
+    constexpr uint32_t kDim = 0xFF9A8E74;  // what a key does, under it
+    cases.push_back({"options.psd", h, tools::kOptionsHintX, y, 1.0f, h[0] == ' ' ? kDim : tools::kDemoCream});
+    y += tools::kOptionsHintStep;
+  }
+  for (const Words& w : cases) {
+    SCOPED_TRACE(std::string(w.file) + ": " + w.text);
+    const Picture p(DemoFile(w.file));
+    ASSERT_GT(p.size(), 0u);
+    tools::Canvas alone(1280, 720);
+    if (w.x < 0)
+      alone.TextCentred(w.y, w.text, w.scale, w.colour);
+    else
+      alone.Text(w.x, w.y, w.text, w.scale, w.colour);
+    int ink = 0, missing = 0, left = 1280;
+    for (int32_t j = 0; j < 720; ++j)
+      for (int32_t i = 0; i < 1280; ++i) {
+        if (alone.px[size_t(j) * 1280 + size_t(i)] != w.colour) continue;
+        ++ink;
+        left = std::min(left, i);
+        missing += p.Count(i, j, 1, 1, [&](uint32_t c) { return c == w.colour; }) == 0;
+      }
+    EXPECT_GT(ink, 20 * int(w.text.size() / 4 + 1));
+    EXPECT_EQ(missing, 0);
+    if (std::string(w.file) == "ranking.psd") {
+      EXPECT_GE(left, 96 + 20 * 20);
+      // Black under the words as under the prompt.
+      EXPECT_GE(Contrast(w.colour, Picture::At(*p.Layer("ranking"), left - 2, w.y + 10)), 7.0);
+    }
+  }
 }
 
 // The name-entry cursor frames a cell with a light rim at least 4 pixels

@@ -59,7 +59,7 @@ std::vector<uint8_t> MakeTitlePsd() {
   for (int i = 0; i < kTitleItems; ++i)
     c.Text(kTitleCursorX[i] + kTitleWordGap, int32_t(kTitleCursorY) + kArrowDrop, kTitleWords[i], kTitleWordScale,
            kCream, 0xC0000000);
-  c.TextCentred(kTitleKeysY, "LEFT / RIGHT choose     Z decide     ESC quit", 0.9f, kCream, 0xC0000000);
+  c.TextCentred(kTitleKeysY, kTitleMenuKeys, 0.9f, kCream, 0xC0000000);
   c.TextCentred(kTitleKeysY + 24, "in play:  ARROWS move   Z shot   X weapon   C next weapon   SPACE pause", 0.9f,
                 0xFFB0A890, 0xC0000000);
   // Mostly transparent: only the words' box is kept, placed where it was.
@@ -151,7 +151,7 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
                                   {{"F000", "-0.16"}, {"F001", "0.02"}, {"I011", DemoNum(motion(kSwiftFlap))}},
                                   {{}, {}, {motion(kSwiftFlap)}});
   const int32_t caption1 = caption("opening1", "BRASSHAVEN", "the last city of brass and steam", 200);
-  const int32_t caption2 = caption("opening2", "THE LEVIATHAN RETURNS", "press a button", 300);
+  const int32_t caption2 = caption("opening2", "THE LEVIATHAN RETURNS", "press Z or SPACE", 300);
   const int32_t scroll = chara("opening_scroll", cls::kScroll, nullptr, {{"F000", "-0.04"}});
   StgCharaW end = DemoChara("opening_end", cls::kSceneEnd, {}, {});
   end.flags[1] = true;

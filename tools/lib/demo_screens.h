@@ -21,6 +21,11 @@ struct DemoStageText {
 inline constexpr int32_t kCardLineStep = 30;
 inline constexpr int32_t kCardBottom = 652;
 inline constexpr float kCardSeconds = 9.0f;  // shown fully, between its fades
+// The stage's title and card come once the crossfade from the loading
+// picture, which carries the stage's title and hints of its own, is over
+// (its alpha goes from 255 down by 8 a frame, truncated after the speed
+// factor: 32 frames, 37 when frames come a little faster than 60 a second).
+inline constexpr int32_t kStageWordsDelay = 45;
 
 // The cursor images (cursor.psd) sit lower in their document than the
 // point the game draws them at, so each shows that much lower: the arrow
@@ -37,6 +42,8 @@ inline constexpr const char* kTitleWords[4] = {"START GAME", "OPTION", "HIGH SCO
 inline constexpr float kTitleWordScale = 18.0f / 14.0f;  // 18 pixels a letter
 inline constexpr float kTitleWordGap = 36;               // from the cursor's left edge
 inline constexpr int32_t kTitleKeysY = 654;              // the key lines under the words
+// The first key line: the keys the menu answers to.
+inline constexpr const char* kTitleMenuKeys = "LEFT / RIGHT choose     Z or SPACE decide     ESC quit";
 
 // The name-entry cursor's light rim.
 inline constexpr uint32_t kNameCursorRim = 0xFFFFF4D0;

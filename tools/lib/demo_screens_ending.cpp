@@ -27,7 +27,7 @@ constexpr float kRankingTop = 164, kEntryTop = 176, kRowStep = 48;
 constexpr int32_t kRowChars = 25;  // "%2d %s %08d ST %s" with an 8-character name
 // The ranking's prompt "     PUSH ANY BUTTON" at (96, 644): its fifteen
 // letters after the five spaces.
-constexpr int32_t kPromptX = int32_t(kTextX + 5 * kCell), kPromptY = 644, kPromptW = int32_t(15 * kCell);
+constexpr int32_t kPromptX = int32_t(kTextX + 5 * kCell), kPromptY = 644;
 constexpr float kGridX = 693, kGridY = 155, kGridStep = 31.7f;
 constexpr int32_t kGridCursor = 32;
 constexpr int32_t kEndingTop = kEndingWordsTop;
@@ -168,11 +168,14 @@ std::vector<uint8_t> MakeRankingPsd() {
   c.Cog(930, 330, 120, kDemoBrassDark);
   c.Cog(1110, 500, 70, kDemoBrassDark);
   c.Cog(1090, 190, 45, kDemoBrassDark);
-  c.TextAt(980, 610, "THE BEST PILOTS", 1.5f, kDemoCream, kShadow);
+  c.TextAt(1040, 610, "THE BEST PILOTS", 1.5f, kDemoCream, kShadow);  // clear of the prompt's plate
   // The game blinks its prompt in pure red under the table: black is the
-  // plainest ground for it (red on navy was hard to read).
-  c.Rect(kPromptX - 18, kPromptY - 6, kPromptW + 36, int32_t(kCell) + 12, 0xFF000000);
-  c.Frame(kPromptX - 18, kPromptY - 6, kPromptW + 36, int32_t(kCell) + 12, 2, kDemoBrassDark);
+  // plainest ground for it (red on navy was hard to read). The keys it
+  // means follow it on the same plate and stay while it blinks.
+  const int32_t plateW = int32_t(kRankingKeysX + Canvas::Width(kRankingKeys, 1.0f)) - kPromptX + 36;
+  c.Rect(kPromptX - 18, kPromptY - 6, plateW, int32_t(kCell) + 12, 0xFF000000);
+  c.Frame(kPromptX - 18, kPromptY - 6, plateW, int32_t(kCell) + 12, 2, kDemoBrassDark);
+  c.Text(kRankingKeysX, kRankingKeysY, kRankingKeys, 1.0f, kDemoCream);
   return Opaque("ranking", c);
 }
 

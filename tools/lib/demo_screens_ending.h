@@ -24,6 +24,12 @@ std::vector<uint8_t> MakeNameEntryPsd();
 std::vector<uint8_t> MakeGameOverPsd();
 std::vector<uint8_t> MakeRankingPsd();
 
+// The keys that leave the ranking, written on the prompt's plate right of
+// the game's "PUSH ANY BUTTON", level with it: which buttons are meant.
+inline constexpr const char* kRankingKeys = "(Z, X, C, S, A or SPACE)";
+inline constexpr float kRankingKeysX = 96 + 21 * 20;  // a cell after the prompt's last
+inline constexpr int32_t kRankingKeysY = 644;
+
 // Top-left of a name-entry grid cell, where the game puts its 32 x 32 grid
 // cursor (column 0..15, row 0..10).
 float NameEntryCellX(int32_t column);

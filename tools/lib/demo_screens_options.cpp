@@ -102,12 +102,10 @@ std::vector<uint8_t> MakeOptionsPsd() {
   Row(c, kRowExit, "EXIT");
 
   // How to use it, right of the panel.
-  const char* hints[] = {"UP / DOWN", "  choose a line", "LEFT / RIGHT", "  change it", "Z",
-                         "  decide",  "JOYPAD BUTTON",  "  hold it on a", "  button line"};
-  int32_t y = 356;
-  for (const char* h : hints) {
-    c.Text(780, y, h, 1.0f, h[0] == ' ' ? kDim : kValue);
-    y += 26;
+  int32_t y = kOptionsHintY;
+  for (const char* h : kOptionsHints) {
+    c.Text(kOptionsHintX, y, h, 1.0f, h[0] == ' ' ? kDim : kValue);
+    y += kOptionsHintStep;
   }
   return CanvasPsd("options", c);
 }

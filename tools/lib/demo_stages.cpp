@@ -134,13 +134,13 @@ DemoScene& BeginStage(DemoBuilder& b, const DemoCast& k, int stage, DemoSkip ski
   // drawn. StagePath::Scenery fills them.
   for (const char* name : kStageBackdrop) s.Backdrop(name);
   s.Actors("ship")
-      .Place(card, DemoAt(0, 0))
+      .Place(DemoDelay(b, card, kStageWordsDelay), DemoAt(0, 0))
       .Place(k.scrollGo, DemoAt(0, 0))
       .Place(k.player, DemoAt(-9.0f, 0.0f))
       .Place(k.noDeathStart, DemoAt(0, 0))
       .Place(k.hudPanel, DemoAt(0, 0))
       .Place(k.stageMusic[stage - 1], DemoAt(0, 0))
-      .Place(k.stageCaption[stage - 1], DemoAt(0, 0));
+      .Place(DemoDelay(b, k.stageCaption[stage - 1], kStageWordsDelay), DemoAt(0, 0));
   return s;
 }
 
