@@ -79,3 +79,9 @@ bool OpenSaveFolder();
 void LaunchGame();
 // The name of the game program that ships beside the launcher.
 inline constexpr char kGameProgramName[] = "BrassWren";
+// The folder the launcher (and the game it starts) runs in, given its own
+// folder and the one it was started in: its own when that is a game folder
+// (the data and the game beside the launcher), else the one it was started
+// in. *line (CP932) is empty when that folder is a game folder; otherwise it
+// says which folder the launcher needs.
+std::string ChooseLauncherFolder(const std::string& own, const std::string& here, std::string* line);

@@ -385,13 +385,44 @@ TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
   EXPECT_EQ(ReadText(log_).find("game folder"), std::string::npos) << ReadText(log_);  // nothing to say
 }
 
+// A launcher kept outside the game folder (beside the game program, as in a
+// build folder) and started in the game folder stays there: its start
+// button runs the game in the game folder, and there is nothing to say.
+TEST_F(LauncherE2e, StartedInTheGameFolderFromElsewhereItStartsTheGameThere) {
+  ASSERT_EQ(system(("rm -rf '" + folder_.path() + "/ArcFiles'").c_str()), 0);
+  ASSERT_TRUE(plat::MakeDirectory(elsewhere_.path() + "/ArcFiles"));
+  plat::DialogGeometry g;
+  ASSERT_TRUE(MeasureDialog(Env(""), &g));
+  ASSERT_TRUE(StartLauncher(""));
+  std::string id;
+  int w = 0, h = 0;
+  ASSERT_TRUE(FindWindow(&id, &w, &h)) << ReadText(log_);
+  bwtest::SleepMs(300);  // drawn
+  Click(id, ById(g, IDC_LAUNCH));
+  ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  std::string mark;
+  while (bwtest::NowMs() < deadline && (mark = ReadText(folder_.path() + "/game-started")).empty())
+    bwtest::SleepMs(100);
+  EXPECT_EQ(mark, elsewhere_.path() + "\n");
+  EXPECT_EQ(ReadText(log_).find("game folder"), std::string::npos) << ReadText(log_);
+}
+
 // Outside a game folder the dialog still edits the settings, and one line
 // says which folder the launcher needs.
 TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
   const struct {
     const char* what;
     std::string remove;
-  } cases[] = {{"no data", folder_.path() + "/ArcFiles"}, {"no game", folder_.path() + "/BrassWren"}};
+    std::string line;
+  } cases[] = {
+      {"no data", folder_.path() + "/ArcFiles",
+       "neither " + elsewhere_.path() + " nor " + folder_.path() +
+           " is a game folder: start the launcher in the folder that holds ArcFiles, or put it there beside "
+           "BrassWren"},
+      {"no game", folder_.path() + "/BrassWren",
+       folder_.path() + " is no game folder: the launcher must sit in the game folder, beside BrassWren and ArcFiles"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(system(("rm -rf '" + c.remove + "'").c_str()), 0);
@@ -399,10 +430,9 @@ TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
     ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
     kill(proc_.pid(), SIGTERM);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
-    const std::string line = "BrassWren_Dialog: " + folder_.path() +
-                             " is no game folder: the launcher must sit in the game folder, beside BrassWren and "
-                             "ArcFiles\n";
-    EXPECT_NE(ReadText(log_).find(line), std::string::npos) << ReadText(log_);
+    const std::string log = ReadText(log_);
+    EXPECT_NE(log.find("BrassWren_Dialog: " + c.line + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BrassWren_Dialog: "), log.rfind("BrassWren_Dialog: ")) << log;  // one line
   }
 }
 
