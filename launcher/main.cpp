@@ -51,7 +51,7 @@ int main(int, char**) {
   while (setting->GetHwnd()) {
     plat::DialogEvent event;
     if (dialog->controls()->PollEvent(&event)) DispatchDialogEvent(setting, event);
-    plat::ReapFolderOpeners();
+    ReapSaveFolderOpeners();
     plat::SleepMs(1);
   }
   return 0;

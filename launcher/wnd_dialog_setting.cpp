@@ -195,8 +195,20 @@ bool OpenSaveFolder() {
   std::string path;
   if (!GetSaveFolderPath(&path)) return false;
   // The folder goes to the file manager as one argument, never through a shell.
-  plat::OpenFolderInShell(path);
+  if (!plat::OpenFolderInShell(path)) SayFolderNotOpened(path);
   return true;
+}
+
+void SayFolderNotOpened(const std::string& path) {
+  // Without a file manager the folder is still there: the box names it.
+  plat::ShowMessageBox("セーブフォルダを開けませんでした\n" + plat::Utf8ToCp932(path), "エラー",
+                       plat::MsgBoxKind::OkError);
+}
+
+void ReapSaveFolderOpeners() {
+  std::vector<std::string> failed;
+  plat::ReapFolderOpeners(&failed);
+  for (const std::string& path : failed) SayFolderNotOpened(path);
 }
 
 std::string ChooseLauncherFolder(const std::string& own, const std::string& here, std::string* line) {

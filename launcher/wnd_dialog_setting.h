@@ -76,6 +76,11 @@ void DispatchDialogEvent(Wnd_DialogSetting* object, const plat::DialogEvent& eve
 
 bool ResetHighScore();
 bool OpenSaveFolder();
+// The box that says no file manager opened the save folder at path (UTF-8).
+void SayFolderNotOpened(const std::string& path);
+// Collects the save-folder openers that have ended; a box for each one that
+// failed.
+void ReapSaveFolderOpeners();
 void LaunchGame();
 // The name of the game program that ships beside the launcher.
 inline constexpr char kGameProgramName[] = "BrassWren";

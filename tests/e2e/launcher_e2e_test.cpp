@@ -584,4 +584,41 @@ TEST_F(LauncherE2e, FolderOpenersAreCollectedAndAnOpenQuestionDoesNotHoldTheEnd)
   EXPECT_FALSE(plat::FileExists(SettingFile()));
 }
 
+// No file manager to open the save folder: the opener is missing, or it
+// ends with a failure after its chatter. A box says so (the folder is made
+// all the same); the opener's chatter reaches no terminal.
+TEST_F(LauncherE2e, ASaveFolderNoFileManagerOpensIsSaidInABox) {
+  std::string bin = folder_.path() + "/bin", none = folder_.path() + "/none";
+  ASSERT_TRUE(plat::MakeDirectory(bin));
+  ASSERT_TRUE(plat::MakeDirectory(none));
+  {
+    std::ofstream s(bin + "/xdg-open");
+    s << "#!/bin/sh\nfor i in $(seq 10); do echo \"xdg-open: no method $i\"; echo \"xdg-open: no method $i\" >&2; "
+         "done\nexit 3\n";
+  }
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {{"opener fails", bin + ":" + path}, {"no opener", none}};
+  plat::DialogGeometry g;
+  ASSERT_TRUE(MeasureDialog(Env(""), &g));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(system(("rm -rf '" + SaveFolder() + "'").c_str()), 0);
+    ASSERT_TRUE(StartLauncher("PATH=" + c.path));
+    std::string id;
+    ExpectWindowOfSize(g, "launcher-e2e-no-file-manager.png", &id);
+    Click(id, ById(g, IDC_OPEN_FOLDER));
+    EXPECT_TRUE(WaitForWindow(U8(u8"エラー"))) << ReadText(log_);
+    EXPECT_TRUE(plat::IsDirectory(SaveFolder()));
+    bwtest::SleepMs(300);  // drawn
+    X("import -window root '" BW_BINARY_DIR "/launcher-e2e-no-file-manager-box.png'");  // to look at
+    kill(proc_.pid(), SIGTERM);
+    EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+    EXPECT_EQ(ReadText(log_).find("xdg-open"), std::string::npos) << ReadText(log_);
+  }
+}
+
 }  // namespace

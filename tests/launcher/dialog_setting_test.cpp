@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "tests/game/save_home.h"
 
 namespace {
@@ -269,6 +270,40 @@ TEST_F(DialogSettingTest, OpenSaveFolderCreatesItAndHandsItToTheFileManager) {
   EXPECT_EQ(procs_.opened[0], Folder());
   EXPECT_TRUE(plat::IsDirectory(Folder()));
   EXPECT_FALSE(dlg_.Destroyed());
+}
+
+// No file manager takes the folder: the opener cannot start (xdg-open
+// missing) or it ends with a failure. Either way a box names the folder,
+// which is there all the same; an opener that works says nothing.
+TEST_F(DialogSettingTest, ASaveFolderNoFileManagerOpensIsNamedInABox) {
+  const struct {
+    const char* what;
+    bool starts, fails;
+  } cases[] = {{"opens", true, false}, {"opener missing", false, false}, {"opener fails", true, true}};
+  auto w = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    procs_.openResult = c.starts;
+    procs_.openerFails = c.fails;
+    dlg_.Click(IDC_OPEN_FOLDER);
+    Pump(w.get());
+    EXPECT_TRUE(plat::IsDirectory(Folder()));
+    // A failing opener is known when it ends, which the dialog's loop collects.
+    EXPECT_EQ(boxes_.Entries().size(), c.starts ? 0u : 1u);
+    ReapSaveFolderOpeners();
+    ReapSaveFolderOpeners();  // once only
+    const auto boxes = boxes_.Entries();
+    if (c.starts && !c.fails) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "セーブフォルダを開けませんでした\n" + plat::Utf8ToCp932(Folder()));
+    EXPECT_EQ(boxes[0].caption, "エラー");
+    EXPECT_EQ(boxes[0].kind, plat::MsgBoxKind::OkError);
+    EXPECT_FALSE(dlg_.Destroyed());
+  }
 }
 
 TEST_F(DialogSettingTest, MissingControlsAreReportedAndSkipped) {
