@@ -80,7 +80,7 @@ class NoProcesses final : public plat::ProcessService {
     return true;
   }
   bool OpenFolder(const std::string&) override { return false; }
-  int ReapOpeners() override { return 0; }
+  int ReapOpeners(std::vector<std::string>*) override { return 0; }
 };
 
 Quiet g_quiet;

@@ -97,7 +97,10 @@ bool GetMyDocumentsPath(std::string* out) {
   std::string why;
   std::string docs = plat::DocumentsFolder(&why);
   if (docs.empty() || (!plat::IsDirectory(docs) && !MayMakeDocuments(docs))) {
+    // A documents folder that is missing only goes unmade for want of a
+    // home: then the home is what is wrong.
     std::string what = docs.empty() ? "no documents folder (" + why + ")" : plat::Utf8ToCp932(docs) + ": no such folder";
+    if (!docs.empty() && !plat::FileExists(docs)) plat::HomeFolder(&what);
     ReportOnce(g_lookupSaid, what + ": settings and high scores are neither read nor saved");
     return false;
   }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "framework/display_modes.h"
-#include "framework/file_util.h"
 #include "launcher/wnd_dialog_setting.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -23,14 +23,17 @@ int main(int, char**) {
   // First: it also takes SIGTERM, SIGINT and SIGHUP, which end the dialog
   // as its close box does.
   plat::InstallGtkMsgBoxSink();
-  // The launcher belongs to its game folder, beside the game and its data,
-  // and runs there whatever folder it was started from: the game it starts
-  // runs there too, as a shortcut would start both.
-  const std::string own = plat::ExecutableFolder();
-  if (own.empty() || ::chdir(own.c_str()) != 0 || !IsGameFolder(own) ||
-      ::access((own + "/" + kGameProgramName).c_str(), X_OK) != 0)
-    plat::DebugOutput("BrassWren_Dialog: " + plat::Utf8ToCp932(own.empty() ? "its folder" : own) +
-                      " is no game folder: the launcher must sit in the game folder, beside BrassWren and ArcFiles");
+  // A launcher that sits in its game folder runs there whatever folder it
+  // was started from, as a shortcut would; one kept elsewhere runs in the
+  // game folder it was started in. The game it starts runs there too.
+  {
+    const std::string here = plat::CurrentDirectory();
+    std::string line;
+    const std::string folder = ChooseLauncherFolder(plat::ExecutableFolder(), here, &line);
+    if (folder != here && ::chdir(folder.c_str()) != 0)
+      line = "BrassWren_Dialog: cannot change into " + plat::Utf8ToCp932(folder);
+    if (!line.empty()) plat::DebugOutput(line);
+  }
   Wnd_DialogSetting* setting = GetDialogSetting();
   GetDisplayModeList();
   std::unique_ptr<plat::GtkDialogHandle> dialog;
@@ -48,7 +51,7 @@ int main(int, char**) {
   while (setting->GetHwnd()) {
     plat::DialogEvent event;
     if (dialog->controls()->PollEvent(&event)) DispatchDialogEvent(setting, event);
-    plat::ReapFolderOpeners();
+    ReapSaveFolderOpeners();
     plat::SleepMs(1);
   }
   return 0;

@@ -1,13 +1,17 @@
 #include "launcher/wnd_dialog_setting.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "framework/display_modes.h"
 #include "framework/error_box.h"
+#include "framework/file_util.h"
 #include "game/setting_table.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -191,8 +195,36 @@ bool OpenSaveFolder() {
   std::string path;
   if (!GetSaveFolderPath(&path)) return false;
   // The folder goes to the file manager as one argument, never through a shell.
-  plat::OpenFolderInShell(path);
+  if (!plat::OpenFolderInShell(path)) SayFolderNotOpened(path);
   return true;
+}
+
+void SayFolderNotOpened(const std::string& path) {
+  // Without a file manager the folder is still there: the box names it.
+  plat::ShowMessageBox("セーブフォルダを開けませんでした\n" + plat::Utf8ToCp932(path), "エラー",
+                       plat::MsgBoxKind::OkError);
+}
+
+void ReapSaveFolderOpeners() {
+  std::vector<std::string> failed;
+  plat::ReapFolderOpeners(&failed);
+  for (const std::string& path : failed) SayFolderNotOpened(path);
+}
+
+std::string ChooseLauncherFolder(const std::string& own, const std::string& here, std::string* line) {
+  // The start button runs the game beside the launcher, in this folder.
+  const bool ownGame = !own.empty() && ::access((own + "/" + kGameProgramName).c_str(), X_OK) == 0;
+  line->clear();
+  if (ownGame && IsGameFolder(own)) return own;
+  if (ownGame && !here.empty() && IsGameFolder(here)) return here;
+  const std::string ownText = plat::Utf8ToCp932(own.empty() ? "its folder" : own);
+  if (!ownGame || here.empty() || here == own)
+    *line = "BrassWren_Dialog: " + ownText +
+            " is no game folder: the launcher must sit in the game folder, beside BrassWren and ArcFiles";
+  else
+    *line = "BrassWren_Dialog: neither " + plat::Utf8ToCp932(here) + " nor " + ownText +
+            " is a game folder: start the launcher in the folder that holds ArcFiles, or put it there beside BrassWren";
+  return here;
 }
 
 void LaunchGame() {

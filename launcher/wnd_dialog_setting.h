@@ -76,6 +76,17 @@ void DispatchDialogEvent(Wnd_DialogSetting* object, const plat::DialogEvent& eve
 
 bool ResetHighScore();
 bool OpenSaveFolder();
+// The box that says no file manager opened the save folder at path (UTF-8).
+void SayFolderNotOpened(const std::string& path);
+// Collects the save-folder openers that have ended; a box for each one that
+// failed.
+void ReapSaveFolderOpeners();
 void LaunchGame();
 // The name of the game program that ships beside the launcher.
 inline constexpr char kGameProgramName[] = "BrassWren";
+// The folder the launcher (and the game it starts) runs in, given its own
+// folder and the one it was started in: its own when that is a game folder
+// (the data and the game beside the launcher), else the one it was started
+// in. *line (CP932) is empty when that folder is a game folder; otherwise it
+// says which folder the launcher needs.
+std::string ChooseLauncherFolder(const std::string& own, const std::string& here, std::string* line);

@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -159,6 +160,29 @@ void AudioBuffer::MixInto(float* out, uint32_t frames, uint32_t out_rate) {
 
 // ---------------------------------------------------------------- device
 
+namespace {
+
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// alsa-lib prints every configuration step that fails (eight lines for a
+// machine without a sound card) before SDL gets its error back; the one line
+// the game says is enough. SDL loads the library itself when it tries ALSA:
+// it is loaded here first, and kept, so the handler set on it is the one
+// SDL's copy uses. Without the library there is nothing to quieten.
+void QuietenAlsa() {
+  static const bool done = [] {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return false;
+    using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+    if (set) set(&QuietAlsaError);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
 AudioDevice::AudioDevice(AudioBackend backend) : backend_(backend) {}
 
 AudioDevice::~AudioDevice() { Close(); }
@@ -192,6 +216,7 @@ bool AudioDevice::SetPrimaryFormat(const AudioFormat& format) {
 
 bool AudioDevice::OpenSdl(std::string* why) {
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+    QuietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       *why = "audio: " + Utf8ToCp932(SDL_GetError());
       return false;

@@ -248,10 +248,17 @@ std::string BelowHome(const std::string& home, std::string_view rest) {
 
 }  // namespace
 
-std::string HomeFolder() {
+std::string HomeFolder(std::string* whyNone) {
   std::string why;
   std::string h = HomeValue(&why);
-  return !h.empty() && IsDirectory(h) ? h : std::string();
+  if (!h.empty() && !IsDirectory(h))
+    why = FileExists(h) ? "HOME names no folder: " + Utf8ToCp932(h)
+                        : "HOME names a folder that does not exist: " + Utf8ToCp932(h);
+  if (!why.empty()) {
+    if (whyNone) *whyNone = why;
+    return {};
+  }
+  return h;
 }
 
 std::string DocumentsFolder(std::string* whyNone) {

@@ -50,8 +50,9 @@ std::string CurrentDirectory();
 // Texts are CP932.
 std::string DocumentsFolder(std::string* whyNone = nullptr);
 // $HOME without trailing slashes when it is an absolute path naming an
-// existing folder, else empty.
-std::string HomeFolder();
+// existing folder, else empty, *whyNone (when given) then saying what is
+// wrong with HOME (CP932).
+std::string HomeFolder(std::string* whyNone = nullptr);
 
 // The real path of rel below base: each component in its exact spelling,
 // else the first case-insensitive match in the sorted listing. The last

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,15 +15,22 @@ extern char** environ;
 namespace plat {
 namespace {
 
-bool Spawn(const std::string& path, const std::vector<std::string>& args, bool searchPath, pid_t* out) {
+bool Spawn(const std::string& path, const std::vector<std::string>& args, bool searchPath, bool quiet,
+           pid_t* out) {
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
   for (std::string& s : copy) argv.push_back(s.data());
   argv.push_back(nullptr);
-  // The child inherits nothing but the standard streams.
+  // The child inherits nothing but the standard streams; a quiet one not
+  // even those.
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return false;
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = -1;
   int rc = searchPath ? posix_spawnp(&pid, path.c_str(), &actions, nullptr, argv.data(), environ)
                       : posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
@@ -41,7 +49,7 @@ class RealProcessService final : public ProcessService {
     std::string path = folder + "/" + name;
     if (access(path.c_str(), X_OK) != 0) return false;
     pid_t pid = -1;
-    if (!Spawn(path, {path}, false, &pid)) return false;
+    if (!Spawn(path, {path}, false, false, &pid)) return false;
     if (id) *id = static_cast<int>(pid);
     return true;
   }
@@ -59,36 +67,55 @@ class RealProcessService final : public ProcessService {
   }
 
   bool OpenFolder(const std::string& path) override {
-    ReapOpeners();
     if (path.empty()) return false;
     pid_t pid = -1;
     // "--" is not understood by xdg-open; a leading '-' is made harmless.
     std::string arg = path[0] == '-' ? "./" + path : path;
-    if (!Spawn("xdg-open", {"xdg-open", arg}, true, &pid)) return false;
+    // What xdg-open says while it looks for a file manager is not ours to
+    // print: its end says whether one took the folder.
+    if (!Spawn("xdg-open", {"xdg-open", arg}, true, true, &pid)) return false;
     std::lock_guard<std::mutex> lock(mu_);
-    openers_.push_back(pid);
+    Collect();
+    openers_.push_back({pid, path});
     return true;
   }
 
-  int ReapOpeners() override {
+  int ReapOpeners(std::vector<std::string>* failed) override {
     std::lock_guard<std::mutex> lock(mu_);
+    int reaped = Collect();
+    if (failed) failed->insert(failed->end(), failed_.begin(), failed_.end());
+    failed_.clear();
+    return reaped;
+  }
+
+ private:
+  struct Opener {
+    pid_t pid;
+    std::string folder;
+  };
+
+  // Under mu_. The failures wait in failed_ for the next ReapOpeners.
+  int Collect() {
     int reaped = 0;
     for (size_t i = 0; i < openers_.size();) {
       int status = 0;
-      pid_t r = waitpid(openers_[i], &status, WNOHANG);
+      pid_t r = waitpid(openers_[i].pid, &status, WNOHANG);
       if (r == 0) {
         ++i;
         continue;
       }
-      if (r > 0) ++reaped;
+      if (r > 0) {
+        ++reaped;
+        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failed_.push_back(openers_[i].folder);
+      }
       openers_.erase(openers_.begin() + long(i));  // ended, or not ours to wait for
     }
     return reaped;
   }
 
- private:
   std::mutex mu_;
-  std::vector<pid_t> openers_;
+  std::vector<Opener> openers_;
+  std::vector<std::string> failed_;
 };
 
 RealProcessService g_real;
@@ -102,7 +129,7 @@ ProcessService* GetProcessService() { return g_service.load(); }
 bool StartProgramBeside(const std::string& name, int* id) { return GetProcessService()->StartBeside(name, id); }
 bool PollProcessEnded(int id, int* exitCode) { return GetProcessService()->PollEnded(id, exitCode); }
 bool OpenFolderInShell(const std::string& path) { return GetProcessService()->OpenFolder(path); }
-int ReapFolderOpeners() { return GetProcessService()->ReapOpeners(); }
+int ReapFolderOpeners(std::vector<std::string>* failed) { return GetProcessService()->ReapOpeners(failed); }
 
 std::string ExecutableFolder() {
   char buf[PATH_MAX];
@@ -132,7 +159,14 @@ bool FakeProcessService::PollEnded(int id, int* code) {
 }
 bool FakeProcessService::OpenFolder(const std::string& path) {
   opened.push_back(path);
+  if (openResult && openerFails) failing_.push_back(path);
   return openResult;
+}
+int FakeProcessService::ReapOpeners(std::vector<std::string>* failed) {
+  int n = int(failing_.size());
+  if (failed) failed->insert(failed->end(), failing_.begin(), failing_.end());
+  failing_.clear();
+  return n;
 }
 
 }  // namespace plat

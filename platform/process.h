@@ -16,12 +16,14 @@ class ProcessService {
   // True once the child has ended (its exit code in *exitCode); false while
   // it runs. An unknown id counts as ended with -1.
   virtual bool PollEnded(int id, int* exitCode) = 0;
-  // Opens the folder in the file manager (xdg-open); false when it could not
-  // be started.
+  // Opens the folder in the file manager (xdg-open, its output discarded);
+  // false when the opener could not be started.
   virtual bool OpenFolder(const std::string& path) = 0;
   // Collects the file-manager openers that have ended, so none is left a
-  // zombie; returns how many. Never waits.
-  virtual int ReapOpeners() = 0;
+  // zombie; returns how many. Never waits. The folders of those that ended
+  // with a failure (no file manager took the folder) are added to *failed
+  // when given.
+  virtual int ReapOpeners(std::vector<std::string>* failed) = 0;
 
  protected:
   ~ProcessService() = default;
@@ -34,7 +36,7 @@ ProcessService* GetProcessService();
 bool StartProgramBeside(const std::string& name, int* id = nullptr);
 bool PollProcessEnded(int id, int* exitCode);
 bool OpenFolderInShell(const std::string& path);
-int ReapFolderOpeners();
+int ReapFolderOpeners(std::vector<std::string>* failed = nullptr);
 
 // The folder of the running executable, without a trailing slash.
 std::string ExecutableFolder();
@@ -47,14 +49,19 @@ class FakeProcessService final : public ProcessService {
   bool StartBeside(const std::string& name, int* id) override;
   bool PollEnded(int id, int* exitCode) override;
   bool OpenFolder(const std::string& path) override;
-  int ReapOpeners() override { return 0; }
+  // The folders opened while openerFails was set, once each.
+  int ReapOpeners(std::vector<std::string>* failed) override;
 
   std::vector<std::string> started;  // names
   std::vector<std::string> opened;   // folders
   bool startResult = true;
   bool openResult = true;
+  bool openerFails = false;  // the opener starts, then ends with a failure
   bool running = true;  // PollEnded answers false while set
   int exitCode = 0;
+
+ private:
+  std::vector<std::string> failing_;
 };
 
 }  // namespace plat

@@ -437,6 +437,13 @@ TEST_P(NoSoundDeviceE2e, TheGamePlaysSilentlyAndEscEndsItWithStatus0) {
   EXPECT_TRUE(std::regex_search(log, m, std::regex("(^|\n)audio: [^\n]+: no sound device, the game plays silently\n")))
       << log;
   EXPECT_EQ(log.find("no sound device"), log.rfind("no sound device")) << log;  // said once
+  // The sound library's own complaints ("ALSA lib ...: cannot find card")
+  // stay unprinted: the only line that names it is the game's.
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("ALSA") != std::string::npos || line.find("alsa") != std::string::npos) {
+      EXPECT_NE(line.find(": no sound device, the game plays silently"), std::string::npos) << log;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, NoSoundDeviceE2e, ::testing::Values("alsa", "no-such-driver"),

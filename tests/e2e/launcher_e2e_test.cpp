@@ -385,13 +385,44 @@ TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
   EXPECT_EQ(ReadText(log_).find("game folder"), std::string::npos) << ReadText(log_);  // nothing to say
 }
 
+// A launcher kept outside the game folder (beside the game program, as in a
+// build folder) and started in the game folder stays there: its start
+// button runs the game in the game folder, and there is nothing to say.
+TEST_F(LauncherE2e, StartedInTheGameFolderFromElsewhereItStartsTheGameThere) {
+  ASSERT_EQ(system(("rm -rf '" + folder_.path() + "/ArcFiles'").c_str()), 0);
+  ASSERT_TRUE(plat::MakeDirectory(elsewhere_.path() + "/ArcFiles"));
+  plat::DialogGeometry g;
+  ASSERT_TRUE(MeasureDialog(Env(""), &g));
+  ASSERT_TRUE(StartLauncher(""));
+  std::string id;
+  int w = 0, h = 0;
+  ASSERT_TRUE(FindWindow(&id, &w, &h)) << ReadText(log_);
+  bwtest::SleepMs(300);  // drawn
+  Click(id, ById(g, IDC_LAUNCH));
+  ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  std::string mark;
+  while (bwtest::NowMs() < deadline && (mark = ReadText(folder_.path() + "/game-started")).empty())
+    bwtest::SleepMs(100);
+  EXPECT_EQ(mark, elsewhere_.path() + "\n");
+  EXPECT_EQ(ReadText(log_).find("game folder"), std::string::npos) << ReadText(log_);
+}
+
 // Outside a game folder the dialog still edits the settings, and one line
 // says which folder the launcher needs.
 TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
   const struct {
     const char* what;
     std::string remove;
-  } cases[] = {{"no data", folder_.path() + "/ArcFiles"}, {"no game", folder_.path() + "/BrassWren"}};
+    std::string line;
+  } cases[] = {
+      {"no data", folder_.path() + "/ArcFiles",
+       "neither " + elsewhere_.path() + " nor " + folder_.path() +
+           " is a game folder: start the launcher in the folder that holds ArcFiles, or put it there beside "
+           "BrassWren"},
+      {"no game", folder_.path() + "/BrassWren",
+       folder_.path() + " is no game folder: the launcher must sit in the game folder, beside BrassWren and ArcFiles"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(system(("rm -rf '" + c.remove + "'").c_str()), 0);
@@ -399,10 +430,9 @@ TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
     ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
     kill(proc_.pid(), SIGTERM);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
-    const std::string line = "BrassWren_Dialog: " + folder_.path() +
-                             " is no game folder: the launcher must sit in the game folder, beside BrassWren and "
-                             "ArcFiles\n";
-    EXPECT_NE(ReadText(log_).find(line), std::string::npos) << ReadText(log_);
+    const std::string log = ReadText(log_);
+    EXPECT_NE(log.find("BrassWren_Dialog: " + c.line + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BrassWren_Dialog: "), log.rfind("BrassWren_Dialog: ")) << log;  // one line
   }
 }
 
@@ -552,6 +582,43 @@ TEST_F(LauncherE2e, FolderOpenersAreCollectedAndAnOpenQuestionDoesNotHoldTheEnd)
   EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
   EXPECT_FALSE(plat::FileExists(SaveFolder() + "/score.dat"));
   EXPECT_FALSE(plat::FileExists(SettingFile()));
+}
+
+// No file manager to open the save folder: the opener is missing, or it
+// ends with a failure after its chatter. A box says so (the folder is made
+// all the same); the opener's chatter reaches no terminal.
+TEST_F(LauncherE2e, ASaveFolderNoFileManagerOpensIsSaidInABox) {
+  std::string bin = folder_.path() + "/bin", none = folder_.path() + "/none";
+  ASSERT_TRUE(plat::MakeDirectory(bin));
+  ASSERT_TRUE(plat::MakeDirectory(none));
+  {
+    std::ofstream s(bin + "/xdg-open");
+    s << "#!/bin/sh\nfor i in $(seq 10); do echo \"xdg-open: no method $i\"; echo \"xdg-open: no method $i\" >&2; "
+         "done\nexit 3\n";
+  }
+  ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+  const std::string path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {{"opener fails", bin + ":" + path}, {"no opener", none}};
+  plat::DialogGeometry g;
+  ASSERT_TRUE(MeasureDialog(Env(""), &g));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(system(("rm -rf '" + SaveFolder() + "'").c_str()), 0);
+    ASSERT_TRUE(StartLauncher("PATH=" + c.path));
+    std::string id;
+    ExpectWindowOfSize(g, "launcher-e2e-no-file-manager.png", &id);
+    Click(id, ById(g, IDC_OPEN_FOLDER));
+    EXPECT_TRUE(WaitForWindow(U8(u8"エラー"))) << ReadText(log_);
+    EXPECT_TRUE(plat::IsDirectory(SaveFolder()));
+    bwtest::SleepMs(300);  // drawn
+    X("import -window root '" BW_BINARY_DIR "/launcher-e2e-no-file-manager-box.png'");  // to look at
+    kill(proc_.pid(), SIGTERM);
+    EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+    EXPECT_EQ(ReadText(log_).find("xdg-open"), std::string::npos) << ReadText(log_);
+  }
 }
 
 }  // namespace

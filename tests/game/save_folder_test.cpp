@@ -140,8 +140,10 @@ TEST_F(SaveFolder, AHomeThatIsNotThereGetsNoFoldersMade) {
   ReadAndWriteBoth(loaded, saved);
   EXPECT_FALSE(saved[0] || saved[1]);
   EXPECT_FALSE(plat::FileExists(gone));
+  // The line blames the home, not the documents folder below it.
   ASSERT_EQ(debug_.lines.size(), 1u);
-  EXPECT_EQ(debug_.lines[0], gone + "/Documents: no such folder: settings and high scores are neither read nor saved");
+  EXPECT_EQ(debug_.lines[0],
+            "HOME names a folder that does not exist: " + gone + ": settings and high scores are neither read nor saved");
 
   // Made by the desktop afterwards: used from then on, and its absence is
   // news again should it go.
@@ -152,6 +154,33 @@ TEST_F(SaveFolder, AHomeThatIsNotThereGetsNoFoldersMade) {
   debug_.lines.clear();
   ReadAndWriteBoth(loaded, saved);
   EXPECT_EQ(debug_.lines.size(), 1u);
+}
+
+// What is wrong with a home that names no folder is said of HOME, as it is
+// spelled there; a documents folder that is a file is said of itself.
+TEST_F(SaveFolder, AHomeThatNamesNoFolderIsWhatTheLineBlames) {
+  ASSERT_TRUE(home_.Write("a-file", "x"));
+  ASSERT_TRUE(home_.Write("docs-file/Documents", "x"));
+  const std::string tail = ": settings and high scores are neither read nor saved";
+  const struct {
+    std::string home;
+    std::string line;
+  } cases[] = {
+      {home_ / "gone/", "HOME names a folder that does not exist: " + (home_ / "gone") + tail},
+      {home_ / "gone/deeper", "HOME names a folder that does not exist: " + (home_ / "gone/deeper") + tail},
+      {home_ / "a-file", "HOME names no folder: " + (home_ / "a-file") + tail},
+      {home_ / "docs-file", (home_ / "docs-file/Documents") + ": no such folder" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.home);
+    setenv("HOME", c.home.c_str(), 1);
+    debug_.lines.clear();
+    std::string path;
+    EXPECT_FALSE(GetMyDocumentsPath(&path));
+    ASSERT_EQ(debug_.lines.size(), 1u);
+    EXPECT_EQ(debug_.lines[0], c.line);
+    EXPECT_FALSE(plat::FileExists(home_ / "gone"));
+  }
 }
 
 TEST_F(SaveFolder, TheDocumentsFolderOfEachHome) {

@@ -2,6 +2,8 @@
 // the high-score reset, the save folder and the start of the game.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "framework/display_modes.h"
@@ -9,8 +11,10 @@
 #include "game/setting_table.h"
 #include "launcher/wnd_dialog_setting.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "tests/game/save_home.h"
 
 namespace {
@@ -268,6 +272,40 @@ TEST_F(DialogSettingTest, OpenSaveFolderCreatesItAndHandsItToTheFileManager) {
   EXPECT_FALSE(dlg_.Destroyed());
 }
 
+// No file manager takes the folder: the opener cannot start (xdg-open
+// missing) or it ends with a failure. Either way a box names the folder,
+// which is there all the same; an opener that works says nothing.
+TEST_F(DialogSettingTest, ASaveFolderNoFileManagerOpensIsNamedInABox) {
+  const struct {
+    const char* what;
+    bool starts, fails;
+  } cases[] = {{"opens", true, false}, {"opener missing", false, false}, {"opener fails", true, true}};
+  auto w = Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    procs_.openResult = c.starts;
+    procs_.openerFails = c.fails;
+    dlg_.Click(IDC_OPEN_FOLDER);
+    Pump(w.get());
+    EXPECT_TRUE(plat::IsDirectory(Folder()));
+    // A failing opener is known when it ends, which the dialog's loop collects.
+    EXPECT_EQ(boxes_.Entries().size(), c.starts ? 0u : 1u);
+    ReapSaveFolderOpeners();
+    ReapSaveFolderOpeners();  // once only
+    const auto boxes = boxes_.Entries();
+    if (c.starts && !c.fails) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "セーブフォルダを開けませんでした\n" + plat::Utf8ToCp932(Folder()));
+    EXPECT_EQ(boxes[0].caption, "エラー");
+    EXPECT_EQ(boxes[0].kind, plat::MsgBoxKind::OkError);
+    EXPECT_FALSE(dlg_.Destroyed());
+  }
+}
+
 TEST_F(DialogSettingTest, MissingControlsAreReportedAndSkipped) {
   dlg_.Remove(IDC_ASPECT);
   dlg_.Remove(IDC_RESOLUTION);
@@ -308,6 +346,62 @@ TEST(DialogSettingIds, MessagesOtherThanTheHandledOnesDoNothing) {
   EXPECT_EQ(w.GetPresentParams(), nullptr);
   EXPECT_EQ(w.GetReserved(), 0u);
   plat::SetMsgBoxSink(nullptr);
+}
+
+// The launcher runs in its own folder only when that is a game folder (the
+// data and the game beside it); otherwise where it was started, when that
+// holds the data. When neither does, one line says which folder it needs.
+TEST(LauncherFolder, OwnGameFolderFirstThenTheOneItWasStartedIn) {
+  bwtest::TempDir dir;
+  auto game = [&](const std::string& f, bool data, bool program) {
+    ASSERT_TRUE(plat::CreateDirectories(dir / f));
+    if (data) ASSERT_TRUE(plat::MakeDirectory(dir / (f + "/ArcFiles")));
+    if (program) {
+      ASSERT_TRUE(dir.Write(f + "/BrassWren", "#!/bin/sh\n"));
+      ASSERT_EQ(chmod((dir / (f + "/BrassWren")).c_str(), 0755), 0);
+    }
+  };
+  game("full", true, true);
+  game("data", true, false);
+  game("program", false, true);
+  game("empty", false, false);
+  ASSERT_TRUE(dir.Write("plain/BrassWren", "not a program"));  // not executable
+  ASSERT_TRUE(plat::MakeDirectory(dir / "plain/ArcFiles"));
+  const std::string mustSit = " is no game folder: the launcher must sit in the game folder, beside BrassWren and ArcFiles";
+  const struct {
+    const char* own;
+    const char* here;
+    const char* runIn;
+    std::string line;  // folders named by the dir's path
+  } cases[] = {
+      {"full", "empty", "full", ""},
+      {"full", "data", "full", ""},        // its own game folder wins
+      {"program", "data", "data", ""},     // kept elsewhere, started in the game folder
+      {"program", "full", "full", ""},
+      {"program", "empty", "empty", "neither {empty} nor {program} is a game folder: start the launcher in the "
+                                    "folder that holds ArcFiles, or put it there beside BrassWren"},
+      {"program", "program", "program", "{program}" + mustSit},
+      {"data", "full", "full", "{data}" + mustSit},  // no game beside it to start
+      {"plain", "data", "data", "{plain}" + mustSit},
+      {"empty", "empty", "empty", "{empty}" + mustSit},
+  };
+  auto named = [&](std::string s) {
+    for (size_t at; (at = s.find('{')) != std::string::npos;) {
+      size_t end = s.find('}', at);
+      s.replace(at, end - at + 1, dir / s.substr(at + 1, end - at - 1));
+    }
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.own) + " started in " + c.here);
+    std::string line = "left over";
+    EXPECT_EQ(ChooseLauncherFolder(dir / c.own, dir / c.here, &line), dir / c.runIn);
+    EXPECT_EQ(line, c.line.empty() ? "" : "BrassWren_Dialog: " + named(c.line));
+  }
+  // Its own folder unknown.
+  std::string line;
+  EXPECT_EQ(ChooseLauncherFolder("", dir / "full", &line), dir / "full");
+  EXPECT_EQ(line, "BrassWren_Dialog: its folder" + mustSit);
 }
 
 TEST(ProcessNames, OnlyPlainNamesBesideTheProgram) {

@@ -1,6 +1,7 @@
 // The real process service opens a folder with the desktop's opener and
 // collects every opener that has ended: clicking "open the save folder" a
 // few times leaves no zombie behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -49,6 +50,60 @@ TEST(FolderOpener, EndedOpenersAreCollected) {
   }
   EXPECT_TRUE(none);
   EXPECT_EQ(plat::ReapFolderOpeners(), 0);
+}
+
+// An opener that finds no file manager: what it prints does not reach our
+// streams, and its failure comes back with the folder when it is collected.
+// No opener at all fails at once.
+TEST(FolderOpener, AFailedOpenerIsReportedWithItsFolderAndItsOutputIsDropped) {
+  filetest::TempDir dir;
+  ASSERT_TRUE(dir.Write("bin/xdg-open",
+                        "#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8 9 10; do echo \"xdg-open: out $i\"; "
+                        "echo \"xdg-open: err $i\" >&2; done\necho \"$1\" > \"" + (dir / "opened") +
+                            "\"\nexit 3\n"));
+  ASSERT_EQ(chmod((dir / "bin/xdg-open").c_str(), 0755), 0);
+  ASSERT_TRUE(plat::MakeDirectory(dir / "empty"));
+  const char* oldPath = std::getenv("PATH");
+  std::string keep = oldPath ? oldPath : "";
+  plat::SetProcessService(nullptr);
+  plat::ReapFolderOpeners();  // nothing left over
+
+  // Our stdout and stderr go to files while the opener runs.
+  fflush(stdout);
+  fflush(stderr);
+  int savedOut = dup(1), savedErr = dup(2);
+  int out = open((dir / "our-streams").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(out, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  setenv("PATH", (dir / "bin").c_str(), 1);
+  const bool started = plat::OpenFolderInShell(dir / "folder");
+  setenv("PATH", (dir / "empty").c_str(), 1);
+  const bool startedWithout = plat::OpenFolderInShell(dir / "folder");
+  setenv("PATH", keep.c_str(), 1);
+  std::vector<std::string> failed;
+  for (int i = 0; i < 500 && failed.empty(); ++i) {
+    plat::ReapFolderOpeners(&failed);
+    if (failed.empty()) usleep(10000);
+  }
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedOut);
+  close(savedErr);
+  close(out);
+
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(startedWithout);
+  EXPECT_EQ(failed, std::vector<std::string>{dir / "folder"});
+  std::vector<uint8_t> bytes;
+  plat::ReadWholeFile(dir / "opened", bytes);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), (dir / "folder") + "\n");  // it did run
+  bytes.clear();
+  plat::ReadWholeFile(dir / "our-streams", bytes);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "");
+  failed.clear();
+  plat::ReapFolderOpeners(&failed);
+  EXPECT_TRUE(failed.empty());  // said once
 }
 
 }  // namespace

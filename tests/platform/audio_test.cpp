@@ -167,6 +167,43 @@ TEST(Audio, BuffersOnlyInFormatsTheMixerTakes) {
   EXPECT_EQ(dev.BufferCount(), 0);  // each one gone with its owner
 }
 
+// ALSA without a sound card: the game's one line, and nothing from the
+// sound library itself on stderr (it would print eight lines of its
+// configuration steps).
+TEST(Audio, WithoutASoundCardTheSoundLibrarySaysNothing) {
+  if (access("/dev/snd", F_OK) == 0) GTEST_SKIP() << "this machine has sound";
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string keep = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  char name[] = "/tmp/bw_audio_stderr_XXXXXX";
+  int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  fflush(stderr);
+  int saved = dup(2);
+  dup2(file, 2);
+  std::vector<std::string> said;
+  {
+    ScopedDebugLines lines;
+    plat::AudioDevice dev(plat::AudioBackend::Sdl);
+    EXPECT_TRUE(dev.SetPrimaryFormat(plat::AudioFormat{}));
+    dev.Close();
+    said = lines.Lines();
+  }
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string err;
+  char buf[4096];
+  lseek(file, 0, SEEK_SET);
+  for (ssize_t n; (n = read(file, buf, sizeof buf)) > 0;) err.append(buf, size_t(n));
+  close(file);
+  unlink(name);
+  old ? setenv("SDL_AUDIODRIVER", keep.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(": no sound device, the game plays silently"), std::string::npos) << said[0];
+  EXPECT_EQ(err, "");
+}
+
 // No output to open: the SDL backend still opens, plays into SDL's dummy
 // output whose clock moves the cursors, and says why in one line.
 TEST(Audio, WithoutAnOutputDeviceTheGamePlaysSilently) {
