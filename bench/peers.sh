@@ -22,7 +22,14 @@
 # the first frame before a peer is measured), ONLY (a space-separated list
 # of the run names below, to run only those), KEEP=1 keeps the work folder,
 # BASE=DIR another build (its BrassWren and tools/make_demo) run as
-# "base-720" and "base-360" in the same rounds, for before and after.
+# "base-720" and "base-360" in the same rounds, for before and after,
+# START_WAIT (15, seconds a program has for its first frame).
+#
+# A program that does not start (no frame in START_WAIT, no window, or gone
+# before its measurement ends) loses that one measurement, said on stderr and
+# under the medians; the rounds go on. Every process the script starts (the X
+# servers, the program being measured) is ended on every way out, Ctrl-C and
+# SIGTERM included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,10 +38,15 @@ rounds=${ROUNDS:-6}
 secs=${SECONDS_PER_RUN:-10}
 warmup=${WARMUP:-4}
 base=${BASE:+$(cd "$BASE" && pwd)}
+start_wait=${START_WAIT:-15}
 runs_wanted=${ONLY:-"game-720 game-360 ${base:+base-720 base-360 }rrootage bsu-480 bsu-960 floor-swap-720 floor-blit-720 floor-blit-rgba-720 floor-swap-360 floor-blit-360"}
 
+# Only the peers that are run need to be there.
 need=()
-for p in rrootage chromium-bsu xvfb xdotool x11-utils imagemagick python3; do
+peers=()
+case " $runs_wanted " in *" rrootage "*) peers+=(rrootage) ;; esac
+case " $runs_wanted " in *" bsu-"*) peers+=(chromium-bsu) ;; esac
+for p in "${peers[@]}" xvfb xdotool x11-utils imagemagick python3; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -49,13 +61,56 @@ for f in BrassWren tools/make_demo bench/bench_floor; do
   [ -x "$build/$f" ] || { echo "no $f in $build (build it first)" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/bw-peers.XXXXXX)
-xpids=()
+# Everything started in the background is a child of this shell, its pid
+# kept here (never taken inside $(...), whose subshell would lose it).
+xpids=()  # the X servers
+prog=""   # the program being measured
+
+alive() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# halt PID: SIGTERM, SIGKILL if it is still there after 3 s; then reaped,
+# its exit status in $halted. It is forgotten before it is reaped (its pid
+# cannot be taken by another process until then), so that nothing kills
+# that pid again.
+halted=0
+halt() {
+  local p=$1 q keep=()
+  kill "$p" 2>/dev/null || true
+  for _ in $(seq 30); do alive "$p" || break; nap 0.1; done
+  if alive "$p"; then
+    kill -KILL "$p" 2>/dev/null || true
+    for _ in $(seq 30); do alive "$p" || break; nap 0.1; done
+  fi
+  [ "$prog" = "$p" ] && prog=""
+  for q in "${xpids[@]}"; do [ "$q" = "$p" ] || keep+=("$q"); done
+  xpids=("${keep[@]}")
+  halted=0
+  wait "$p" 2>/dev/null || halted=$?
+}
+
 cleanup() {
-  for p in "${xpids[@]}"; do kill "$p" 2>/dev/null || true; done
+  set +e
+  trap '' INT TERM HUP
+  [ -n "$prog" ] && halt "$prog"
+  for p in "${xpids[@]}"; do halt "$p"; done
   [ "${KEEP:-0}" = 1 ] || rm -rf "$work"
 }
+
+# Waits with no process of its own (a read from a pipe nobody writes), so
+# that a signal is handled at once.
+nap() { read -r -t "$1" -u 3 _ || true; }
+
+work=$(mktemp -d /tmp/bw-peers.XXXXXX)
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+mkfifo "$work/nap"
+exec 3<> "$work/nap"
 
 cc -O2 -shared -fPIC -o "$work/swapshim.so" "$root/bench/swap_shim.c" -ldl
 mkdir -p "$work/game"
@@ -86,22 +141,42 @@ EOF
 
 # Two X servers on display numbers nobody uses: rrootage takes the screen's
 # size, so 1280x720 for it and everything else, 1280x960 for chromium-bsu's
-# largest window.
+# largest window. -noreset: without it the server resets when the last
+# client leaves, and the next program started in that moment cannot
+# connect.
+# start_x N SIZE: the first free display from N; sets $disp.
 start_x() {
-  local n=$1 size=$2
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp > "$work/xvfb.$n.log" 2>&1 &
-  xpids+=($!)
-  for _ in $(seq 100); do DISPLAY=":$n" xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
-  echo ":$n"
+  local n=$1 size=$2 x
+  for _ in $(seq 20); do
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset > "$work/xvfb.$n.log" 2>&1 &
+    x=$!
+    xpids+=("$x")
+    for _ in $(seq 100); do
+      alive "$x" || break
+      if DISPLAY=":$n" xdpyinfo > /dev/null 2>&1; then
+        disp=":$n"
+        return 0
+      fi
+      nap 0.1
+    done
+    # Taken by another server started in the meantime, or hung: the next one.
+    halt "$x"
+    n=$((n + 1))
+  done
+  echo "no X server would start (see $work/xvfb.*.log)" >&2
+  KEEP=1
+  exit 1
 }
-disp720=$(start_x 90 1280x720)
-disp960=$(start_x $((${disp720#:} + 1)) 1280x960)
+start_x 90 1280x720
+disp720=$disp
+start_x $((${disp720#:} + 1)) 1280x960
+disp960=$disp
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 
 now_ns() { python3 -c 'import time; print(time.monotonic_ns())'; }
-press() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
+press() { xdotool keydown "$1" || true; nap 0.2; xdotool keyup "$1" || true; }
 
 # Per-thread CPU ticks: "tid comm ticks" lines.
 threads_cpu() {
@@ -119,17 +194,41 @@ for tid in os.listdir(d):
 EOF
 }
 
-# measure NAME ROUND PID LOG W H LOAD: SECONDS_PER_RUN of the running program.
+# lost NAME ROUND WHY: one measurement that could not be made.
+lost() {
+  echo "round $2: $1 lost: $3" >&2
+  echo "$1 $2 $3" >> "$work/lost"
+}
+
+# why OUT: what became of the program, which is not running as it should,
+# in $because (not echoed: its exit status is only known to this shell).
+because=""
+why() {
+  local last
+  last=$(tail -n 1 "$1" 2>/dev/null | cut -c1-160) || true
+  if alive "$prog"; then
+    because="still running"
+  else
+    halt "$prog"
+    because="ended (status $halted)"
+  fi
+  because+="${last:+; its last line: $last}"
+}
+
+# measure NAME ROUND PID LOG W H LOAD: SECONDS_PER_RUN of the running
+# program; fails (nothing kept) when it is gone before the end.
 measure() {
   local name=$1 rnd=$2 pid=$3 log=$4 w=$5 h=$6 load=$7 w0 w1
+  alive "$pid" || return 1
   w0=$(now_ns)
   threads_cpu "$pid" > "$work/$name.$rnd.t0"
-  sleep "$secs"
+  nap "$secs"
   threads_cpu "$pid" > "$work/$name.$rnd.t1"
   w1=$(now_ns)
-  local hwm nthreads
-  hwm=$(awk '/VmHWM/{print $2}' /proc/"$pid"/status)
-  nthreads=$(awk '/Threads/{print $2}' /proc/"$pid"/status)
+  local hwm="" nthreads=""
+  hwm=$(awk '/VmHWM/{print $2}' "/proc/$pid/status" 2>/dev/null) || true
+  nthreads=$(awk '/Threads/{print $2}' "/proc/$pid/status" 2>/dev/null) || true
+  alive "$pid" && [ -n "$hwm" ] && [ -n "$nthreads" ] || return 1
   import -window root "$work/$name.$rnd.png" 2>/dev/null || true
   echo "$name $rnd $w0 $w1 $hwm $nthreads $pid $log $w $h $load" >> "$work/runs"
 }
@@ -171,31 +270,64 @@ run() {
       ;;
   esac
   pid=$!
-  for _ in $(seq 300); do grep -q '^S' "$log" 2>/dev/null && break; sleep 0.05; done
+  prog=$pid
+  local out="$work/$name.out" started=0 t0
+  t0=$(date +%s)
+  while alive "$pid"; do
+    [ $(($(date +%s) - t0)) -lt "$start_wait" ] || break
+    if grep -q '^S' "$log" 2>/dev/null; then started=1; break; fi
+    nap 0.05
+  done
+  if [ "$started" = 0 ]; then
+    case $name in
+      game-* | base-*) why "$out"; lost "$name-title" "$rnd" "did not start: no frame, $because"; lost "$name-stage" "$rnd" "did not start" ;;
+      *) why "$out"; lost "$name" "$rnd" "did not start: no frame, $because" ;;
+    esac
+    [ -z "$prog" ] || halt "$prog"
+    return 0
+  fi
   case $name in
     game-* | base-*)
       # Past the logo and the opening with the decide key, to the title;
       # then START and stage 1, the shot held.
       local id=""
-      for _ in $(seq 100); do id=$(xdotool search --name 'ver\.' 2>/dev/null | head -1) && [ -n "$id" ] && break; sleep 0.1; done
-      xdotool windowfocus --sync "$id" 2>/dev/null || true
-      sleep 1.5; press z; sleep 2.5; press z; sleep 3
-      measure "$name-title" "$rnd" "$pid" "$log" "$w" "$h" "$load"
-      press z; sleep 7
-      xdotool keydown z
-      measure "$name-stage" "$rnd" "$pid" "$log" "$w" "$h" "$(cut -d' ' -f1 /proc/loadavg)"
-      xdotool keyup z
+      for _ in $(seq 100); do
+        id=$(xdotool search --name 'ver\.' 2>/dev/null | head -1) || true
+        [ -n "$id" ] && break
+        alive "$pid" || break
+        nap 0.1
+      done
+      if [ -z "$id" ]; then
+        why "$out"
+        lost "$name-title" "$rnd" "did not start: no window, $because"
+        lost "$name-stage" "$rnd" "did not start"
+      else
+        xdotool windowfocus --sync "$id" 2>/dev/null || true
+        nap 1.5; press z; nap 2.5; press z; nap 3
+        measure "$name-title" "$rnd" "$pid" "$log" "$w" "$h" "$load" ||
+          { why "$out"; lost "$name-title" "$rnd" "gone during it, $because"; }
+        if [ -n "$prog" ] && alive "$prog"; then
+          press z; nap 7
+          xdotool keydown z || true
+          measure "$name-stage" "$rnd" "$pid" "$log" "$w" "$h" "$(cut -d' ' -f1 /proc/loadavg)" ||
+            { why "$out"; lost "$name-stage" "$rnd" "gone during it, $because"; }
+          xdotool keyup z || true
+        else
+          lost "$name-stage" "$rnd" "gone before it"
+        fi
+      fi
       ;;
     *)
-      sleep "$warmup"
-      measure "$name" "$rnd" "$pid" "$log" "$w" "$h" "$load"
+      nap "$warmup"
+      measure "$name" "$rnd" "$pid" "$log" "$w" "$h" "$load" ||
+        { why "$out"; lost "$name" "$rnd" "gone before the end, $because"; }
       ;;
   esac
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  [ -z "$prog" ] || halt "$prog"
 }
 
 : > "$work/runs"
+: > "$work/lost"
 for r in $(seq "$rounds"); do
   for p in $runs_wanted; do
     echo "round $r: $p (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
@@ -207,12 +339,17 @@ python3 - "$work" "$(getconf CLK_TCK)" <<'EOF'
 import os, statistics, sys
 work, tck = sys.argv[1], int(sys.argv[2])
 runs, order = {}, []
+lost = [l.rstrip('\n') for l in open(os.path.join(work, 'lost'))]
 for line in open(os.path.join(work, 'runs')):
     name, rnd, w0, w1, hwm, nthreads, pid, log, w, h, load = line.split()
     lines = [l.split() for l in open(log)]
-    loaded = min(int(l[1]) for l in lines if l[0] == 'L')
-    swaps = [(int(l[1]), int(l[2])) for l in lines if l[0] == 'S']
+    loads = [int(l[1]) for l in lines if len(l) == 2 and l[0] == 'L']
+    swaps = [(int(l[1]), int(l[2])) for l in lines if len(l) == 3 and l[0] == 'S']
     win = [s for s in swaps if int(w0) <= s[0] <= int(w1)]
+    if len(win) < 2:
+        lost.append(f'{name} {rnd} fewer than two frames while measured')
+        continue
+    loaded = min(loads) if loads else swaps[0][0]
     iv = sorted((b[0] - a[0]) / 1e6 for a, b in zip(win, win[1:]))
     groups = {'main': 0, 'driver': 0, 'own': 0}
     t0 = {l.split()[0]: l.split() for l in open(os.path.join(work, f'{name}.{rnd}.t0'))}
@@ -223,30 +360,35 @@ for line in open(os.path.join(work, 'runs')):
         groups[g] += d
     span = (int(w1) - int(w0)) / 1e9
     mp = int(w) * int(h) / 1e6
-    cpu = (win[-1][1] - win[0][1]) / 1e6 / (len(win) - 1) if len(win) > 1 else float('nan')
+    cpu = (win[-1][1] - win[0][1]) / 1e6 / (len(win) - 1)
     r = dict(
         cpu_ms=cpu, ms_mp=cpu / mp,
-        fps=(len(win) - 1) / ((win[-1][0] - win[0][0]) / 1e9) if len(win) > 1 else 0,
-        first_ms=(swaps[0][0] - loaded) / 1e6 if swaps else float('nan'),
+        fps=(len(win) - 1) / ((win[-1][0] - win[0][0]) / 1e9),
+        first_ms=(swaps[0][0] - loaded) / 1e6,
         rss_mb=int(hwm) / 1024, threads=int(nthreads),
         p50=iv[len(iv) // 2] if iv else float('nan'),
         p95=iv[min(len(iv) - 1, int(len(iv) * 0.95))] if iv else float('nan'),
         sd=statistics.pstdev(iv) if len(iv) > 1 else float('nan'),
         main=groups['main'] / tck / span, driver=groups['driver'] / tck / span, own=groups['own'] / tck / span,
-        load=float(load), size=f'{w}x{h}')
+        load=float(load), size=f'{w}x{h}', round=int(rnd))
     if name not in runs:
         order.append(name)
     runs.setdefault(name, []).append(r)
 
+if not runs:
+    print('nothing measured')
 print('each run: CPU per frame ms (load average at its start)')
+last = max((r['round'] for rs in runs.values() for r in rs), default=0)
 for n in order:
-    print('%-20s' % n + ''.join('%8.2f (%5.1f)' % (r['cpu_ms'], r['load']) for r in runs[n]))
+    by = {r['round']: r for r in runs[n]}
+    print('%-20s' % n + ''.join('%8.2f (%5.1f)' % (by[i]['cpu_ms'], by[i]['load']) if i in by else '%16s' % 'lost'
+                                for i in range(1, last + 1)))
 keys = ['cpu_ms', 'ms_mp', 'fps', 'first_ms', 'rss_mb', 'threads', 'p50', 'p95', 'sd', 'main', 'driver', 'own', 'load']
 heads = ['CPU/frm ms', 'ms/Mpx', 'fps', 'start->1st', 'RSS MB', 'threads', 'p50 ms', 'p95 ms', 'SD ms',
          'main cores', 'GL cores', 'other', 'load']
 med = {n: {k: statistics.median(r[k] for r in rs) for k in keys} for n, rs in runs.items()}
 print()
-print(f"medians of {max(len(r) for r in runs.values())} alternating rounds; Xvfb, llvmpipe, {os.cpu_count()} cores")
+print(f"medians of {max((len(r) for r in runs.values()), default=0)} alternating rounds; Xvfb, llvmpipe, {os.cpu_count()} cores")
 print('%-20s%10s' % ('', 'window') + ''.join('%11s' % h for h in heads))
 for n in order:
     print('%-20s%10s' % (n, runs[n][0]['size']) + ''.join('%11.2f' % med[n][k] for k in keys))
@@ -262,4 +404,10 @@ for a, b in ratios:
     if a in med and b in med:
         print('CPU per frame %-16s / %-16s %6.2f   per megapixel %6.2f' % (
             a, b, med[a]['cpu_ms'] / med[b]['cpu_ms'], med[a]['ms_mp'] / med[b]['ms_mp']))
+if lost:
+    print()
+    print(f'{len(lost)} measurements lost (round: why):')
+    for l in lost:
+        name, rnd, why = l.split(' ', 2)
+        print(f'  {name} {rnd}: {why}')
 EOF
