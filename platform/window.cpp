@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "platform/text.h"
 
 // Last: Xlib's macros (None, Bool, Status, Window) would break the headers above.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace plat {
@@ -52,6 +54,8 @@ bool g_cursorShown = true;
 
 std::mutex g_videoMu;
 int g_videoState = 0;  // 0 not tried, 1 up, -1 failed
+std::atomic<bool> g_displayLost{false};
+std::atomic<int> g_fakeTeardowns{0};
 
 bool Live(const Window* w) {
   return w && std::find(g_windows.begin(), g_windows.end(), w) != g_windows.end();
@@ -117,20 +121,33 @@ int DisplayLost(Display* display) {
   int n = std::snprintf(line, sizeof line, "%s: the connection to the display %s is lost; ending\n",
                         program_invocation_short_name, name && *name ? name : "(unknown)");
   if (n > 0) (void)!::write(STDERR_FILENO, line, std::min(size_t(n), sizeof line - 1));
+  NoteDisplayLost();
   NoteDisplayLostInBox();
   ::_exit(1);
 }
 
-std::atomic<bool> g_exiting{false};
-
 }  // namespace
 
-void LeaveDisplayAtExit() {
-  static std::once_flag once;
-  std::call_once(once, [] { std::atexit([] { g_exiting.store(true); }); });
+void NoteDisplayLost() { g_displayLost.store(true); }
+
+bool DisplayKnownLost() { return g_displayLost.load(); }
+
+bool SdlDisplayGone(SDL_Window* window) {
+  if (DisplayKnownLost()) return true;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    return false;
+  // The server's end closed: whatever Xlib has noticed of it, every request
+  // from here on could wait for ever (Xlib's own handler exits holding the
+  // display's lock).
+  pollfd p{ConnectionNumber(info.info.x11.display), POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) != 1 || !(p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) return false;
+  NoteDisplayLost();
+  return true;
 }
 
-bool ProcessExiting() { return g_exiting.load(); }
+int FakeWindowTeardowns() { return g_fakeTeardowns.load(); }
 
 bool EnsureSdlVideo() {
   std::lock_guard<std::mutex> lock(g_videoMu);
@@ -227,10 +244,14 @@ void DestroyWindow(Window* window) {
                                  [&](const Msg& m) { return m.window == window; }),
                   g_queue.end());
   }
-  // At exit the display server takes the window back with the connection.
-  if (window->sdl && !ProcessExiting()) {
-    gpu::gl::WindowGoingAway(window->sdl);
-    SDL_DestroyWindow(window->sdl);
+  // A display known to be gone takes the window back with the connection.
+  if (window->sdl ? !SdlDisplayGone(window->sdl) : !DisplayKnownLost()) {
+    if (window->sdl) {
+      gpu::gl::WindowGoingAway(window->sdl);
+      SDL_DestroyWindow(window->sdl);
+    } else {
+      g_fakeTeardowns.fetch_add(1);
+    }
   }
   delete window;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -31,6 +32,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -123,8 +125,11 @@ struct GameRun {
     return ok;
   }
 
-  bool Start(int screenW, int screenH, bool demo, const std::string& audioDriver = "dummy") {
+  // beforeGame runs once the server is up, before the game starts.
+  bool Start(int screenW, int screenH, bool demo, const std::string& audioDriver = "dummy",
+             const std::function<bool()>& beforeGame = {}) {
     if (!x.Start(screenW, screenH)) return false;
+    if (beforeGame && !beforeGame()) return false;
     if (!plat::MakeDirectory(home.path() + "/Documents")) return false;  // where saves go
     std::string error;
     if (demo ? !bwtest::WriteDemoFolder(game.path(), &error)
@@ -277,6 +282,77 @@ TEST_P(BoxSignalE2e, ATerminationRequestEndsTheBoxAndTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, BoxSignalE2e, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+// The display mode of the screen's one output, "WxH", or "" (XRandR).
+std::string CurrentMode(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return "";
+  std::string mode;
+  if (XRRScreenResources* r = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d))) {
+    if (r->ncrtc > 0) {
+      if (XRRCrtcInfo* c = XRRGetCrtcInfo(d, r, r->crtcs[0])) {
+        if (c->mode) mode = std::to_string(c->width) + "x" + std::to_string(c->height);
+        XRRFreeCrtcInfo(c);
+      }
+    }
+    XRRFreeScreenResources(r);
+  }
+  XCloseDisplay(d);
+  return mode;
+}
+
+// Gives the screen's output a second mode of w x h besides its own.
+bool AddMode(const std::string& display, unsigned w, unsigned h) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  bool ok = false;
+  if (XRRScreenResources* r = XRRGetScreenResources(d, DefaultRootWindow(d))) {
+    if (r->noutput > 0) {
+      std::string name = std::to_string(w) + "x" + std::to_string(h);
+      XRRModeInfo m{};
+      m.width = w;
+      m.height = h;
+      m.hTotal = w + 160;
+      m.vTotal = h + 30;
+      m.dotClock = 60ul * m.hTotal * m.vTotal;  // 60 Hz
+      m.hSyncStart = w + 48;
+      m.hSyncEnd = w + 80;
+      m.vSyncStart = h + 3;
+      m.vSyncEnd = h + 8;
+      m.name = name.data();
+      m.nameLength = unsigned(name.size());
+      RRMode id = XRRCreateMode(d, DefaultRootWindow(d), &m);
+      XRRAddOutputMode(d, r->outputs[0], id);
+      XSync(d, False);
+      ok = id != 0;
+    }
+    XRRFreeScreenResources(r);
+  }
+  XCloseDisplay(d);
+  return ok;
+}
+
+// Full screen in a mode other than the desktop's, then the end of the game
+// through its flow (Esc in the logo or the opening): the window goes down
+// with the process and the desktop is in its own mode again.
+TEST(GameE2e, FullScreenExitGivesTheDesktopItsModeBack) {
+  GameRun run;
+  SettingData settings;
+  InitSettingData(&settings);
+  settings.fullScreen = 1;
+  ASSERT_TRUE(run.WriteSettings(settings));
+  ASSERT_TRUE(run.Start(1920, 1080, true, "dummy", [&] { return AddMode(run.x.display(), 1280, 720); }));
+  bwtest::GameWindow win(&run.x, &run.proc, run.game.path());
+  ASSERT_TRUE(win.Find(kWaitMs)) << ReadText(run.log);
+  std::string mode;
+  for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && run.proc.Running(); bwtest::SleepMs(100)) {
+    mode = CurrentMode(run.x.display());
+    if (mode == "1280x720") break;
+  }
+  ASSERT_EQ(mode, "1280x720") << "the game did not take the mode\n" << ReadText(run.log);
+  EXPECT_EQ(win.EscapeAndWait(), 0) << ReadText(run.log);
+  EXPECT_EQ(CurrentMode(run.x.display()), "1920x1080") << ReadText(run.log);
+}
 
 // A display that goes away under the game (a log-out, a server that dies)
 // ends it, with one line on stderr that names the display: while it runs,
