@@ -17,7 +17,9 @@
 #include "platform/display.h"
 #include "platform/gpu_gl.h"
 #include "platform/msgbox.h"
+#include "platform/signals.h"
 #include "platform/text.h"
+#include "platform/x_display.h"
 
 // Last: Xlib's macros (None, Bool, Status, Window) would break the headers above.
 #include <SDL_syswm.h>
@@ -51,6 +53,9 @@ std::deque<Msg> g_queue;
 bool g_quitPosted = false;
 int g_quitCode = 0;
 bool g_cursorShown = true;
+
+// A server answers the connection setup in one round trip.
+constexpr int kDisplayAnswerMs = 5000;
 
 std::mutex g_videoMu;
 int g_videoState = 0;  // 0 not tried, 1 up, -1 failed
@@ -153,26 +158,43 @@ bool EnsureSdlVideo() {
   std::lock_guard<std::mutex> lock(g_videoMu);
   if (g_videoState == 0) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    const char* askedFor = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string asked = askedFor ? askedFor : "";
+    const char* display = std::getenv("DISPLAY");
+    const std::string name = display && *display ? display : "";
+    // Without a runtime folder or a path in WAYLAND_DISPLAY no compositor can
+    // be reached, and SDL's try would only print libwayland's complaint.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (asked.empty() && !(wayland && wayland[0] == '/') && !(runtime && *runtime))
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    BeginDisplayConnect();
     // Before SDL opens the display (and again after, in case it set its own).
     XSetIOErrorHandler(DisplayLost);
     std::string why;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      why = "video: " + Utf8ToCp932(SDL_GetError());
-    } else if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-               (!asked || !*asked) && ScreenlessDriver(SDL_GetCurrentVideoDriver())) {
+    bool up = false;
+    if ((asked.empty() || asked.find("x11") != std::string::npos) && !name.empty() &&
+        ProbeXDisplay(name, kDisplayAnswerMs) == XAnswer::Silent) {
+      why = "video: the display " + Utf8ToCp932(name) + " does not answer";
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      up = true;
       // When no display answers SDL falls back to a driver without a
       // screen; the game takes one only when asked for it.
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      const char* display = std::getenv("DISPLAY");
-      why = std::string("video: cannot open the display ") +
-            (display && *display ? Utf8ToCp932(display) : std::string("(DISPLAY is not set)"));
+      if (asked.empty() && ScreenlessDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        up = false;
+      }
+    } else if (!asked.empty()) {
+      why = "video: " + Utf8ToCp932(SDL_GetError());
     }
+    if (!up && why.empty())
+      why = "video: cannot open the display " +
+            (name.empty() ? std::string("(DISPLAY is not set)") : Utf8ToCp932(name));
     XSetIOErrorHandler(DisplayLost);
+    EndDisplayConnect();
     g_videoState = why.empty() ? 1 : -1;
-    if (!why.empty()) {
-      DebugOutput(why);
-      SetFailureCause(why);
-    }
+    // Said by whoever reports the failure (the error box, under its text).
+    if (!why.empty()) SetFailureCause(why);
   }
   return g_videoState == 1;
 }
@@ -337,6 +359,12 @@ void SetFakeFocus(Window* window, bool focused) {
 bool PeekMessage(Msg* msg) {
   PumpSdl();
   std::lock_guard<std::recursive_mutex> lock(g_mu);
+  // A termination request asks every window to close, once there is one.
+  static bool s_terminationPosted = false;
+  if (!s_terminationPosted && TerminationSignal() != 0 && !g_windows.empty()) {
+    s_terminationPosted = true;
+    for (Window* w : g_windows) g_queue.push_back({w, kWmClose, 0, 0});
+  }
   if (!g_queue.empty()) {
     *msg = g_queue.front();
     g_queue.pop_front();

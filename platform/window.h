@@ -115,7 +115,9 @@ int FakeWindowTeardowns();
 
 // Starts the SDL video subsystem once (thread-safe); false without a display
 // (SDL's drivers without a screen, offscreen and dummy, only when
-// SDL_VIDEODRIVER asks for them), the cause set and said once.
+// SDL_VIDEODRIVER asks for them) or with one that does not answer the
+// connection within a time, the cause set for the error box that reports
+// the failure (nothing is said here).
 // It also sets Xlib's I/O-error handler: a display that goes away under the
 // running process ends it at once (status 1, one line on stderr).
 bool EnsureSdlVideo();
