@@ -4,16 +4,20 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/game_files.h"
@@ -397,6 +401,156 @@ TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
 INSTANTIATE_TEST_SUITE_P(Screens, LostDisplayE2e,
                          ::testing::Values(LostDisplayCase{"Playing", 1280, 720, "\\[ver\\."},
                                            LostDisplayCase{"ErrorBox", 1024, 768, "^Error!!$"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A display that takes the connection and never answers (a hung server, a
+// dead forwarded channel): a socket of this test's in /tmp/.X11-unix, on a
+// display number nobody serves. It keeps every connection open. With
+// answerFirst it answers the first connection with a byte, as a server that
+// hangs just after would.
+class SilentDisplay {
+ public:
+  explicit SilentDisplay(bool answerFirst) {
+    for (int n = 4400; n < 4500 && fd_ < 0; ++n) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (access(path.c_str(), F_OK) == 0 || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0 ||
+          ReadText("/proc/net/unix").find("@" + path + "\n") != std::string::npos)
+        continue;
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un un{};
+      un.sun_family = AF_UNIX;
+      std::snprintf(un.sun_path, sizeof un.sun_path, "%s", path.c_str());
+      mkdir("/tmp/.X11-unix", 01777);
+      if (bind(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0 && listen(fd, 8) == 0) {
+        fd_ = fd;
+        path_ = path;
+        display_ = ":" + std::to_string(n);
+      } else {
+        close(fd);
+      }
+    }
+    if (fd_ >= 0) accepter_ = std::thread([this, answerFirst] {
+        for (int c; (c = accept(fd_, nullptr, nullptr)) >= 0;) {
+          kept_.push_back(c);
+          if (answerFirst && kept_.size() == 1) {
+            char setup[12];
+            if (recv(c, setup, sizeof setup, MSG_WAITALL) == ssize_t(sizeof setup)) (void)!send(c, "\0", 1, MSG_NOSIGNAL);
+          }
+          connections_.fetch_add(1);
+        }
+      });
+  }
+  ~SilentDisplay() {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    accepter_.join();
+    close(fd_);
+    for (int c : kept_) close(c);
+    unlink(path_.c_str());
+  }
+  bool ok() const { return fd_ >= 0; }
+  const std::string& display() const { return display_; }
+  int connections() const { return connections_.load(); }
+
+ private:
+  int fd_ = -1;
+  std::string path_, display_;
+  std::thread accepter_;
+  std::vector<int> kept_;
+  std::atomic<int> connections_{0};
+};
+
+// The game gives up on such a display within a time, says so under its
+// start-up message and ends with status 1; a termination request while it
+// connects (to a server that hangs after its first answer) ends it at once,
+// by the signal.
+class SilentDisplayE2e : public ::testing::TestWithParam<int> {};
+
+TEST_P(SilentDisplayE2e, TheGameDoesNotWaitForEver) {
+  const int sig = GetParam();
+  SilentDisplay silent(sig != 0);
+  ASSERT_TRUE(silent.ok());
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  const std::string log = game.path() + "/game.log";
+  bwtest::Process proc;
+  ASSERT_TRUE(proc.Start({kGame},
+                         {"DISPLAY=" + silent.display(), "HOME=" + home.path(),
+                          "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER="},
+                         game.path(), log));
+  if (sig == 0) {
+    EXPECT_EQ(proc.Wait(kWaitMs), 1) << ReadText(log);
+    EXPECT_NE(ReadText(log).find(plat::Cp932ToUtf8("[Error!!] グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません\n") +
+                                 "video: the display " + silent.display() + " does not answer\n"),
+              std::string::npos)
+        << ReadText(log);
+    return;
+  }
+  // The second connection is Xlib's, which waits on the setup's answer.
+  for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && silent.connections() < 2;)
+    bwtest::SleepMs(10);
+  ASSERT_GE(silent.connections(), 2) << ReadText(log);
+  bwtest::SleepMs(200);
+  kill(proc.pid(), sig);
+  EXPECT_EQ(proc.Wait(kWaitMs), 128 + sig) << ReadText(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SilentDisplayE2e, ::testing::Values(0, SIGTERM, SIGINT), [](const auto& info) {
+  return info.param == 0 ? "None" : info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+});
+
+// A termination request in play ends the game as its close box does
+// (status 0); with the server stopped (a hung display), the game cannot
+// end by itself and ends by the signal a few seconds later, saying so.
+struct RequestCase {
+  const char* what;
+  int sig;
+  bool stopServer;
+};
+
+class RequestInPlayE2e : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(RequestInPlayE2e, TheGameEnds) {
+  const RequestCase& c = GetParam();
+  GameRun run;
+  ASSERT_TRUE(run.Start(1280, 720, false));
+  {
+    XConn conn(run.x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
+    ASSERT_NE(w, 0u) << ReadText(run.log);
+    std::string info;
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && run.proc.Running(); bwtest::SleepMs(100)) {
+      info = bwtest::RunCapture(run.x.display(), "xwininfo -id " + std::to_string(w));
+      if (info.find("IsViewable") != std::string::npos) break;
+    }
+    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
+  }
+  if (c.stopServer) {
+    kill(run.x.pid(), SIGSTOP);
+    bwtest::SleepMs(300);  // the game's next request waits on it
+  }
+  kill(run.proc.pid(), c.sig);
+  const int status = run.proc.Wait(kWaitMs);
+  if (c.stopServer) kill(run.x.pid(), SIGCONT);
+  const std::string log = ReadText(run.log);
+  const std::string late = "and the game did not end within 3 s (a display that does not answer?): ending now\n";
+  if (c.stopServer) {
+    EXPECT_EQ(status, 128 + c.sig) << log;
+    EXPECT_NE(log.find(std::string("BrassWren: ") + (c.sig == SIGTERM ? "SIGTERM" : "SIGINT") + ", " + late),
+              std::string::npos)
+        << log;
+  } else {
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find(late), std::string::npos) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RequestInPlayE2e,
+                         ::testing::Values(RequestCase{"SIGTERM", SIGTERM, false},
+                                           RequestCase{"SIGTERMServerStopped", SIGTERM, true},
+                                           RequestCase{"SIGINTServerStopped", SIGINT, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // The second guard: when the process exits while the display is gone (here
