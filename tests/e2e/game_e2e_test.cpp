@@ -31,6 +31,7 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "tools/lib/archive_writer.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <SDL_syswm.h>
@@ -552,6 +553,94 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestInPlayE2e,
                                            RequestCase{"SIGTERMServerStopped", SIGTERM, true},
                                            RequestCase{"SIGINTServerStopped", SIGINT, true}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The server killed at moments spread across the game's start-up and its
+// first frames (while the GL driver makes its context, while the game
+// writes to the display): each time the game ends with status 1 and one
+// line that says why, never by a signal (a fault of the GL driver's on the
+// missing reply, SIGPIPE on a write). About 6 s.
+TEST(GameE2e, TheDisplayKilledAcrossStartUpEndsTheGameWithItsLine) {
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  for (int round = 0; round < 12; ++round) {
+    bwtest::XServer x;
+    ASSERT_TRUE(x.Start(1280, 720));
+    const std::string log = game.path() + "/game" + std::to_string(round) + ".log";
+    bwtest::Process proc;
+    ASSERT_TRUE(proc.Start({kGame},
+                           {"DISPLAY=" + x.display(), "HOME=" + home.path(),
+                            "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                           game.path(), log));
+    bwtest::SleepMs(30 + 30 * round);
+    x.Stop();
+    EXPECT_EQ(proc.Wait(kWaitMs), 1) << "killed " << 30 + 30 * round << " ms in\n" << ReadText(log);
+    const std::string text = ReadText(log);
+    EXPECT_TRUE(text.find("BrassWren: the connection to the display " + x.display() + " is lost; ending\n") !=
+                    std::string::npos ||
+                text.find("video: cannot open the display " + x.display() + "\n") != std::string::npos)
+        << "killed " << 30 + 30 * round << " ms in\n" << text;
+  }
+}
+
+// A write to a pipe or socket whose reader is gone fails, and the game goes
+// on: here its diagnostics on a standard output whose reader has closed.
+// The close request then ends it as usual.
+TEST(GameE2e, AWriteToAClosedPipeDoesNotEndTheGame) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  // An archive: its table is listed on the standard output as it opens.
+  ASSERT_TRUE(tools::WriteArchiveFile(game.path() + "/ArcFiles/BrassWren.arc", {{"ArcFiles\\readme.txt", {'h', 'i'}}}));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const std::string log = game.path() + "/game.log";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(game.path().c_str()) != 0) _exit(126);
+    int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fds[1], 1);
+    dup2(err, 2);
+    setpgid(0, 0);
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    signal(SIGPIPE, SIG_DFL);
+    execl(kGame, kGame, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = -1;
+  bool ended = false;
+  auto ends = [&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); };
+  {
+    XConn conn(x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = 0;
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && w == 0 && !ends(); bwtest::SleepMs(100)) {
+      std::vector<Window> found = conn.Find(std::regex("\\[ver\\."));
+      if (!found.empty()) w = found.front();
+    }
+    if (w != 0 && !ends()) {
+      bwtest::SleepMs(500);
+      conn.RequestClose(w);
+    }
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && !ends();) bwtest::SleepMs(50);
+  }
+  if (!ended) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the game did not end\n" << ReadText(log);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "status " + std::to_string(WEXITSTATUS(status)))
+      << "\n" << ReadText(log);
+}
 
 // The second guard: when the process exits while the display is gone (here
 // Xlib's own I/O-error handler is put back, which calls exit()), the exit
