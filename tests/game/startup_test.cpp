@@ -263,7 +263,7 @@ TEST_P(GameExit, TheMainWindowIsTornDownUnlessTheDisplayIsLost) {
   bwtest::Process child;
   ASSERT_TRUE(child.Start({self, "--gtest_also_run_disabled_tests", "--gtest_filter=FakeBackends.DISABLED_GameExitChild"},
                           {std::string("BW_EXIT_CHILD=") + c.how, "BW_EXIT_SCRATCH=" + scratch.path(),
-                           "DISPLAY=" + x.display()},
+                           "DISPLAY=" + x.display(), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
                           scratch.path(), log));
   if (std::string(c.how) == "lost") {
     for (long long end = bwtest::NowMs() + 30000;
