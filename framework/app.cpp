@@ -89,8 +89,6 @@ bool InitApplication() {
   // shut-down stopped running again (the managers started the first ones).
   *game = Game_Main();
   game->m_FadeMgr->m_Reqs.clear();
-  // Every singleton that holds a window or a GL device exists by now.
-  plat::LeaveDisplayAtExit();
   game->m_FrameTimer->Restart();
   GamePacer() = FramePacer();
   GetFileManager()->Restart();

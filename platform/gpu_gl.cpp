@@ -48,8 +48,9 @@ void Release(GlState* s) {
     std::lock_guard<std::mutex> lock(g_statesMu);
     g_states.erase(std::remove(g_states.begin(), g_states.end(), s), g_states.end());
   }
-  // At exit the display server takes the context and the window back.
-  if (s->context && !plat::ProcessExiting()) {
+  // A display known to be gone takes the context and the window back.
+  const bool gone = s->ownWindow ? plat::SdlDisplayGone(s->ownWindow) : plat::DisplayKnownLost();
+  if (s->context && !gone) {
     // Another device's context current now stays current afterwards (a new
     // device replacing this one goes on making its objects).
     SDL_GLContext prev = SDL_GL_GetCurrentContext();
@@ -59,7 +60,7 @@ void Release(GlState* s) {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(s->context));
     if (prev && prev != s->context && prevWindow) SDL_GL_MakeCurrent(prevWindow, prev);
   }
-  if (s->ownWindow && !plat::ProcessExiting()) SDL_DestroyWindow(s->ownWindow);
+  if (s->ownWindow && !gone) SDL_DestroyWindow(s->ownWindow);
   delete s;
 }
 
@@ -198,14 +199,14 @@ Device* CreateDevice(const PresentParams& pp, int attempt) {
 void DestroyState(GlState* state) { Release(state); }
 
 bool MakeCurrent(GlState* s) {
-  if (!s || !s->context || plat::ProcessExiting()) return false;
+  if (!s || !s->context || plat::DisplayKnownLost()) return false;
   SDL_Window* w = s->window ? s->window : s->ownWindow;
   if (SDL_GL_GetCurrentContext() == s->context && SDL_GL_GetCurrentWindow() == w) return true;
   return SDL_GL_MakeCurrent(w, s->context) == 0;
 }
 
 ScopedCurrent::ScopedCurrent(GlState* s) {
-  if (!s || !s->context || plat::ProcessExiting()) return;
+  if (!s || !s->context || plat::DisplayKnownLost()) return;
   prevContext_ = SDL_GL_GetCurrentContext();
   prevWindow_ = SDL_GL_GetCurrentWindow();
   if (prevContext_ == s->context) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/signals.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -100,7 +101,7 @@ class DefaultMsgBoxSink final : public MsgBoxSink {
     // One box at a time; while the game ends, none holds the end up. A box
     // needs a display: without one the message is on stderr only.
     std::lock_guard<std::mutex> lock(mu_);
-    if (g_endSignal.load() || !EnsureSdlVideo() || !HasSdlScreen()) return safe;
+    if (g_endSignal.load() || TerminationSignal() || !EnsureSdlVideo() || !HasSdlScreen()) return safe;
     SDL_MessageBoxButtonData buttons[2];
     int n = 0;
     if (kind == MsgBoxKind::YesNo) {

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +17,12 @@
 #include "platform/display.h"
 #include "platform/gpu_gl.h"
 #include "platform/msgbox.h"
+#include "platform/signals.h"
 #include "platform/text.h"
+#include "platform/x_display.h"
 
 // Last: Xlib's macros (None, Bool, Status, Window) would break the headers above.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace plat {
@@ -50,8 +54,13 @@ bool g_quitPosted = false;
 int g_quitCode = 0;
 bool g_cursorShown = true;
 
+// A server answers the connection setup in one round trip.
+constexpr int kDisplayAnswerMs = 5000;
+
 std::mutex g_videoMu;
 int g_videoState = 0;  // 0 not tried, 1 up, -1 failed
+std::atomic<bool> g_displayLost{false};
+std::atomic<int> g_fakeTeardowns{0};
 
 bool Live(const Window* w) {
   return w && std::find(g_windows.begin(), g_windows.end(), w) != g_windows.end();
@@ -117,45 +126,75 @@ int DisplayLost(Display* display) {
   int n = std::snprintf(line, sizeof line, "%s: the connection to the display %s is lost; ending\n",
                         program_invocation_short_name, name && *name ? name : "(unknown)");
   if (n > 0) (void)!::write(STDERR_FILENO, line, std::min(size_t(n), sizeof line - 1));
+  NoteDisplayLost();
   NoteDisplayLostInBox();
   ::_exit(1);
 }
 
-std::atomic<bool> g_exiting{false};
-
 }  // namespace
 
-void LeaveDisplayAtExit() {
-  static std::once_flag once;
-  std::call_once(once, [] { std::atexit([] { g_exiting.store(true); }); });
+void NoteDisplayLost() { g_displayLost.store(true); }
+
+bool DisplayKnownLost() { return g_displayLost.load(); }
+
+bool SdlDisplayGone(SDL_Window* window) {
+  if (DisplayKnownLost()) return true;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    return false;
+  // The server's end closed: whatever Xlib has noticed of it, every request
+  // from here on could wait for ever (Xlib's own handler exits holding the
+  // display's lock).
+  pollfd p{ConnectionNumber(info.info.x11.display), POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) != 1 || !(p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) return false;
+  NoteDisplayLost();
+  return true;
 }
 
-bool ProcessExiting() { return g_exiting.load(); }
+int FakeWindowTeardowns() { return g_fakeTeardowns.load(); }
 
 bool EnsureSdlVideo() {
   std::lock_guard<std::mutex> lock(g_videoMu);
   if (g_videoState == 0) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    const char* askedFor = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const std::string asked = askedFor ? askedFor : "";
+    const char* display = std::getenv("DISPLAY");
+    const std::string name = display && *display ? display : "";
+    // Without a runtime folder or a path in WAYLAND_DISPLAY no compositor can
+    // be reached, and SDL's try would only print libwayland's complaint.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (asked.empty() && !(wayland && wayland[0] == '/') && !(runtime && *runtime))
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    BeginDisplayConnect();
     // Before SDL opens the display (and again after, in case it set its own).
     XSetIOErrorHandler(DisplayLost);
     std::string why;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      why = "video: " + Utf8ToCp932(SDL_GetError());
-    } else if (const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-               (!asked || !*asked) && ScreenlessDriver(SDL_GetCurrentVideoDriver())) {
+    bool up = false;
+    if ((asked.empty() || asked.find("x11") != std::string::npos) && !name.empty() &&
+        ProbeXDisplay(name, kDisplayAnswerMs) == XAnswer::Silent) {
+      why = "video: the display " + Utf8ToCp932(name) + " does not answer";
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      up = true;
       // When no display answers SDL falls back to a driver without a
       // screen; the game takes one only when asked for it.
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      const char* display = std::getenv("DISPLAY");
-      why = std::string("video: cannot open the display ") +
-            (display && *display ? Utf8ToCp932(display) : std::string("(DISPLAY is not set)"));
+      if (asked.empty() && ScreenlessDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        up = false;
+      }
+    } else if (!asked.empty()) {
+      why = "video: " + Utf8ToCp932(SDL_GetError());
     }
+    if (!up && why.empty())
+      why = "video: cannot open the display " +
+            (name.empty() ? std::string("(DISPLAY is not set)") : Utf8ToCp932(name));
     XSetIOErrorHandler(DisplayLost);
+    EndDisplayConnect();
     g_videoState = why.empty() ? 1 : -1;
-    if (!why.empty()) {
-      DebugOutput(why);
-      SetFailureCause(why);
-    }
+    // Said by whoever reports the failure (the error box, under its text).
+    if (!why.empty()) SetFailureCause(why);
   }
   return g_videoState == 1;
 }
@@ -227,10 +266,14 @@ void DestroyWindow(Window* window) {
                                  [&](const Msg& m) { return m.window == window; }),
                   g_queue.end());
   }
-  // At exit the display server takes the window back with the connection.
-  if (window->sdl && !ProcessExiting()) {
-    gpu::gl::WindowGoingAway(window->sdl);
-    SDL_DestroyWindow(window->sdl);
+  // A display known to be gone takes the window back with the connection.
+  if (window->sdl ? !SdlDisplayGone(window->sdl) : !DisplayKnownLost()) {
+    if (window->sdl) {
+      gpu::gl::WindowGoingAway(window->sdl);
+      SDL_DestroyWindow(window->sdl);
+    } else {
+      g_fakeTeardowns.fetch_add(1);
+    }
   }
   delete window;
 }
@@ -316,6 +359,12 @@ void SetFakeFocus(Window* window, bool focused) {
 bool PeekMessage(Msg* msg) {
   PumpSdl();
   std::lock_guard<std::recursive_mutex> lock(g_mu);
+  // A termination request asks every window to close, once there is one.
+  static bool s_terminationPosted = false;
+  if (!s_terminationPosted && TerminationSignal() != 0 && !g_windows.empty()) {
+    s_terminationPosted = true;
+    for (Window* w : g_windows) g_queue.push_back({w, kWmClose, 0, 0});
+  }
   if (!g_queue.empty()) {
     *msg = g_queue.front();
     g_queue.pop_front();

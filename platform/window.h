@@ -98,19 +98,26 @@ void GetScreenSize(int32_t* w, int32_t* h);
 // frame outside the client area here, so the outer size is the client size.
 void AdjustWindowRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
-// Registers, once, an exit handler from which on no window or GL device is
-// destroyed through SDL any more: at exit the display server takes them back
-// with the connection, and a display that is gone would keep SDL waiting for
-// ever. Call it once the static objects that hold them exist: exit handlers
-// run in the reverse order of their registration, so it runs before their
-// destructors.
-void LeaveDisplayAtExit();
-// From the start of the exit on, after LeaveDisplayAtExit.
-bool ProcessExiting();
+// Whether the display is known to be gone: the I/O-error handler has fired,
+// or the X connection of an SDL window has hung up. From then on no window
+// or GL device is destroyed through SDL, which would wait on the dead
+// connection for ever; every other end tears them down (the desktop gets
+// its own display mode back with the full-screen window).
+bool DisplayKnownLost();
+// Marks the display gone (the I/O-error handler does, before it leaves).
+void NoteDisplayLost();
+// DisplayKnownLost, or the X connection of this SDL window has hung up (then
+// marked gone). For the teardown: a cheap look at the socket, no request.
+bool SdlDisplayGone(SDL_Window* window);
+// Fake backend: windows torn down as the SDL backend would have torn them
+// down through SDL.
+int FakeWindowTeardowns();
 
 // Starts the SDL video subsystem once (thread-safe); false without a display
 // (SDL's drivers without a screen, offscreen and dummy, only when
-// SDL_VIDEODRIVER asks for them), the cause set and said once.
+// SDL_VIDEODRIVER asks for them) or with one that does not answer the
+// connection within a time, the cause set for the error box that reports
+// the failure (nothing is said here).
 // It also sets Xlib's I/O-error handler: a display that goes away under the
 // running process ends it at once (status 1, one line on stderr).
 bool EnsureSdlVideo();

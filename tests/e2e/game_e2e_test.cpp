@@ -4,15 +4,20 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/game_files.h"
@@ -26,11 +31,13 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "tools/lib/archive_writer.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace {
 
@@ -123,8 +130,11 @@ struct GameRun {
     return ok;
   }
 
-  bool Start(int screenW, int screenH, bool demo, const std::string& audioDriver = "dummy") {
+  // beforeGame runs once the server is up, before the game starts.
+  bool Start(int screenW, int screenH, bool demo, const std::string& audioDriver = "dummy",
+             const std::function<bool()>& beforeGame = {}) {
     if (!x.Start(screenW, screenH)) return false;
+    if (beforeGame && !beforeGame()) return false;
     if (!plat::MakeDirectory(home.path() + "/Documents")) return false;  // where saves go
     std::string error;
     if (demo ? !bwtest::WriteDemoFolder(game.path(), &error)
@@ -278,6 +288,77 @@ TEST_P(BoxSignalE2e, ATerminationRequestEndsTheBoxAndTheGame) {
 INSTANTIATE_TEST_SUITE_P(Signals, BoxSignalE2e, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
 
+// The display mode of the screen's one output, "WxH", or "" (XRandR).
+std::string CurrentMode(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return "";
+  std::string mode;
+  if (XRRScreenResources* r = XRRGetScreenResourcesCurrent(d, DefaultRootWindow(d))) {
+    if (r->ncrtc > 0) {
+      if (XRRCrtcInfo* c = XRRGetCrtcInfo(d, r, r->crtcs[0])) {
+        if (c->mode) mode = std::to_string(c->width) + "x" + std::to_string(c->height);
+        XRRFreeCrtcInfo(c);
+      }
+    }
+    XRRFreeScreenResources(r);
+  }
+  XCloseDisplay(d);
+  return mode;
+}
+
+// Gives the screen's output a second mode of w x h besides its own.
+bool AddMode(const std::string& display, unsigned w, unsigned h) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  bool ok = false;
+  if (XRRScreenResources* r = XRRGetScreenResources(d, DefaultRootWindow(d))) {
+    if (r->noutput > 0) {
+      std::string name = std::to_string(w) + "x" + std::to_string(h);
+      XRRModeInfo m{};
+      m.width = w;
+      m.height = h;
+      m.hTotal = w + 160;
+      m.vTotal = h + 30;
+      m.dotClock = 60ul * m.hTotal * m.vTotal;  // 60 Hz
+      m.hSyncStart = w + 48;
+      m.hSyncEnd = w + 80;
+      m.vSyncStart = h + 3;
+      m.vSyncEnd = h + 8;
+      m.name = name.data();
+      m.nameLength = unsigned(name.size());
+      RRMode id = XRRCreateMode(d, DefaultRootWindow(d), &m);
+      XRRAddOutputMode(d, r->outputs[0], id);
+      XSync(d, False);
+      ok = id != 0;
+    }
+    XRRFreeScreenResources(r);
+  }
+  XCloseDisplay(d);
+  return ok;
+}
+
+// Full screen in a mode other than the desktop's, then the end of the game
+// through its flow (Esc in the logo or the opening): the window goes down
+// with the process and the desktop is in its own mode again.
+TEST(GameE2e, FullScreenExitGivesTheDesktopItsModeBack) {
+  GameRun run;
+  SettingData settings;
+  InitSettingData(&settings);
+  settings.fullScreen = 1;
+  ASSERT_TRUE(run.WriteSettings(settings));
+  ASSERT_TRUE(run.Start(1920, 1080, true, "dummy", [&] { return AddMode(run.x.display(), 1280, 720); }));
+  bwtest::GameWindow win(&run.x, &run.proc, run.game.path());
+  ASSERT_TRUE(win.Find(kWaitMs)) << ReadText(run.log);
+  std::string mode;
+  for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && run.proc.Running(); bwtest::SleepMs(100)) {
+    mode = CurrentMode(run.x.display());
+    if (mode == "1280x720") break;
+  }
+  ASSERT_EQ(mode, "1280x720") << "the game did not take the mode\n" << ReadText(run.log);
+  EXPECT_EQ(win.EscapeAndWait(), 0) << ReadText(run.log);
+  EXPECT_EQ(CurrentMode(run.x.display()), "1920x1080") << ReadText(run.log);
+}
+
 // A display that goes away under the game (a log-out, a server that dies)
 // ends it, with one line on stderr that names the display: while it runs,
 // and while an error box is up (SDL shows the box from a child process of
@@ -322,6 +403,244 @@ INSTANTIATE_TEST_SUITE_P(Screens, LostDisplayE2e,
                          ::testing::Values(LostDisplayCase{"Playing", 1280, 720, "\\[ver\\."},
                                            LostDisplayCase{"ErrorBox", 1024, 768, "^Error!!$"}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A display that takes the connection and never answers (a hung server, a
+// dead forwarded channel): a socket of this test's in /tmp/.X11-unix, on a
+// display number nobody serves. It keeps every connection open. With
+// answerFirst it answers the first connection with a byte, as a server that
+// hangs just after would.
+class SilentDisplay {
+ public:
+  explicit SilentDisplay(bool answerFirst) {
+    for (int n = 4400; n < 4500 && fd_ < 0; ++n) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (access(path.c_str(), F_OK) == 0 || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0 ||
+          ReadText("/proc/net/unix").find("@" + path + "\n") != std::string::npos)
+        continue;
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un un{};
+      un.sun_family = AF_UNIX;
+      std::snprintf(un.sun_path, sizeof un.sun_path, "%s", path.c_str());
+      mkdir("/tmp/.X11-unix", 01777);
+      if (bind(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0 && listen(fd, 8) == 0) {
+        fd_ = fd;
+        path_ = path;
+        display_ = ":" + std::to_string(n);
+      } else {
+        close(fd);
+      }
+    }
+    if (fd_ >= 0) accepter_ = std::thread([this, answerFirst] {
+        for (int c; (c = accept(fd_, nullptr, nullptr)) >= 0;) {
+          kept_.push_back(c);
+          if (answerFirst && kept_.size() == 1) {
+            char setup[12];
+            if (recv(c, setup, sizeof setup, MSG_WAITALL) == ssize_t(sizeof setup)) (void)!send(c, "\0", 1, MSG_NOSIGNAL);
+          }
+          connections_.fetch_add(1);
+        }
+      });
+  }
+  ~SilentDisplay() {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    accepter_.join();
+    close(fd_);
+    for (int c : kept_) close(c);
+    unlink(path_.c_str());
+  }
+  bool ok() const { return fd_ >= 0; }
+  const std::string& display() const { return display_; }
+  int connections() const { return connections_.load(); }
+
+ private:
+  int fd_ = -1;
+  std::string path_, display_;
+  std::thread accepter_;
+  std::vector<int> kept_;
+  std::atomic<int> connections_{0};
+};
+
+// The game gives up on such a display within a time, says so under its
+// start-up message and ends with status 1; a termination request while it
+// connects (to a server that hangs after its first answer) ends it at once,
+// by the signal.
+class SilentDisplayE2e : public ::testing::TestWithParam<int> {};
+
+TEST_P(SilentDisplayE2e, TheGameDoesNotWaitForEver) {
+  const int sig = GetParam();
+  SilentDisplay silent(sig != 0);
+  ASSERT_TRUE(silent.ok());
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  const std::string log = game.path() + "/game.log";
+  bwtest::Process proc;
+  ASSERT_TRUE(proc.Start({kGame},
+                         {"DISPLAY=" + silent.display(), "HOME=" + home.path(),
+                          "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER="},
+                         game.path(), log));
+  if (sig == 0) {
+    EXPECT_EQ(proc.Wait(kWaitMs), 1) << ReadText(log);
+    EXPECT_NE(ReadText(log).find(plat::Cp932ToUtf8("[Error!!] グラフィックカード・モニタ・モニタ設定のいずれかが基準を満たしていません\n") +
+                                 "video: the display " + silent.display() + " does not answer\n"),
+              std::string::npos)
+        << ReadText(log);
+    return;
+  }
+  // The second connection is Xlib's, which waits on the setup's answer.
+  for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && silent.connections() < 2;)
+    bwtest::SleepMs(10);
+  ASSERT_GE(silent.connections(), 2) << ReadText(log);
+  bwtest::SleepMs(200);
+  kill(proc.pid(), sig);
+  EXPECT_EQ(proc.Wait(kWaitMs), 128 + sig) << ReadText(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SilentDisplayE2e, ::testing::Values(0, SIGTERM, SIGINT), [](const auto& info) {
+  return info.param == 0 ? "None" : info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+});
+
+// A termination request in play ends the game as its close box does
+// (status 0); with the server stopped (a hung display), the game cannot
+// end by itself and ends by the signal a few seconds later, saying so.
+struct RequestCase {
+  const char* what;
+  int sig;
+  bool stopServer;
+};
+
+class RequestInPlayE2e : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(RequestInPlayE2e, TheGameEnds) {
+  const RequestCase& c = GetParam();
+  GameRun run;
+  ASSERT_TRUE(run.Start(1280, 720, false));
+  {
+    XConn conn(run.x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
+    ASSERT_NE(w, 0u) << ReadText(run.log);
+    std::string info;
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && run.proc.Running(); bwtest::SleepMs(100)) {
+      info = bwtest::RunCapture(run.x.display(), "xwininfo -id " + std::to_string(w));
+      if (info.find("IsViewable") != std::string::npos) break;
+    }
+    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
+  }
+  if (c.stopServer) {
+    kill(run.x.pid(), SIGSTOP);
+    bwtest::SleepMs(300);  // the game's next request waits on it
+  }
+  kill(run.proc.pid(), c.sig);
+  const int status = run.proc.Wait(kWaitMs);
+  if (c.stopServer) kill(run.x.pid(), SIGCONT);
+  const std::string log = ReadText(run.log);
+  const std::string late = "and the game did not end within 3 s (a display that does not answer?): ending now\n";
+  if (c.stopServer) {
+    EXPECT_EQ(status, 128 + c.sig) << log;
+    EXPECT_NE(log.find(std::string("BrassWren: ") + (c.sig == SIGTERM ? "SIGTERM" : "SIGINT") + ", " + late),
+              std::string::npos)
+        << log;
+  } else {
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find(late), std::string::npos) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RequestInPlayE2e,
+                         ::testing::Values(RequestCase{"SIGTERM", SIGTERM, false},
+                                           RequestCase{"SIGTERMServerStopped", SIGTERM, true},
+                                           RequestCase{"SIGINTServerStopped", SIGINT, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The server killed at moments spread across the game's start-up and its
+// first frames (while the GL driver makes its context, while the game
+// writes to the display): each time the game ends with status 1 and one
+// line that says why, never by a signal (a fault of the GL driver's on the
+// missing reply, SIGPIPE on a write). About 6 s.
+TEST(GameE2e, TheDisplayKilledAcrossStartUpEndsTheGameWithItsLine) {
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  for (int round = 0; round < 12; ++round) {
+    bwtest::XServer x;
+    ASSERT_TRUE(x.Start(1280, 720));
+    const std::string log = game.path() + "/game" + std::to_string(round) + ".log";
+    bwtest::Process proc;
+    ASSERT_TRUE(proc.Start({kGame},
+                           {"DISPLAY=" + x.display(), "HOME=" + home.path(),
+                            "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                           game.path(), log));
+    bwtest::SleepMs(30 + 30 * round);
+    x.Stop();
+    EXPECT_EQ(proc.Wait(kWaitMs), 1) << "killed " << 30 + 30 * round << " ms in\n" << ReadText(log);
+    const std::string text = ReadText(log);
+    EXPECT_TRUE(text.find("BrassWren: the connection to the display " + x.display() + " is lost; ending\n") !=
+                    std::string::npos ||
+                text.find("video: cannot open the display " + x.display() + "\n") != std::string::npos)
+        << "killed " << 30 + 30 * round << " ms in\n" << text;
+  }
+}
+
+// A write to a pipe or socket whose reader is gone fails, and the game goes
+// on: here its diagnostics on a standard output whose reader has closed.
+// The close request then ends it as usual.
+TEST(GameE2e, AWriteToAClosedPipeDoesNotEndTheGame) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  // An archive: its table is listed on the standard output as it opens.
+  ASSERT_TRUE(tools::WriteArchiveFile(game.path() + "/ArcFiles/BrassWren.arc", {{"ArcFiles\\readme.txt", {'h', 'i'}}}));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const std::string log = game.path() + "/game.log";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(game.path().c_str()) != 0) _exit(126);
+    int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fds[1], 1);
+    dup2(err, 2);
+    setpgid(0, 0);
+    setenv("DISPLAY", x.display().c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    signal(SIGPIPE, SIG_DFL);
+    execl(kGame, kGame, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = -1;
+  bool ended = false;
+  auto ends = [&] { return ended || (ended = waitpid(pid, &status, WNOHANG) == pid); };
+  {
+    XConn conn(x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = 0;
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && w == 0 && !ends(); bwtest::SleepMs(100)) {
+      std::vector<Window> found = conn.Find(std::regex("\\[ver\\."));
+      if (!found.empty()) w = found.front();
+    }
+    if (w != 0 && !ends()) {
+      bwtest::SleepMs(500);
+      conn.RequestClose(w);
+    }
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && !ends();) bwtest::SleepMs(50);
+  }
+  if (!ended) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the game did not end\n" << ReadText(log);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "status " + std::to_string(WEXITSTATUS(status)))
+      << "\n" << ReadText(log);
+}
 
 // The second guard: when the process exits while the display is gone (here
 // Xlib's own I/O-error handler is put back, which calls exit()), the exit

@@ -92,6 +92,13 @@ TEST_P(StartupCauseE2e, TheMessageStaysAndTheCauseFollowsIt) {
   ASSERT_NE(at, std::string::npos) << text;
   std::string next = text.substr(at + 10 + c.message.size() + 1);
   EXPECT_EQ(next.substr(0, cause.size()), cause) << text;
+  if (c.fault == Fault::NoDisplay) {
+    // Said once: the two boxes' texts and the cause under the first, and
+    // nothing else (no line of the video start's own, none of libwayland's).
+    const std::string causeLine = next.substr(0, next.find('\n') + 1);
+    const std::string second = "[Error!!] " + U8(u8"初期化失敗!!") + "\n";
+    EXPECT_EQ(text, "[Error!!] " + c.message + "\n" + causeLine + second) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,5 +120,35 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DamagedArchive", Fault::DamagedArchive, U8(u8"フォントデータ読込失敗!!"),
              "ArcFiles\\STGData\\texture\\font.psd: in "}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.label); });
+
+// The launcher without a display: one line says so, and nothing else
+// speaks of the display.
+TEST(LauncherWithoutDisplay, SaysSoInOneLine) {
+  const struct {
+    std::vector<std::string> env;
+    std::string line;
+  } cases[] = {
+      {{"DISPLAY=:59999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, "BrassWren_Dialog: cannot open the display :59999\n"},
+      {{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+       "BrassWren_Dialog: cannot open the display (DISPLAY is not set)\n"},
+  };
+  for (const auto& c : cases) {
+    bwtest::TempFolder game, home;
+    ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+    std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/.config"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const std::string log = game.path() + "/launcher.log";
+    bwtest::Process proc;
+    ASSERT_TRUE(proc.Start({BW_BINARY_DIR "/BrassWren_Dialog"}, env, game.path(), log));
+    EXPECT_EQ(proc.Wait(kWaitMs), 1);
+    const std::string text = ReadText(log);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    size_t lines = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+      lines += l.find("the display") != std::string::npos || l.find("video:") != std::string::npos;
+    EXPECT_EQ(lines, 1u) << text;
+  }
+}
 
 }  // namespace

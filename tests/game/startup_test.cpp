@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,10 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "tests/support/game_files.h"
+#include "tests/support/proc.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -220,6 +227,93 @@ TEST_F(FakeBackends, NoModeCoversTheScreenSize) {
   EXPECT_EQ(e[1].text, "初期化失敗!!");
   EXPECT_EQ(e[0].caption, "Error!!");
   EXPECT_EQ(e[1].caption, "Error!!");
+}
+
+// The game's end as the process ends: main returns, and the exit destructor
+// of the main window destroys the window through the backend (SDL gives the
+// desktop its display mode back only then). Once the display is lost, the
+// I/O-error handler ends the process before any of that, and nothing is torn
+// down. The game runs in a child: this test program once more, on this test
+// alone.
+struct ExitCase {
+  const char* how;
+  int status;
+  const char* report;  // what the child's last exit handler says, or ""
+};
+
+class GameExit : public ::testing::TestWithParam<ExitCase> {};
+
+std::string ReadLog(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+TEST_P(GameExit, TheMainWindowIsTornDownUnlessTheDisplayIsLost) {
+  const ExitCase& c = GetParam();
+  bwtest::XServer x;
+  ASSERT_TRUE(x.Start(640, 480));
+  bwtest::TempFolder scratch;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  const std::string log = scratch.path() + "/child.log";
+  bwtest::Process child;
+  ASSERT_TRUE(child.Start({self, "--gtest_also_run_disabled_tests", "--gtest_filter=FakeBackends.DISABLED_GameExitChild"},
+                          {std::string("BW_EXIT_CHILD=") + c.how, "BW_EXIT_SCRATCH=" + scratch.path(),
+                           "DISPLAY=" + x.display(), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+                          scratch.path(), log));
+  if (std::string(c.how) == "lost") {
+    for (long long end = bwtest::NowMs() + 30000;
+         bwtest::NowMs() < end && child.Running() && ReadLog(log).find("connected") == std::string::npos;)
+      bwtest::SleepMs(20);
+    ASSERT_NE(ReadLog(log).find("connected"), std::string::npos) << ReadLog(log);
+    x.Stop();
+    std::ofstream(scratch.path() + "/gone") << "gone\n";
+  }
+  EXPECT_EQ(child.Wait(30000), c.status) << ReadLog(log);
+  const std::string text = ReadLog(log);
+  if (*c.report) {
+    EXPECT_NE(text.find(c.report), std::string::npos) << text;
+  } else {
+    EXPECT_EQ(text.find("torn down"), std::string::npos) << text;
+    EXPECT_NE(text.find("the connection to the display " + x.display() + " is lost; ending\n"), std::string::npos)
+        << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, GameExit,
+                         ::testing::Values(ExitCase{"normal", 0, "windows torn down: 1\n"},
+                                           ExitCase{"lost", 1, ""}),
+                         [](const auto& info) { return std::string(info.param.how); });
+
+TEST_F(FakeBackends, DISABLED_GameExitChild) {
+  const char* how = getenv("BW_EXIT_CHILD");
+  if (!how) GTEST_SKIP() << "run by GameExit";
+  // Registered before the main window exists: it runs after the window's
+  // exit destructor.
+  std::atexit([] {
+    std::printf("windows torn down: %d\n", plat::FakeWindowTeardowns());
+    std::fflush(stdout);
+  });
+  Modes({{1280, 720, 32, 60}});
+  ASSERT_TRUE(InitApplication());
+  ASSERT_TRUE(GetGameMain()->RunFrame());
+  if (std::string(how) == "lost") {
+    // The video start sets the I/O-error handler, which serves every
+    // connection of the process.
+    ASSERT_TRUE(plat::EnsureSdlVideo());
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    std::printf("connected\n");
+    std::fflush(stdout);
+    const std::string gone = std::string(getenv("BW_EXIT_SCRATCH")) + "/gone";
+    while (access(gone.c_str(), F_OK) != 0) bwtest::SleepMs(10);
+    XSync(d, False);
+  }
+  std::exit(0);  // as main's return
 }
 
 }  // namespace

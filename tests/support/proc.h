@@ -44,6 +44,8 @@ class XServer {
   bool Start(int width, int height);
   // Ends the server at once (as a log-out or a crash would) and reaps it.
   void Stop() { proc_.Kill(); }
+  // The server's process (to stop and continue it as a hung server).
+  pid_t pid() const { return proc_.pid(); }
   const std::string& display() const { return display_; }
 
  private:
