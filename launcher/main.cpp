@@ -11,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/x_display.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Sanitizer builds: GTK's accessibility bridge keeps two strings from its
@@ -20,7 +21,13 @@ extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=
 #endif
 
 int main(int, char**) {
-  // First: it also takes SIGTERM, SIGINT and SIGHUP, which end the dialog
+  // Before GTK's connect, which waits for ever on a display that accepts and never answers.
+  if (const char* display = std::getenv("DISPLAY");
+      display && *display && plat::ProbeXDisplay(display, plat::kDisplayAnswerMs) == plat::XAnswer::Silent) {
+    plat::DebugOutput("BrassWren_Dialog: the display " + plat::Utf8ToCp932(display) + " does not answer");
+    return 1;
+  }
+  // Then: it also takes SIGTERM, SIGINT and SIGHUP, which end the dialog
   // as its close box does.
   plat::InstallGtkMsgBoxSink();
   // A launcher that sits in its game folder runs there whatever folder it

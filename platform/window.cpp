@@ -55,7 +55,6 @@ int g_quitCode = 0;
 bool g_cursorShown = true;
 
 // A server answers the connection setup in one round trip.
-constexpr int kDisplayAnswerMs = 5000;
 
 std::mutex g_videoMu;
 int g_videoState = 0;  // 0 not tried, 1 up, -1 failed

@@ -12,6 +12,9 @@ enum class XAnswer {
   Unknown,   // a name this does not read: left to Xlib
 };
 
+// How long the programs wait for a display to answer before giving up.
+constexpr int kDisplayAnswerMs = 5000;
+
 // Connects to the display, sends a connection setup and waits up to
 // timeoutMs for the first byte of the answer.
 XAnswer ProbeXDisplay(const std::string& display, int timeoutMs);

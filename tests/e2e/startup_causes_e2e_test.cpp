@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "tests/e2e/silent_display.h"
 #include "tests/support/game_files.h"
 #include "tests/support/proc.h"
 #include "tools/lib/archive_writer.h"
@@ -124,11 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
 // The launcher without a display: one line says so, and nothing else
 // speaks of the display.
 TEST(LauncherWithoutDisplay, SaysSoInOneLine) {
+  bwtest::SilentDisplay silent(false);
+  ASSERT_TRUE(silent.ok());
   const struct {
     std::vector<std::string> env;
     std::string line;
   } cases[] = {
       {{"DISPLAY=:59999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, "BrassWren_Dialog: cannot open the display :59999\n"},
+      {{"DISPLAY=" + silent.display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+       "BrassWren_Dialog: the display " + silent.display() + " does not answer\n"},
       {{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
        "BrassWren_Dialog: cannot open the display (DISPLAY is not set)\n"},
   };
