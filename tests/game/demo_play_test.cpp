@@ -259,9 +259,10 @@ class DemoPlay : public ::testing::Test {
   static int32_t Attr(const Chip* c) { return c->GetChara() ? c->GetChara()->GameInt[0] : -1; }
 
   // What the pilot aims at: the boss's core once it can be hurt (and the
-  // nearest enemy until then), only the other enemies, or nothing (it
-  // holds its height and its fire, and only steers clear).
-  enum class Aim { Core, Others, Nothing };
+  // nearest enemy until then), only the other enemies, nothing (it holds
+  // its height and steers clear, firing all the while), or nothing with
+  // its fire held too.
+  enum class Aim { Core, Others, Spray, Nothing };
 
   // One frame of the pilot during stage play: the keys for this frame.
   void Pilot(bool dodge) {
@@ -276,7 +277,7 @@ class DemoPlay : public ::testing::Test {
     // Aim: the nearest enemy ahead, by height.
     float aimY = 0.0f, best = 1e9f;
     for (const Chip* c : rec_->DrawChipList) {
-      if (!c->Alive || Attr(c) != tools::kAttrEnemy || aim_ == Aim::Nothing) continue;
+      if (!c->Alive || Attr(c) != tools::kAttrEnemy || aim_ == Aim::Spray || aim_ == Aim::Nothing) continue;
       if (aim_ == Aim::Others && IsClass(c, kClassBoss)) continue;
       float dx = c->X() - sx;
       if (dx < 1.0f || c->X() - cx > 14.5f) continue;
@@ -541,7 +542,8 @@ TEST_F(DemoPlay, DISABLED_BalanceProbe) {
 
 namespace {
 // A probe for tuning the boss fight: stage 3 from its start (BOT_LEVEL
-// difficulty, BOT_AIM 0 core, 1 the other enemies, 2 nothing).
+// difficulty, BOT_AIM 0 core, 1 the other enemies, 2 nothing but firing,
+// 3 nothing; BOT_SKEW frames the pilot's schedule starts on).
 TEST_F(DemoPlay, DISABLED_BossProbe) {
   ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGameAtStage3(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
@@ -558,9 +560,9 @@ namespace {
 // The real boss fight on Normal, from the start of stage 3 of a game: a
 // pilot that keeps level with the core and fires the shot and every weapon
 // in turn, steering clear of what comes at it (and taking hits) as the stage
-// pilots do, beats the first form in well under its three cycles (about 31 s)
-// and the second in well under its four, and the destroyed ending follows;
-// the gauge goes down in every 10 s of the fight.
+// pilots do, beats the first form in well under its two cycles (about 22 s)
+// and the second in well under its four (about 44 s), and the destroyed
+// ending follows; the gauge goes down in every 10 s of the fight.
 TEST_F(DemoPlay, RealBossFallsToAPilotThatKeepsItsFireOnTheCore) {
   ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGameAtStage3(1));
@@ -569,7 +571,7 @@ TEST_F(DemoPlay, RealBossFallsToAPilotThatKeepsItsFireOnTheCore) {
   ASSERT_GE(log.bossFrame0, 0) << "no boss";
   EXPECT_LT(log.bossEscapedAt, 0) << "it got away";
   ASSERT_GE(log.bossSecondFormAt, 0) << "the first form was not beaten";
-  EXPECT_LE(log.bossSecondFormAt, 60 * 22);
+  EXPECT_LE(log.bossSecondFormAt, 60 * 18);
   ASSERT_GE(log.bossDestroyedAt, 0) << "the second form was not beaten";
   EXPECT_LE(log.bossDestroyedAt - log.bossSecondFormAt, 60 * 36);
   EXPECT_GT(log.hitsInFight, 0) << "a fight without a hit says little";
@@ -586,23 +588,28 @@ TEST_F(DemoPlay, RealBossFallsToAPilotThatKeepsItsFireOnTheCore) {
   EXPECT_EQ(game_->State, kTitleMenu);
 }
 
-// The same fight with a pilot that only steers clear, never firing: the
-// boss leaves after the first form's three cycles, unhurt, and the game
-// ends with the other ending.
-TEST_F(DemoPlay, RealBossGetsAwayFromAPilotThatOnlyDodges) {
+// The same fight with pilots that do not aim: one that steers clear and
+// fires every weapon in turn at whatever height it is, and one that only
+// steers clear. The boss leaves at the end of the first form's cycles and
+// the game ends with the other ending.
+class DemoBossUnaimed : public DemoPlay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoBossUnaimed, RealBossGetsAway) {
   ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGameAtStage3(1));
-  aim_ = Aim::Nothing;
+  aim_ = GetParam() == 0 ? Aim::Spray : Aim::Nothing;
   PlayLog log = Play(true, 0, 60 * 400, true);
   PrintFight(log);
   ASSERT_GE(log.bossFrame0, 0) << "no boss";
   EXPECT_LT(log.bossDestroyedAt, 0);
   EXPECT_LT(log.bossSecondFormAt, 0);
-  EXPECT_GE(log.bossEscapedAt, 60 * 25);
-  EXPECT_LE(log.bossEscapedAt, 60 * 40);
+  EXPECT_GE(log.bossEscapedAt, 60 * 18);
+  EXPECT_LE(log.bossEscapedAt, 60 * 26);
   EXPECT_EQ(rec_->AltEnding, 0);
   EXPECT_TRUE(log.states.count(38)) << "no ending";
 }
+
+INSTANTIATE_TEST_SUITE_P(Pilots, DemoBossUnaimed, ::testing::Values(0, 1));
 }  // namespace
 
 namespace {

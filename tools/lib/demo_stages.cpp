@@ -238,14 +238,15 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
                                        {escapedChara, 0, 0},
                                        {DemoDelay(b, k.sceneEnd, test ? 200 : 330), 0, 0}});
 
-  // The real fight: a pilot that keeps its fire on the core beats the first
-  // form in about half its three cycles and the second in about two thirds
-  // of its four; one that does not aim sees it escape.
+  // The real fight on Normal: a pilot that keeps its fire on the core beats
+  // the first form in about two thirds of its two cycles (22 s) and the
+  // second in about two thirds of its four; one that fires without aiming
+  // sees it escape at the end of the first form's cycles.
   StgCharaW w = DemoChara("leviathan", cls::kBoss, {kBoss.file}, {});
   w.pairs = {{"I022", DemoNum(gaugeChara)},
              {"I023", DemoNum(nameChara)},
              {"I012", test ? "12" : "200"},
-             {"I008", test ? "1" : "3"},
+             {"I008", test ? "1" : "2"},
              {"I009", test ? "1" : "2"},
              {"F000", test ? "0.6" : "0.25"},
              {"I000", test ? "20" : "60"},
