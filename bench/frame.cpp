@@ -345,6 +345,11 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
   while (frame < 60 * 60 && (measured < 0 || int(costs.size()) < frames)) {
     rec->Shield = std::max(rec->Shield, 3);  // the ship stays in play
     rec->Lives = std::max(rec->Lives, 2);
+    // So does the boss's first form, whose volleys are measured: the ship's
+    // fire on its core would beat it in about 15 s.
+    for (Chip* ch : rec->DrawChipList)
+      if (ch->Alive && ch->GetChara() && ch->GetChara()->ClassIndex == kClassBoss && ch->BossForm == 1)
+        ch->HitPoints = std::max(ch->HitPoints, ch->BossGaugeA);
     Steer(rec, &keys, frame);
     FrameCost c;
     const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
