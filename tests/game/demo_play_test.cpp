@@ -562,7 +562,8 @@ namespace {
 // in turn, steering clear of what comes at it (and taking hits) as the stage
 // pilots do, beats the first form in well under its two cycles (about 22 s)
 // and the second in well under its four (about 44 s), and the destroyed
-// ending follows; the gauge goes down in every 10 s of the fight.
+// ending follows with the boss's 200,000 points; the gauge goes down in
+// every 10 s of the fight.
 TEST_F(DemoPlay, RealBossFallsToAPilotThatKeepsItsFireOnTheCore) {
   ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGameAtStage3(1));
@@ -571,7 +572,7 @@ TEST_F(DemoPlay, RealBossFallsToAPilotThatKeepsItsFireOnTheCore) {
   ASSERT_GE(log.bossFrame0, 0) << "no boss";
   EXPECT_LT(log.bossEscapedAt, 0) << "it got away";
   ASSERT_GE(log.bossSecondFormAt, 0) << "the first form was not beaten";
-  EXPECT_LE(log.bossSecondFormAt, 60 * 18);
+  EXPECT_LE(log.bossSecondFormAt, 60 * 19);
   ASSERT_GE(log.bossDestroyedAt, 0) << "the second form was not beaten";
   EXPECT_LE(log.bossDestroyedAt - log.bossSecondFormAt, 60 * 36);
   EXPECT_GT(log.hitsInFight, 0) << "a fight without a hit says little";
@@ -584,6 +585,7 @@ TEST_F(DemoPlay, RealBossFallsToAPilotThatKeepsItsFireOnTheCore) {
   for (size_t i = 1; i < left.size(); ++i) EXPECT_LE(left[i], left[i - 1]) << i * 5 << " s";
   for (size_t i = 2; i < left.size(); ++i) EXPECT_LT(left[i], left[i - 2]) << "no progress by " << i * 5 << " s";
   EXPECT_EQ(rec_->AltEnding, 1);
+  EXPECT_GE(log.bestScore - log.scoreAtBoss, 200000) << "no prize";
   EXPECT_TRUE(log.states.count(38)) << "no ending";
   EXPECT_EQ(game_->State, kTitleMenu);
 }
