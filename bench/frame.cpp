@@ -284,7 +284,13 @@ void Steer(const PlayRecord* rec, plat::FakeInput* keys, long frame) {
   keys->ReleaseAll();
   if (!ship) return;
   const float cx = rec->Camera ? -rec->Camera->m_Pos.x : 0.0f;
-  const float wantY = boss && boss->State >= 5 && boss->BoneMatrices ? boss->BoneMatrices[2].m[3][1] : 0.0f;
+  // The core's bone matrix is the model's: the boss's world matrix places it.
+  float wantY = 0.0f;
+  if (boss && boss->State >= 5 && boss->BoneMatrices) {
+    plat::Matrix core;
+    plat::MatrixMultiply(&core, &boss->BoneMatrices[2], &boss->World);
+    wantY = core.m[3][1];
+  }
   if (wantY > ship->Y() + 0.25f) keys->SetKey(plat::kVkUp, true);
   if (wantY < ship->Y() - 0.25f) keys->SetKey(plat::kVkDown, true);
   if (cx - 9.0f > ship->X() + 0.5f) keys->SetKey(plat::kVkRight, true);
@@ -339,6 +345,11 @@ int RunBoss(Game_Main* game, const tools::DemoIds& ids, int32_t scrollStop, int 
   while (frame < 60 * 60 && (measured < 0 || int(costs.size()) < frames)) {
     rec->Shield = std::max(rec->Shield, 3);  // the ship stays in play
     rec->Lives = std::max(rec->Lives, 2);
+    // So does the boss's first form, whose volleys are measured: the ship's
+    // fire on its core would beat it in about 15 s.
+    for (Chip* ch : rec->DrawChipList)
+      if (ch->Alive && ch->GetChara() && ch->GetChara()->ClassIndex == kClassBoss && ch->BossForm == 1)
+        ch->HitPoints = std::max(ch->HitPoints, ch->BossGaugeA);
     Steer(rec, &keys, frame);
     FrameCost c;
     const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);

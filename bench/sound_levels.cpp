@@ -13,8 +13,9 @@
 //   screens  the default volumes: the logo and the opening to their end, the
 //            title, OPTIONS, the title again, START and stage 1's first
 //            seconds without a key
-//   boss     practice of stage 3 played to the boss, then 25 s of the fight
-//            with the shot held and every weapon in turn
+//   boss     practice of stage 3 played to the boss, then 17.5 s of the fight
+//            (before its first form's cycles end) with the shot held and
+//            every weapon in turn
 //   effects  the music muted in setting.dat: the opening (its bursts), then
 //            stage 1 turned round away from the enemies: the shot stream,
 //            5-WAY missiles and the laser held in turn, then into the waves
@@ -414,11 +415,12 @@ bool Boss(Play& p) {
   }
   if (!seen) return false;
   std::vector<Span> spans{{"stage 3 waves, shot held", stageFrom, p.Mark()}};
-  // The fight: the weapon held with the shot, the next one every 5 s.
+  // The fight: the weapon held with the shot, the next one every 3.5 s,
+  // all five before the boss can escape (about 20 s after its gauge shows).
   w.Hold("x", true);
   Span fight{"boss fight, every weapon", p.Mark(), 0};
   for (int i = 0; i < 5; ++i) {
-    const long long until = bwtest::NowMs() + 5000;
+    const long long until = bwtest::NowMs() + 3500;
     while (bwtest::NowMs() < until && p.Running()) {
       w.Press(up ? "Up" : "Down", "0.3");
       up = !up;

@@ -105,6 +105,17 @@ struct PlayLog {
   int32_t scoreAtStageEnd[4] = {};
   int framesInStage[4] = {};
   std::vector<int32_t> weaponsFired;  // weapons the ship carried while firing
+  // The boss fight, in frames of stage 3 from the boss's first frame in
+  // view (its name caption comes with it).
+  int bossFrame0 = -1;
+  int bossDestroyedAt = -1, bossEscapedAt = -1, bossSecondFormAt = -1;
+  struct Gauge {
+    int frame;
+    int32_t form, hitPoints, full;
+  };
+  std::vector<Gauge> bossGauge;  // every 5 s from its first frame
+  int hitsInFight = 0;
+  int32_t scoreAtBoss = -1;
 };
 
 class DemoPlay : public ::testing::Test {
@@ -211,8 +222,47 @@ class DemoPlay : public ::testing::Test {
     return RunUntil(kStagePlay, 30000);
   }
 
+  // A game begun at stage 3 (a practice start that goes on to the ending
+  // like a game).
+  bool StartGameAtStage3(int32_t difficulty) {
+    if (!RunUntil(5, 30000)) return false;
+    Tap('Z');
+    if (!RunUntil(kTitleMenu, 30000)) return false;
+    rec_->Difficulty = difficulty;
+    game_->TitleItem = 0;
+    Tap('Z');
+    if (!RunUntil(28, 30000)) return false;
+    rec_->Stage = 3;
+    game_->State = 29;
+    Frame();
+    game_->Practice = 0;
+    return RunUntil(kStagePlay, 30000);
+  }
+
+  static void PrintFight(const PlayLog& log) {
+    auto at = [](int f) { return f < 0 ? std::string("never") : std::to_string(f / 6 / 10.0f).substr(0, 4) + " s"; };
+    printf("boss: second form %s, destroyed %s, escaped %s, %d hits taken\n", at(log.bossSecondFormAt).c_str(),
+           at(log.bossDestroyedAt).c_str(), at(log.bossEscapedAt).c_str(), log.hitsInFight);
+    for (const PlayLog::Gauge& g : log.bossGauge)
+      printf("  %3d s: form %d, %d of %d\n", g.frame / 60, g.form, g.hitPoints, g.full);
+  }
+
+  // Where the boss's core is in the world: its bone's matrix is the
+  // model's, the chip's world matrix places it.
+  static plat::Vec3 CorePos(const Chip* boss) {
+    plat::Matrix m;
+    plat::MatrixMultiply(&m, &boss->BoneMatrices[2], &boss->World);
+    return {m.m[3][0], m.m[3][1], m.m[3][2]};
+  }
+
   static bool IsClass(const Chip* c, int cls) { return c->GetChara() && c->GetChara()->ClassIndex == cls; }
   static int32_t Attr(const Chip* c) { return c->GetChara() ? c->GetChara()->GameInt[0] : -1; }
+
+  // What the pilot aims at: the boss's core once it can be hurt (and the
+  // nearest enemy until then), only the other enemies, nothing (it holds
+  // its height and steers clear, firing all the while), or nothing with
+  // its fire held too.
+  enum class Aim { Core, Others, Spray, Nothing };
 
   // One frame of the pilot during stage play: the keys for this frame.
   void Pilot(bool dodge) {
@@ -227,7 +277,8 @@ class DemoPlay : public ::testing::Test {
     // Aim: the nearest enemy ahead, by height.
     float aimY = 0.0f, best = 1e9f;
     for (const Chip* c : rec_->DrawChipList) {
-      if (!c->Alive || Attr(c) != tools::kAttrEnemy) continue;
+      if (!c->Alive || Attr(c) != tools::kAttrEnemy || aim_ == Aim::Spray || aim_ == Aim::Nothing) continue;
+      if (aim_ == Aim::Others && IsClass(c, kClassBoss)) continue;
       float dx = c->X() - sx;
       if (dx < 1.0f || c->X() - cx > 14.5f) continue;
       float d = dx + 2.0f * std::fabs(c->Y() - sy);
@@ -235,7 +286,8 @@ class DemoPlay : public ::testing::Test {
     }
     // The boss is hurt through its core (bone 2) only.
     for (const Chip* c : rec_->DrawChipList)
-      if (c->Alive && IsClass(c, kClassBoss) && c->State >= 5) aimY = c->BoneMatrices[2].m[3][1], best = 0;
+      if (c->Alive && IsClass(c, kClassBoss) && c->State >= 5 && aim_ == Aim::Core)
+        aimY = CorePos(c).y, best = 0;
     float wantY = best < 1e9f ? aimY : sy;
     float wantX = cx - 9.0f;
     // Steer clear of anything that hurts and comes near within half a second.
@@ -268,7 +320,7 @@ class DemoPlay : public ::testing::Test {
     // On the clock of stage play, so that the frames spent loading (which
     // vary with the machine's load) do not shift the pilot's schedule.
     ++playFrame_;
-    const bool fire = playFrame_ % 40 != 0;
+    const bool fire = playFrame_ % 40 != 0 && aim_ != Aim::Nothing;
     keys_.SetKey('Z', fire);
     keys_.SetKey('X', fire);
     // A new weapon every ten seconds.
@@ -323,7 +375,12 @@ class DemoPlay : public ::testing::Test {
       for (const Chip* c : rec_->DrawChipList)
         if (c->GetChara()) log.classes.insert(c->GetChara()->ClassIndex);
       if (state == kStagePlay) {
-        if (rec_->Shield < shield) ++log.hitsTaken, log.hitFrames.push_back(log.framesInStage[std::clamp(rec_->Stage, 0, 3)]);
+        if (rec_->Shield < shield) {
+          ++log.hitsTaken, log.hitFrames.push_back(log.framesInStage[std::clamp(rec_->Stage, 0, 3)]);
+          if (log.bossFrame0 >= 0) ++log.hitsInFight;
+        }
+        if (rec_->AltEnding && log.bossFrame0 >= 0 && log.bossDestroyedAt < 0)
+          log.bossDestroyedAt = log.framesInStage[3] - log.bossFrame0;
         if (rec_->Lives < lives) ++log.livesLost;
         if (rec_->Lives > lives) ++log.extends;
         shield = rec_->Shield;
@@ -335,6 +392,16 @@ class DemoPlay : public ::testing::Test {
         for (const Chip* c : rec_->DrawChipList) {
           if (!c->GetChara()) continue;
           const int32_t cls = c->GetChara()->ClassIndex;
+          if (cls == kClassBoss && c->Alive) {
+            const int f = log.framesInStage[3];
+            if (log.bossFrame0 < 0) log.bossFrame0 = f, log.scoreAtBoss = rec_->Score;
+            if ((f - log.bossFrame0) % 300 == 0)
+              log.bossGauge.push_back({f - log.bossFrame0, c->BossForm, c->HitPoints,
+                                       c->BossForm == 1 ? c->BossGaugeA : c->BossGaugeB});
+            if ((c->State == 43 || c->State == 44) && log.bossEscapedAt < 0) log.bossEscapedAt = f - log.bossFrame0;
+            if (c->BossForm == 2 && log.bossEscapedAt < 0 && log.bossSecondFormAt < 0)
+              log.bossSecondFormAt = f - log.bossFrame0;
+          }
           if (cls == kClassBoss) {
             log.bossSeen = true, log.bossStates[c->State]++;
             if (c->State >= 5 && c->State < 43) log.bossLowest = std::min(log.bossLowest, c->HitPoints + 10000 * (2 - c->BossForm));
@@ -360,6 +427,7 @@ class DemoPlay : public ::testing::Test {
   PlayRecord* rec_ = nullptr;
   bool running_ = true;
   bool keepAliveBeforeBoss_ = false;  // Play's keepAlive ends when the boss shows
+  Aim aim_ = Aim::Core;
   long frame_ = 0;
   long playFrame_ = 0;  // frames the pilot flew
   // Last frame's positions. Keyed with the serial too: a new chip can take a
@@ -470,6 +538,110 @@ TEST_F(DemoPlay, DISABLED_BalanceProbe) {
   for (int s : log.states) printf("%d ", s);
   printf("\n");
 }
+}  // namespace
+
+namespace {
+// A probe for tuning the boss fight: stage 3 from its start (BOT_LEVEL
+// difficulty, BOT_AIM 0 core, 1 the other enemies, 2 nothing but firing,
+// 3 nothing; BOT_SKEW frames the pilot's schedule starts on).
+TEST_F(DemoPlay, DISABLED_BossProbe) {
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(StartGameAtStage3(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
+  aim_ = Aim(getenv("BOT_AIM") ? atoi(getenv("BOT_AIM")) : 0);
+  playFrame_ = getenv("BOT_SKEW") ? atoi(getenv("BOT_SKEW")) : 0;
+  PlayLog log = Play(true, 0, 60 * 300, true);
+  PrintFight(log);
+  printf("state %d hits %d lives lost %d score %d\n", game_->State, log.hitsTaken, log.livesLost, log.bestScore);
+  for (const auto& [st, n] : log.bossStates) printf("boss state %d: %d frames\n", st, n);
+}
+}  // namespace
+
+namespace {
+// The real boss fight on Normal, from the start of stage 3 of a game: a
+// pilot that keeps level with the core and fires the shot and every weapon
+// in turn, steering clear of what comes at it (and taking hits) as the stage
+// pilots do, beats the first form in well under its two cycles (about 22 s)
+// and the second in well under its four (about 44 s), and the destroyed
+// ending follows with the boss's 200,000 points; the gauge goes down in
+// every 10 s of the fight.
+TEST_F(DemoPlay, RealBossFallsToAPilotThatKeepsItsFireOnTheCore) {
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(StartGameAtStage3(1));
+  PlayLog log = Play(true, 0, 60 * 400, true);
+  PrintFight(log);
+  ASSERT_GE(log.bossFrame0, 0) << "no boss";
+  EXPECT_LT(log.bossEscapedAt, 0) << "it got away";
+  ASSERT_GE(log.bossSecondFormAt, 0) << "the first form was not beaten";
+  EXPECT_LE(log.bossSecondFormAt, 60 * 19);
+  ASSERT_GE(log.bossDestroyedAt, 0) << "the second form was not beaten";
+  EXPECT_LE(log.bossDestroyedAt - log.bossSecondFormAt, 60 * 36);
+  EXPECT_GT(log.hitsInFight, 0) << "a fight without a hit says little";
+  // What is left of both forms, sampled every 5 s.
+  std::vector<int32_t> left;
+  for (const PlayLog::Gauge& g : log.bossGauge)
+    if (g.frame <= log.bossDestroyedAt) left.push_back(g.hitPoints + (g.form == 1 ? 240 : 0));
+  ASSERT_GE(left.size(), 4u);
+  EXPECT_EQ(left[0], 200 + 240);
+  for (size_t i = 1; i < left.size(); ++i) EXPECT_LE(left[i], left[i - 1]) << i * 5 << " s";
+  for (size_t i = 2; i < left.size(); ++i) EXPECT_LT(left[i], left[i - 2]) << "no progress by " << i * 5 << " s";
+  EXPECT_EQ(rec_->AltEnding, 1);
+  EXPECT_GE(log.bestScore - log.scoreAtBoss, 200000) << "no prize";
+  EXPECT_TRUE(log.states.count(38)) << "no ending";
+  EXPECT_EQ(game_->State, kTitleMenu);
+}
+
+// The same fight with pilots that do not aim: one that steers clear and
+// fires every weapon in turn at whatever height it is, and one that only
+// steers clear. The boss leaves at the end of the first form's cycles and
+// the game ends with the other ending.
+class DemoBossUnaimed : public DemoPlay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DemoBossUnaimed, RealBossGetsAway) {
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(StartGameAtStage3(1));
+  aim_ = GetParam() == 0 ? Aim::Spray : Aim::Nothing;
+  PlayLog log = Play(true, 0, 60 * 400, true);
+  PrintFight(log);
+  ASSERT_GE(log.bossFrame0, 0) << "no boss";
+  EXPECT_LT(log.bossDestroyedAt, 0);
+  EXPECT_LT(log.bossSecondFormAt, 0);
+  EXPECT_GE(log.bossEscapedAt, 60 * 18);
+  EXPECT_LE(log.bossEscapedAt, 60 * 26);
+  EXPECT_EQ(rec_->AltEnding, 0);
+  EXPECT_TRUE(log.states.count(38)) << "no ending";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pilots, DemoBossUnaimed, ::testing::Values(0, 1));
+}  // namespace
+
+namespace {
+// First games reach the high-score table: one that clears stage 1 (its
+// pilot steering clear of bullets there) and then loses in stage 2 (the
+// ship left to drift there, neither firing nor steering; no continue) goes
+// to the name entry with its stage 1 score, on Normal and on Easy, and the
+// score is saved in the table.
+class DemoFirstGame : public DemoPlay, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(DemoFirstGame, ClearingStage1ReachesTheNameEntry) {
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(StartGame(GetParam()));
+  PlayLog one = Play(true, 0, 60 * 300, false, 2);
+  ASSERT_TRUE(one.stages.count(2)) << "stage 1 not cleared";
+  const int32_t atClear = rec_->Score;
+  aim_ = Aim::Nothing;
+  PlayLog two = Play(false, 0, 60 * 300);
+  const int32_t score = two.bestScore;
+  printf("stage 1 cleared with %d, the game ended in stage 2 with %d (%d extends)\n", atClear, score,
+         one.extends + two.extends);
+  EXPECT_EQ(two.stages, (std::set<int32_t>{2})) << "not lost in stage 2";
+  EXPECT_GE(atClear, 100000);
+  EXPECT_TRUE(two.states.count(49)) << score << " did not reach the table";
+  bool saved = false;
+  for (const ScoreEntry& e : rec_->Ranking) saved = saved || e.Score == score;
+  EXPECT_TRUE(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DemoFirstGame, ::testing::Values(1, 0));
 }  // namespace
 
 namespace {

@@ -154,7 +154,10 @@ inline constexpr Model kOwl{"enemy_owl.qob", "ザコ_10 three legs + programme: 
 inline constexpr Bone kBossBones[] = {
     {"boss_root", 0},                    // 0
     {"boss_hull", 1.9f},                 // 1
-    {"robo02Ajoint0201_HITB", 1.0f},     // 2 the core: the only bone that takes damage
+    // 2 the core, the only bone that takes damage: its sphere reaches a
+    // little past the furnace window's rim, so a shot that grazes the glow
+    // counts (the second form's bared core is scaled up with it).
+    {"robo02Ajoint0201_HITB", 1.4f},
     {"boss_armour_top", 0},              // 3
     {"boss_armour_bottom", 0},           // 4
     {"boss_cannon", 0.8f},               // 5

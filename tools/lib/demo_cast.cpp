@@ -338,10 +338,11 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
   const int32_t balloonStream = DemoSeries(b, spreadRandom, 7, 4);
 
   // ---------------------------------------------------------------- enemies
-  // Points are four times a first scale (a cog was worth 100): a first game
-  // that reaches the boss and loses to it then scores past the default
-  // table's last row (100,000), not 35 to 60 thousand. The extend step
-  // (game-flow I032) is scaled with them.
+  // Points are eight times a first scale (a cog was worth 100): a first game
+  // that clears stage 1 on Normal, killing most of what it meets, then
+  // scores onto the default table's last row (100,000), as does an Easy game
+  // that gets into stage 2. The extend step (game-flow I032) and the boss's
+  // prize are scaled with them.
   // A scout that flies on unhit vanishes in a puff of its own motion.
   const int32_t vanish = m.Add("vanish", cls::kMotionEffect, kPuff.file, {{"I000", m.M(kPuffFade)}, {"I001", "1"}},
                                {}, {{}, {}, {m.Motion(kPuffFade)}});
@@ -363,12 +364,12 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
     return c;
   };
   k.cog = enemy("cog", 0, kCog, {{"F000", "0.09"}, {"F001", "0"}, {"I001", DemoNum(orbLeft)}, {"I002", "30"}},
-                &kCogSpin, {orbLeft}, 3, 400, false);
+                &kCogSpin, {orbLeft}, 3, 800, false);
   k.cogDown = enemy("cog_down", 0, kCog,
                     {{"F000", "0.1"}, {"F001", "-25"}, {"I001", DemoNum(aim3)}, {"I002", "45"}}, &kCogSpin,
-                    {aim3}, 3, 400, false);
+                    {aim3}, 3, 800, false);
   k.cogUp = enemy("cog_up", 0, kCog, {{"F000", "0.1"}, {"F001", "25"}, {"I001", DemoNum(aim3)}, {"I002", "45"}},
-                  &kCogSpin, {aim3}, 3, 400, false);
+                  &kCogSpin, {aim3}, 3, 800, false);
   k.arrow = enemy("arrow", 1, kArrow,
                   {{"F000", "0.2"},
                    {"F001", "0"},
@@ -376,9 +377,9 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                    {"I002", "24"},
                    {"I000", "190"},
                    {"I014", DemoNum(vanish)}},
-                  &kArrowFlap, {needle, vanish}, 2, 600);
-  k.eel = enemy("eel", 2, kEel, {{"F000", "0.08"}, {"F001", "2.6"}, {"F002", "0.045"}}, &kEelSwim, {}, 4, 800);
-  k.eelWide = enemy("eel_wide", 2, kEel, {{"F000", "0.07"}, {"F001", "4.5"}, {"F002", "0.03"}}, &kEelSwim, {}, 4, 800);
+                  &kArrowFlap, {needle, vanish}, 2, 1200);
+  k.eel = enemy("eel", 2, kEel, {{"F000", "0.08"}, {"F001", "2.6"}, {"F002", "0.045"}}, &kEelSwim, {}, 4, 1600);
+  k.eelWide = enemy("eel_wide", 2, kEel, {{"F000", "0.07"}, {"F001", "4.5"}, {"F002", "0.03"}}, &kEelSwim, {}, 4, 1600);
   k.moth = enemy("moth", 3, kMoth,
                  {{"F000", "0.09"},
                   {"F001", "2.5"},
@@ -390,7 +391,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                   {"F003", "0.1"},
                   {"F004", "0.012"},
                   {"F005", "-20"}},
-                 &kMothFlap, {mothStream}, 4, 1200);
+                 &kMothFlap, {mothStream}, 4, 2400);
   k.beetle = enemy("beetle", 4, kBeetle,
                    {{"F000", "15"},
                     {"F003", "0.12"},
@@ -406,7 +407,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                     {"I002", "999"},
                     {"I003", DemoNum(bomb)},
                     {"I004", "45"}},
-                   &kBeetleBuzz, {bomb}, 8, 2400, true, k.boom);
+                   &kBeetleBuzz, {bomb}, 8, 4800, true, k.boom);
   k.beetleHigh = enemy("beetle_high", 4, kBeetle,
                        {{"F000", "-15"},
                         {"F003", "0.12"},
@@ -422,7 +423,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                         {"I002", "999"},
                         {"I003", DemoNum(bomb)},
                         {"I004", "45"}},
-                       &kBeetleBuzz, {bomb}, 8, 2400, true, k.boom);
+                       &kBeetleBuzz, {bomb}, 8, 4800, true, k.boom);
   k.lantern = enemy("lantern", 5, kLantern,
                     {{"F000", "0"},
                      {"F002", "0.12"},
@@ -435,7 +436,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                      {"I001", "999"},
                      {"I003", DemoNum(ring8)},
                      {"I004", "50"}},
-                    &kLanternSpin, {ring8}, 10, 2000, false, k.boom);
+                    &kLanternSpin, {ring8}, 10, 4000, false, k.boom);
   k.balloon = enemy("balloon", 6, kBalloon,
                     {{"F000", "1"},
                      {"F001", "12"},
@@ -446,13 +447,13 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                      {"I001", "5"},
                      {"I003", DemoNum(balloonStream)},
                      {"I004", "50"}},
-                    &kBalloonProp, {balloonStream}, 10, 3200, false, k.boom);
+                    &kBalloonProp, {balloonStream}, 10, 6400, false, k.boom);
   k.swiftHigh = enemy("swift_high", 7, kSwift,
                       {{"F000", "0.035"}, {"F001", "13"}, {"F002", "3.5"}, {"I000", DemoNum(aim3)}, {"I001", "35"}},
-                      &kSwiftFlap, {aim3}, 3, 800);
+                      &kSwiftFlap, {aim3}, 3, 1600);
   k.swiftLow = enemy("swift_low", 7, kSwift,
                      {{"F000", "0.035"}, {"F001", "13"}, {"F002", "-3.5"}, {"I000", DemoNum(aim3)}, {"I001", "35"}},
-                     &kSwiftFlap, {aim3}, 3, 800);
+                     &kSwiftFlap, {aim3}, 3, 1600);
   k.hornet = enemy("hornet", 8, kHornet,
                    {{"F000", "0.085"},
                     {"F001", "1.6"},
@@ -460,7 +461,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                     {"I002", DemoNum(kAttrPlayer)},
                     {"I000", DemoNum(needle)},
                     {"I001", "75"}},
-                   &kHornetBuzz, {needle}, 3, 1600);
+                   &kHornetBuzz, {needle}, 3, 3200);
   {
     std::vector<int32_t> motions;
     auto mo = [&](const Motion& x) {
@@ -491,7 +492,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                     {"I022", mo(kCrabDash)},
                     {"I023", mo(kCrabCruise3)}});
     b.AddNeeds(k.crab, {{dart, k.boom}, {}, motions});
-    m.Body(k.crab, kAttrEnemy, m.Hp(14), 2, 4800);
+    m.Body(k.crab, kAttrEnemy, m.Hp(14), 2, 9600);
   }
   {
     std::vector<int32_t> motions;
@@ -528,7 +529,7 @@ DemoCast AddDemoCast(DemoBuilder& b, const DemoOptions& opts) {
                    {"I026", mo(kOwlLeave)},
                    {"I027", mo(kOwlFlee)}});
     b.AddNeeds(k.owl, {{aim5, k.boom}, {}, motions});
-    m.Body(k.owl, kAttrEnemy, m.Hp(18), 2, 6000);
+    m.Body(k.owl, kAttrEnemy, m.Hp(18), 2, 12000);
   }
 
   // ---------------------------------------------------------------- stage commands

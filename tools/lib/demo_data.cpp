@@ -377,9 +377,9 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
   ids->playerChara = cast.player;
   b->Flow("I028", cast.snd.pause);
   b->Flow("I033", cast.snd.extend);
-  // About one extra ship by the boss (the enemies' points are scaled to the
-  // default high-score table).
-  b->Flow("I032", opts.test ? 80000 : 160000);
+  // About one extra ship by the boss, the first in stage 2 (the enemies'
+  // points are scaled to the default high-score table).
+  b->Flow("I032", opts.test ? 160000 : 320000);
   // Difficulty: enemy shot speed and boss hit points for Easy, Normal, Hard.
   b->FlowFloat("F000", 0.6f);
   b->FlowFloat("F001", 1.0f);

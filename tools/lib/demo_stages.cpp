@@ -201,7 +201,7 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
                              {"I011", DemoNum(mo(spin))}});
     w.flags[10] = true;
     const int32_t c = b.Chara(w, {{shot, k.boomSmall}, {}, {mo(spin)}});
-    body(c, kAttrEnemy, test ? 1 : hp, 1, 1200);
+    body(c, kAttrEnemy, test ? 1 : hp, 1, 2400);
     return c;
   };
   const int32_t funnel1 = funnel("boss_funnel", kBossFunnel, kBossFunnelSpin, needle, 56, 4);
@@ -238,11 +238,15 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
                                        {escapedChara, 0, 0},
                                        {DemoDelay(b, k.sceneEnd, test ? 200 : 330), 0, 0}});
 
+  // The real fight on Normal: a pilot that keeps its fire on the core beats
+  // the first form in about two thirds of its two cycles (22 s) and the
+  // second in about two thirds of its four; one that fires without aiming
+  // sees it escape at the end of the first form's cycles.
   StgCharaW w = DemoChara("leviathan", cls::kBoss, {kBoss.file}, {});
   w.pairs = {{"I022", DemoNum(gaugeChara)},
              {"I023", DemoNum(nameChara)},
-             {"I012", test ? "12" : "360"},
-             {"I008", test ? "1" : "3"},
+             {"I012", test ? "12" : "200"},
+             {"I008", test ? "1" : "2"},
              {"I009", test ? "1" : "2"},
              {"F000", test ? "0.6" : "0.25"},
              {"I000", test ? "20" : "60"},
@@ -264,14 +268,14 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
              {"I005", test ? "1" : "3"},
              {"I006", DemoNum(beam)},
              {"I007", test ? "1" : "3"},
-             {"I015", test ? "12" : "440"},
-             {"I010", test ? "1" : "3"},
+             {"I015", test ? "12" : "240"},
+             {"I010", test ? "1" : "4"},
              {"I011", test ? "1" : "2"},
              {"I027", test ? "20" : "90"},
              {"I016", DemoNum(funnel2)},
              {"I017", test ? "0" : "4"},
              {"I018", "40"},
-             {"F017", "0.3"},
+             {"F017", "0.24"},
              {"I019", test ? "1" : "3"},
              {"F018", "0.55"},
              {"F019", "0.25"},
@@ -298,7 +302,7 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
              {"I039", DemoNum(s.explosionBig)}};
   const int32_t boss =
       b.Chara(w, {{gaugeChara, nameChara, beam, funnel1, funnel2, destroyed, escape, k.bossMusicStop}, {}, motions});
-  body(boss, kAttrEnemy, 0, 2, 100000);
+  body(boss, kAttrEnemy, 0, 2, 200000);
   return boss;
 }
 
