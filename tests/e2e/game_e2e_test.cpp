@@ -160,6 +160,17 @@ struct GameRun {
     }
     return 0;
   }
+
+  // xwininfo's text of the window once it is shown, or its last text when
+  // the game ends or time runs out first.
+  std::string WaitViewable(Window w) {
+    std::string info;
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && proc.Running(); bwtest::SleepMs(100)) {
+      info = bwtest::RunCapture(x.display(), "xwininfo -id " + std::to_string(w));
+      if (info.find("IsViewable") != std::string::npos) break;
+    }
+    return info;
+  }
 };
 
 // Windowed on a 16:9 screen, and full screen with the letterbox on a 4:3
@@ -382,11 +393,7 @@ TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
     Window w = run.WaitWindow(conn, std::regex(c.window));
     ASSERT_NE(w, 0u) << ReadText(run.log);
     // Shown: the game's window once start-up is over, the box once it is up.
-    std::string info;
-    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && run.proc.Running(); bwtest::SleepMs(100)) {
-      info = bwtest::RunCapture(run.x.display(), "xwininfo -id " + std::to_string(w));
-      if (info.find("IsViewable") != std::string::npos) break;
-    }
+    const std::string info = run.WaitViewable(w);
     ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
   }
   const std::string display = run.x.display();
@@ -465,11 +472,7 @@ TEST_P(RequestInPlayE2e, TheGameEnds) {
     ASSERT_TRUE(conn.ok());
     Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
     ASSERT_NE(w, 0u) << ReadText(run.log);
-    std::string info;
-    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && run.proc.Running(); bwtest::SleepMs(100)) {
-      info = bwtest::RunCapture(run.x.display(), "xwininfo -id " + std::to_string(w));
-      if (info.find("IsViewable") != std::string::npos) break;
-    }
+    const std::string info = run.WaitViewable(w);
     ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
   }
   if (c.stopServer) {
@@ -597,10 +600,8 @@ TEST(GameE2e, AnExitWithTheDisplayGoneWaitsOnNothing) {
   ASSERT_TRUE(x.Start(1280, 720));
   ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
   ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
+  const std::string self = bwtest::SelfPath();
+  ASSERT_FALSE(self.empty());
   const std::string log = game.path() + "/child.log";
   bwtest::Process child;
   ASSERT_TRUE(child.Start({self, "--gtest_also_run_disabled_tests",

@@ -255,10 +255,8 @@ TEST_P(GameExit, TheMainWindowIsTornDownUnlessTheDisplayIsLost) {
   bwtest::XServer x;
   ASSERT_TRUE(x.Start(640, 480));
   bwtest::TempFolder scratch;
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  ASSERT_GT(n, 0);
-  self[n] = 0;
+  const std::string self = bwtest::SelfPath();
+  ASSERT_FALSE(self.empty());
   const std::string log = scratch.path() + "/child.log";
   bwtest::Process child;
   ASSERT_TRUE(child.Start({self, "--gtest_also_run_disabled_tests", "--gtest_filter=FakeBackends.DISABLED_GameExitChild"},

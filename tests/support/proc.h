@@ -59,4 +59,7 @@ using TempFolder = TempDir;
 long long NowMs();
 void SleepMs(int ms);
 
+// The path of this test program, to run one of its tests as a child.
+std::string SelfPath();
+
 }  // namespace bwtest
