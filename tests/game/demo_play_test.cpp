@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -52,14 +53,22 @@ namespace {
 // them, and steps of 1/60 s would make a pattern of 16 and 17 ms frames whose
 // phase at a stage's start moves with the number of frames spent loading.
 // Within a frame each reading on the main thread moves the time on by 0.1 ms,
-// so that the loading pumps' slices end.
+// so that the loading pumps' slices end. While a load waits on a loader or
+// parse thread, a reading on the main thread first waits for the thread in
+// real time: to the game the threads take no time, so a load takes the same
+// frames (and the frames after it come at the same count) however busy the
+// machine is.
 class StepClock final : public plat::Clock {
  public:
   uint32_t Now() override { return uint32_t(NowUs() / 1000u); }
   uint64_t NowUs() override {
-    if (std::this_thread::get_id() == main_) return frameUs_ + inFrameUs_.fetch_add(100) + 100;
+    if (std::this_thread::get_id() == main_) {
+      WaitForWorkers();
+      return frameUs_ + inFrameUs_.fetch_add(100) + 100;
+    }
     return frameUs_ + inFrameUs_.load();
   }
+  void SetWorkersBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
   void Sleep(uint32_t ms) override {
     if (std::this_thread::get_id() == main_)
       inFrameUs_.fetch_add(uint64_t(ms) * 1000u);
@@ -80,11 +89,27 @@ class StepClock final : public plat::Clock {
   }
 
  private:
+  void WaitForWorkers() {
+    if (!busy_ || !busy_()) return;
+    // A thread stuck for a minute is not waited for again (the play goes on
+    // in real time, as the game would).
+    const long long giveUp = bwtest::NowMs() + 60000;
+    while (busy_()) {
+      if (bwtest::NowMs() > giveUp) {
+        ADD_FAILURE() << "a loader or parse thread is stuck";
+        busy_ = nullptr;
+        return;
+      }
+      usleep(50);
+    }
+  }
+
   static constexpr uint64_t kStartUs = 100000000;
   std::atomic<uint64_t> frameUs_{kStartUs};
   std::atomic<uint64_t> inFrameUs_{0};
   uint64_t frames_ = 0;
   std::thread::id main_ = std::this_thread::get_id();
+  std::function<bool()> busy_;
 };
 
 constexpr int32_t kTitleMenu = 10, kStagePlay = 34, kContinueMenu = 46;
@@ -131,6 +156,7 @@ class DemoPlay : public ::testing::Test {
     GetDisplayModeList()->Build();
   }
   void TearDown() override {
+    clock_.SetWorkersBusy(nullptr);
     ShutdownThreads();
     (void)!chdir(oldCwd_.c_str());
     plat::SetMsgBoxSink(nullptr);
@@ -158,6 +184,7 @@ class DemoPlay : public ::testing::Test {
       return false;
     }
     game_ = GetGameMain();
+    clock_.SetWorkersBusy([this] { return IsWaitingOnWorkers(game_); });
     plat::SetFakeFocus(static_cast<plat::Window*>(GetWndMain()->GetHwnd()), true);
     rec_ = game_->m_PlayRecord;
     return true;
@@ -177,18 +204,14 @@ class DemoPlay : public ::testing::Test {
     keys_.SetKey(vk, false);
     Frame();
   }
-  // Frames until the state comes. The loader threads run in real time: frames
-  // spent waiting on them do not count (up to a real-time bound), so a busy
-  // machine takes more frames to load, never fewer to play.
+  // Frames until the state comes; frames spent loading do not count (up to a
+  // real-time bound).
   bool RunUntil(int32_t state, int maxFrames) {
     const long long deadline = bwtest::NowMs() + 120000;
     for (int i = 0; i < maxFrames && running_;) {
       if (game_->State == state) return true;
       Frame();
-      if (IsLoading(game_) && bwtest::NowMs() < deadline)
-        usleep(1000);
-      else
-        ++i;
+      if (!IsLoading(game_) || bwtest::NowMs() >= deadline) ++i;
     }
     return game_->State == state;
   }
