@@ -19,6 +19,7 @@
 #include "framework/app.h"
 #include "framework/display_modes.h"
 #include "framework/frame_timer.h"
+#include "framework/file_manager.h"
 #include "framework/file_util.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
@@ -476,6 +477,50 @@ TEST_F(DemoPlay, ZCutsTheOpeningWhileItsShipFiresOnZ) {
   ASSERT_TRUE(shipSeen);
   Tap('Z');
   EXPECT_EQ(game_->State, 6) << "the opening went on";
+}
+
+// A stage takes the same frames to load however slow the loader threads
+// are: stage 1 loads a second time with the sprite, model and motion
+// loaders first busy reading a large file each, and its play starts as
+// many frames after the decide as the first time.
+TEST_F(DemoPlay, StageLoadTakesTheSameFramesWithSlowLoaders) {
+  tools::DemoOptions opts;
+  opts.test = true;
+  ASSERT_TRUE(Start(opts));
+  const std::string hog = root_ + "/hog.bin";
+  {
+    FILE* f = fopen(hog.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), 48 << 20), 0);  // sparse: no disk to speak of
+    fclose(f);
+  }
+  ASSERT_TRUE(RunUntil(5, 30000));
+  Tap('Z');
+  auto framesToPlay = [&](bool slowLoaders) -> long {
+    if (!RunUntil(kTitleMenu, 30000)) return -1;
+    Frame();  // the menu reads the keys once before the press
+    game_->TitleItem = 0;
+    const long from = frame_;
+    Tap('Z');
+    if (!RunUntil(30, 3000)) return -2;
+    std::vector<File_Request*> hogs;
+    if (slowLoaders)
+      for (int channel = 1; channel <= 3; ++channel) hogs.push_back(GetFileManager()->Request(channel, "hog.bin"));
+    const bool played = RunUntil(kStagePlay, 30000);
+    for (File_Request* r : hogs) {
+      EXPECT_TRUE(File_WaitDone(r));
+      EXPECT_EQ(r->size, 48u << 20);
+      r->Delete();
+    }
+    return played ? frame_ - from : -3;
+  };
+  const long first = framesToPlay(false);
+  ASSERT_GT(first, 0);
+  Tap(plat::kVkEscape);
+  ASSERT_EQ(game_->State, 35);
+  Tap(plat::kVkDown);
+  Tap('Z');
+  EXPECT_EQ(framesToPlay(true), first);
 }
 
 // A probe for tuning, not a check: prints what a pilot met
