@@ -23,3 +23,8 @@ bool IsLoading(Framework* fw) {
   return fw->m_SpriteMgr->IsLoading() || fw->m_CharaMgr->IsModelLoading() ||
          fw->m_CharaMgr->IsMotionLoading();
 }
+
+bool IsWaitingOnWorkers(Framework* fw) {
+  return (fw->m_SpriteMgr && fw->m_SpriteMgr->IsWaitingOnLoader()) ||
+         (fw->m_CharaMgr && fw->m_CharaMgr->IsWaitingOnWorker());
+}

@@ -19,3 +19,7 @@ bool IsGameFolder(const std::string& folder);
 // True while the sprite manager or the chara manager (models, motions) has
 // loads queued or in progress.
 bool IsLoading(Framework* fw);
+// True while one of those loads waits on a loader or parse thread still at
+// work: a test that steps time by hand lets the threads finish first, so
+// that what a frame sees of a load does not depend on the threads' speed.
+bool IsWaitingOnWorkers(Framework* fw);

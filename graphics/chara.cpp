@@ -78,6 +78,11 @@ void ParseThread::PumpMessages() {
   cv_.notify_all();
 }
 
+bool ParseThread::Working() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return !hasMessage_ && !Done.load(std::memory_order_acquire);
+}
+
 void WaitParseThread(ParseThread* job) {
   if (!job) return;
   for (;;) {

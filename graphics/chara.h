@@ -204,6 +204,8 @@ struct ParseThread {
   void PostMessageAndWait(std::string text);
   // Main thread: shows a pending box, if any, and lets the worker go on.
   void PumpMessages();
+  // The worker is still parsing: not done, and not waiting for a box.
+  bool Working();
 
  private:
   std::mutex mu_;

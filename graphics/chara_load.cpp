@@ -87,6 +87,13 @@ void DX9_CCharaMgr::RequestMotion(const std::string& name) {
   PushMotionReq(r);
 }
 
+bool DX9_CCharaMgr::IsWaitingOnWorker() const {
+  auto busy = [](const File_Request* file, ParseThread* job) {
+    return (file && !file->IsDone()) || (job && job->Working());
+  };
+  return (LoadState != 0 && busy(loadFile_, loadJob_)) || (MotionState != 0 && busy(motionFile_, motionJob_));
+}
+
 // ---- pumps
 
 void DX9_CCharaMgr::LoadProc() {

@@ -113,6 +113,9 @@ class DX9_CCharaMgr {
   int32_t MotionLoadStep();
   void PopMotionReq();
   bool IsMotionLoading() const { return MotionCount > 0 || MotionState != 0; }
+  // A load step waits on a file loader or a parse thread that is still at
+  // work (and not on the main thread).
+  bool IsWaitingOnWorker() const;
 
   // Drawing.
   void ClearReqChara() { ReqCount = 0; }

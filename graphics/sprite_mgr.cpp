@@ -132,6 +132,10 @@ void DX9_CSpriteMgr::ReleaseCurrentFile() {
   }
 }
 
+bool DX9_CSpriteMgr::IsWaitingOnLoader() const {
+  return m_LoadState == 3 && m_CurReq.fileReq && !m_CurReq.fileReq->IsDone();
+}
+
 void DX9_CSpriteMgr::ClearSprites() {
   m_Sprites.clear();
   for (auto& e : m_ImageSets) e.reset();

@@ -103,6 +103,8 @@ class DX9_CSpriteMgr {
   void LoadProc();
   int32_t ExecLoadReq();
   bool IsLoading() const { return !m_LoadQueue.empty() || m_LoadState != 0; }
+  // The load step waits on the file loader, which is still reading.
+  bool IsWaitingOnLoader() const;
 
   // The checked append of the load queue: false (dropped) when it is full.
   bool PushLoadReq(const ReqSpriteLoad& r);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "framework/app.h"
 #include "framework/display_modes.h"
 #include "framework/frame_timer.h"
+#include "framework/file_manager.h"
 #include "framework/file_util.h"
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
@@ -52,14 +54,22 @@ namespace {
 // them, and steps of 1/60 s would make a pattern of 16 and 17 ms frames whose
 // phase at a stage's start moves with the number of frames spent loading.
 // Within a frame each reading on the main thread moves the time on by 0.1 ms,
-// so that the loading pumps' slices end.
+// so that the loading pumps' slices end. While a load waits on a loader or
+// parse thread, a reading on the main thread first waits for the thread in
+// real time: to the game the threads take no time, so a load takes the same
+// frames (and the frames after it come at the same count) however busy the
+// machine is.
 class StepClock final : public plat::Clock {
  public:
   uint32_t Now() override { return uint32_t(NowUs() / 1000u); }
   uint64_t NowUs() override {
-    if (std::this_thread::get_id() == main_) return frameUs_ + inFrameUs_.fetch_add(100) + 100;
+    if (std::this_thread::get_id() == main_) {
+      WaitForWorkers();
+      return frameUs_ + inFrameUs_.fetch_add(100) + 100;
+    }
     return frameUs_ + inFrameUs_.load();
   }
+  void SetWorkersBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
   void Sleep(uint32_t ms) override {
     if (std::this_thread::get_id() == main_)
       inFrameUs_.fetch_add(uint64_t(ms) * 1000u);
@@ -80,11 +90,27 @@ class StepClock final : public plat::Clock {
   }
 
  private:
+  void WaitForWorkers() {
+    if (!busy_ || !busy_()) return;
+    // A thread stuck for a minute is not waited for again (the play goes on
+    // in real time, as the game would).
+    const long long giveUp = bwtest::NowMs() + 60000;
+    while (busy_()) {
+      if (bwtest::NowMs() > giveUp) {
+        ADD_FAILURE() << "a loader or parse thread is stuck";
+        busy_ = nullptr;
+        return;
+      }
+      usleep(50);
+    }
+  }
+
   static constexpr uint64_t kStartUs = 100000000;
   std::atomic<uint64_t> frameUs_{kStartUs};
   std::atomic<uint64_t> inFrameUs_{0};
   uint64_t frames_ = 0;
   std::thread::id main_ = std::this_thread::get_id();
+  std::function<bool()> busy_;
 };
 
 constexpr int32_t kTitleMenu = 10, kStagePlay = 34, kContinueMenu = 46;
@@ -142,6 +168,7 @@ class DemoPlay : public ::testing::Test {
     GetDisplayModeList()->Build();
   }
   void TearDown() override {
+    clock_.SetWorkersBusy(nullptr);
     ShutdownThreads();
     (void)!chdir(oldCwd_.c_str());
     plat::SetMsgBoxSink(nullptr);
@@ -169,6 +196,7 @@ class DemoPlay : public ::testing::Test {
       return false;
     }
     game_ = GetGameMain();
+    clock_.SetWorkersBusy([this] { return IsWaitingOnWorkers(game_); });
     plat::SetFakeFocus(static_cast<plat::Window*>(GetWndMain()->GetHwnd()), true);
     rec_ = game_->m_PlayRecord;
     return true;
@@ -188,18 +216,14 @@ class DemoPlay : public ::testing::Test {
     keys_.SetKey(vk, false);
     Frame();
   }
-  // Frames until the state comes. The loader threads run in real time: frames
-  // spent waiting on them do not count (up to a real-time bound), so a busy
-  // machine takes more frames to load, never fewer to play.
+  // Frames until the state comes; frames spent loading do not count (up to a
+  // real-time bound).
   bool RunUntil(int32_t state, int maxFrames) {
     const long long deadline = bwtest::NowMs() + 120000;
     for (int i = 0; i < maxFrames && running_;) {
       if (game_->State == state) return true;
       Frame();
-      if (IsLoading(game_) && bwtest::NowMs() < deadline)
-        usleep(1000);
-      else
-        ++i;
+      if (!IsLoading(game_) || bwtest::NowMs() >= deadline) ++i;
     }
     return game_->State == state;
   }
@@ -521,6 +545,50 @@ TEST_F(DemoPlay, ZCutsTheOpeningWhileItsShipFiresOnZ) {
   ASSERT_TRUE(shipSeen);
   Tap('Z');
   EXPECT_EQ(game_->State, 6) << "the opening went on";
+}
+
+// A stage takes the same frames to load however slow the loader threads
+// are: stage 1 loads a second time with the sprite, model and motion
+// loaders first busy reading a large file each, and its play starts as
+// many frames after the decide as the first time.
+TEST_F(DemoPlay, StageLoadTakesTheSameFramesWithSlowLoaders) {
+  tools::DemoOptions opts;
+  opts.test = true;
+  ASSERT_TRUE(Start(opts));
+  const std::string hog = root_ + "/hog.bin";
+  {
+    FILE* f = fopen(hog.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), 48 << 20), 0);  // sparse: no disk to speak of
+    fclose(f);
+  }
+  ASSERT_TRUE(RunUntil(5, 30000));
+  Tap('Z');
+  auto framesToPlay = [&](bool slowLoaders) -> long {
+    if (!RunUntil(kTitleMenu, 30000)) return -1;
+    Frame();  // the menu reads the keys once before the press
+    game_->TitleItem = 0;
+    const long from = frame_;
+    Tap('Z');
+    if (!RunUntil(30, 3000)) return -2;
+    std::vector<File_Request*> hogs;
+    if (slowLoaders)
+      for (int channel = 1; channel <= 3; ++channel) hogs.push_back(GetFileManager()->Request(channel, "hog.bin"));
+    const bool played = RunUntil(kStagePlay, 30000);
+    for (File_Request* r : hogs) {
+      EXPECT_TRUE(File_WaitDone(r));
+      EXPECT_EQ(r->size, 48u << 20);
+      r->Delete();
+    }
+    return played ? frame_ - from : -3;
+  };
+  const long first = framesToPlay(false);
+  ASSERT_GT(first, 0);
+  Tap(plat::kVkEscape);
+  ASSERT_EQ(game_->State, 35);
+  Tap(plat::kVkDown);
+  Tap('Z');
+  EXPECT_EQ(framesToPlay(true), first);
 }
 
 // A probe for tuning, not a check: prints what a pilot met

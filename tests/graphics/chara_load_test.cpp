@@ -138,6 +138,40 @@ TEST_F(LoadTest, MissingFileAndErasedOrDeletedCharas) {
   EXPECT_EQ(mgr->GetChara(s2)->GetBoneNum(), 0);
 }
 
+// What a test stepping time by hand waits for before the next load step:
+// a file still being read or a parse still at work, but never a parse that
+// waits for the main thread to show its box (that wait would never end).
+// Once nothing is waited on, a step waiting on a thread moves on.
+TEST_F(LoadTest, WaitingOnWorkersUntilTheirWorkIsDone) {
+  WriteModel("ship.qob", tools::MakeDemoModel("ship"));
+  auto old = tools::MakeDemoModel("ship");
+  old.magic = "QOB02";  // refused by the parse thread, with a box
+  WriteModel("old.qob", old);
+  WriteMotion("walk.qmo", tools::MakeDemoMotion("ship", 40));
+  const int32_t ship = MakeChara({"ship.qob"}), refused = MakeChara({"old.qob"});
+  mgr->ReloadChara(refused);
+  mgr->ReloadChara(ship);
+  mgr->RequestMotion("walk.qmo");
+  EXPECT_FALSE(mgr->IsWaitingOnWorker());  // queued, nothing asked of a thread yet
+  for (int i = 0; i < 1000 && (mgr->IsModelLoading() || mgr->IsMotionLoading()); ++i) {
+    for (int ms = 0; ms < 20000 && mgr->IsWaitingOnWorker(); ++ms) plat::SleepRealMs(1);
+    ASSERT_FALSE(mgr->IsWaitingOnWorker()) << "model " << mgr->LoadState << ", motion " << mgr->MotionState;
+    const int32_t model = mgr->LoadState, motion = mgr->MotionState;
+    const size_t boxes = BoxTexts().size();
+    mgr->LoadState = mgr->ExecLoadReq();
+    mgr->MotionState = mgr->MotionLoadStep();
+    // A parse that had a box to show goes on after it: that step may find it not done yet.
+    if (model == 3 || (model == 5 && BoxTexts().size() == boxes)) EXPECT_NE(mgr->LoadState, model);
+    if (motion == 3 || motion == 5) EXPECT_NE(mgr->MotionState, motion);
+  }
+  EXPECT_FALSE(mgr->IsModelLoading());
+  EXPECT_FALSE(mgr->IsMotionLoading());
+  EXPECT_TRUE(mgr->GetChara(ship)->Models[0]->IsLoaded());
+  EXPECT_EQ(mgr->FindMotion("walk.qmo")->GetFrameCount(), 40);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].substr(0, 4), "0160");
+}
+
 TEST_F(LoadTest, QueuesAreFirstInFirstOutAndBounded) {
   for (int i = 0; i < 10; ++i) mgr->RequestModel("m" + std::to_string(i), i, -1);
   for (int i = 0; i < 10; ++i) {

@@ -155,9 +155,11 @@ TEST(SpriteMgr, ClearSpritesKeepsAnInFlightReadUntilDone) {
   EXPECT_TRUE(m.IsLoading());
   m.LoadProc();
   EXPECT_TRUE(m.IsLoading());
+  EXPECT_TRUE(m.IsWaitingOnLoader());
   req->data = File_TryAlloc(4);
   req->size = 4;
   req->MarkDone();
+  EXPECT_FALSE(m.IsWaitingOnLoader());  // done: the next step goes on
   m.LoadProc();  // dropped, deleted (ASan would see a leak otherwise)
   EXPECT_FALSE(m.IsLoading());
   EXPECT_EQ(m.GetSprite(0), nullptr);
