@@ -26,6 +26,8 @@
 // RMS and peak. Both also say how far the effect stands over stage 1's music
 // in the octave where it stands out most (the music's energy is in its bass,
 // so an effect a little under it over the whole spectrum is still heard).
+// A play that does not get through names the step it waited for in vain
+// (with --keep, its last screenshot stays beside the recordings).
 #include <signal.h>
 #include <sys/stat.h>
 
