@@ -26,6 +26,9 @@
 // RMS and peak. Both also say how far the effect stands over stage 1's music
 // in the octave where it stands out most (the music's energy is in its bass,
 // so an effect a little under it over the whole spectrum is still heard).
+// A play that does not get through names the step it waited for in vain
+// (with --keep, its last screenshot stays beside the recordings).
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -57,6 +60,16 @@ using bwtest::WindowShot;
 constexpr int kRate = 44100;
 constexpr int kScreenW = 1920, kScreenH = 1080;
 
+// Ctrl-C or a kill ends the running game's process group at once: every
+// wait then ends, and the plays, the X server and the folders are cleaned
+// up as after a failure.
+volatile sig_atomic_t gStopped = 0;
+volatile pid_t gGame = -1;
+void Stop(int) {
+  gStopped = 1;
+  if (const pid_t pid = gGame; pid > 0) kill(-pid, SIGKILL);
+}
+
 long FileBytes(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? long(st.st_size) : 0;
@@ -64,44 +77,45 @@ long FileBytes(const std::string& path) {
 
 // ---------------------------------------------------------------- screens
 
-bool Brass(int r, int g, int b) { return bwtest::BrassPixel(r, g, b); }
-// Of several places a cursor may be, the one it covers most; -1 for none.
-int Where(const WindowShot& s, const std::vector<std::pair<float, float>>& spots, int size) {
-  int best = -1, most = size * size / 5;
-  for (size_t i = 0; i < spots.size(); ++i) {
-    const int n = s.Count(int(spots[i].first), int(spots[i].second), size, size, Brass);
-    if (n > most) most = n, best = int(i);
-  }
-  return best;
-}
-int TitleItem(const WindowShot& s) { return Where(s, {{217, 592}, {478, 592}, {662, 592}, {940, 592}}, 30); }
-int OptionRow(const WindowShot& s) {
-  std::vector<std::pair<float, float>> rows;
-  for (float y : options::kRowY) rows.push_back({options::kRowX, y});
-  return Where(s, rows, 30);
-}
-int PracticeStage(const WindowShot& s) {
-  std::vector<std::pair<float, float>> spots;
-  for (float x : options::kPracticeX) spots.push_back({x, options::kPracticeY});
-  return Where(s, spots, 20);
-}
-bool Hud(const WindowShot& t) {
-  return t.Count(14, 12, 80, 26, Brass) > 60 && t.Count(1120, 12, 80, 26, Brass) > 60;
-}
-bool BossGauge(const WindowShot& t) {
-  return t.Count(280, 52, 720, 4, [](int r, int g, int b) { return r > 190 && g < 110 && b < 100; }) > 400;
-}
+using bwtest::DemoBossGauge;
+using bwtest::DemoHud;
+using bwtest::DemoOptionRow;
+using bwtest::DemoPracticeStage;
+using bwtest::DemoTitleItem;
 
 // One play: the game in a folder with its own home and recording.
 class Play {
  public:
   Play(const bwtest::XServer* x, const std::string& game, const std::string& name, const std::string& keep)
-      : x_(x), game_(game), audio_((keep.empty() ? home_.path() : keep) + "/" + name + ".raw"),
-        win_(x, &proc_, home_.path()) {
+      : x_(x), game_(game), name_(name), keep_(keep),
+        audio_((keep.empty() ? home_.path() : keep) + "/" + name + ".raw"), win_(x, &proc_, home_.path()) {
     plat::CreateDirectories(home_.path() + "/Documents");
   }
-  ~Play() { proc_.Kill(); }
+  ~Play() {
+    gGame = -1;
+    proc_.Kill();
+  }
   const std::string& home() const { return home_.path(); }
+
+  // A step that did not come: the first one is what the play reports.
+  bool Fail(const std::string& step) {
+    if (failed_.empty()) failed_ = step;
+    return false;
+  }
+  // Where the play stopped: the step, the game's end and log when it ended,
+  // the last screenshot when recordings are kept.
+  std::string Why() {
+    if (gStopped) return "stopped";
+    std::string why = failed_.empty() ? "its setup" : failed_;
+    if (started_ && !proc_.Running()) {
+      why += "; the game had ended, its output:\n" + bwtest::ReadWholeFile(home_.path() + "/game.log");
+    } else if (!keep_.empty()) {
+      const std::string png = keep_ + "/" + name_ + "_last.png";
+      win_.SavePng(png);
+      why += " (its last screenshot: " + png + ")";
+    }
+    return why;
+  }
 
   bool Start() {
     const std::string log = home_.path() + "/game.log";
@@ -109,10 +123,12 @@ class Play {
                      {"DISPLAY=" + x_->display(), "HOME=" + home_.path(), "XDG_CONFIG_HOME=" + home_.path() + "/.config",
                       "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_},
                      game_, log))
-      return false;
+      return Fail("starting the game");
+    started_ = true;
+    gGame = proc_.pid();
+    if (gStopped) proc_.Kill();
     if (!win_.Find(60000)) {
-      std::fprintf(stderr, "no game window:\n%s\n", bwtest::ReadWholeFile(log).c_str());
-      return false;
+      return Fail("the game's window");
     }
     return true;
   }
@@ -151,13 +167,19 @@ class Play {
   }
   // The title, then the cursor to item and a decide; the title falls back
   // to the logo 35 s after it came, so a miss waits for the next one.
-  bool Choose(int item, const std::function<bool(const WindowShot&)>& after) {
+  bool Choose(int item, const std::string& what, const std::function<bool(const WindowShot&)>& after) {
+    const std::string title = "the title's cursor (to choose " + what + ")";
+    std::string why = title;  // the last attempt's miss
     for (int attempt = 0; attempt < 3 && proc_.Running(); ++attempt) {
-      if (!WaitFor([](const WindowShot& s) { return TitleItem(s) >= 0; }, 90000)) return false;
-      if (!StepTo(TitleItem, [&](int i) { return i == item || i < 0 ? "" : i > item ? "Left" : "Right"; })) continue;
-      if (Decide([&](const WindowShot& s) { return TitleItem(s) == item; }, after)) return true;
+      if (!WaitFor([](const WindowShot& s) { return DemoTitleItem(s) >= 0; }, 90000)) return Fail(title);
+      if (!StepTo(DemoTitleItem, [&](int i) { return i == item || i < 0 ? "" : i > item ? "Left" : "Right"; })) {
+        why = "the title's cursor stepped to " + what;
+        continue;
+      }
+      if (Decide([&](const WindowShot& s) { return DemoTitleItem(s) == item; }, after)) return true;
+      why = what + " after its decide on the title";
     }
-    return false;
+    return Fail(why);
   }
   std::vector<int16_t> Recording() const {
     std::vector<uint8_t> raw;
@@ -173,7 +195,8 @@ class Play {
 
  private:
   const bwtest::XServer* x_;
-  std::string game_;
+  std::string game_, name_, keep_, failed_;
+  bool started_ = false;
   bwtest::TempFolder home_;
   std::string audio_;
   bwtest::Process proc_;
@@ -365,19 +388,22 @@ Span Listen(Play& p, const std::string& name, double seconds) {
 bool Screens(Play& p) {
   std::vector<Span> spans;
   const long start = p.Mark();
-  if (!p.WaitFor([](const WindowShot& s) { return TitleItem(s) == 0; }, 90000)) return false;
+  if (!p.WaitFor([](const WindowShot& s) { return DemoTitleItem(s) == 0; }, 90000))
+    return p.Fail("the title's cursor on START after the logo and the opening");
   spans.push_back({"logo and opening", start, p.Mark()});
   spans.push_back(Listen(p, "title", 8));
-  if (!p.Choose(1, [](const WindowShot& s) { return OptionRow(s) == options::kRowDifficulty; })) return false;
+  if (!p.Choose(1, "OPTIONS", [](const WindowShot& s) { return DemoOptionRow(s) == options::kRowDifficulty; }))
+    return false;
   bwtest::SleepMs(1500);  // the decide's sound has rung out
   spans.push_back(Listen(p, "options", 8));
-  if (!p.StepTo(OptionRow, [](int r) { return r == options::kRowExit ? "" : "Up"; })) return false;
-  if (!p.Decide([](const WindowShot& s) { return OptionRow(s) == options::kRowExit; },
-                [](const WindowShot& s) { return TitleItem(s) >= 0; }))
-    return false;
+  if (!p.StepTo(DemoOptionRow, [](int r) { return r == options::kRowExit ? "" : "Up"; }))
+    return p.Fail("the options' row cursor stepped to EXIT");
+  if (!p.Decide([](const WindowShot& s) { return DemoOptionRow(s) == options::kRowExit; },
+                [](const WindowShot& s) { return DemoTitleItem(s) >= 0; }))
+    return p.Fail("the title after EXIT's decide in the options");
   bwtest::SleepMs(1500);
   spans.push_back(Listen(p, "title again, after OPTIONS", 8));
-  if (!p.Choose(0, Hud)) return false;
+  if (!p.Choose(0, "START (stage 1's HUD)", DemoHud)) return false;
   bwtest::SleepMs(1000);
   spans.push_back(Listen(p, "stage 1, no key", 6));
   const std::vector<int16_t> pcm = p.Recording();
@@ -389,10 +415,14 @@ bool Screens(Play& p) {
 }
 
 bool Boss(Play& p) {
-  if (!p.Choose(1, [](const WindowShot& s) { return OptionRow(s) == options::kRowDifficulty; })) return false;
-  if (!p.StepTo(OptionRow, [](int r) { return r == options::kRowPractice ? "" : "Up"; })) return false;
-  if (!p.StepTo(PracticeStage, [](int i) { return i == 2 ? "" : "Right"; })) return false;
-  if (!p.Decide([](const WindowShot& s) { return PracticeStage(s) == 2; }, Hud)) return false;
+  if (!p.Choose(1, "OPTIONS", [](const WindowShot& s) { return DemoOptionRow(s) == options::kRowDifficulty; }))
+    return false;
+  if (!p.StepTo(DemoOptionRow, [](int r) { return r == options::kRowPractice ? "" : "Up"; }))
+    return p.Fail("the options' row cursor stepped to PRACTICE");
+  if (!p.StepTo(DemoPracticeStage, [](int i) { return i == 2 ? "" : "Right"; }))
+    return p.Fail("the practice cursor stepped to STAGE 3");
+  if (!p.Decide([](const WindowShot& s) { return DemoPracticeStage(s) == 2; }, DemoHud))
+    return p.Fail("stage 3's HUD after the practice's decide");
   // The waves: the shot held, the ship swept up and down; a lost game's
   // continue screen is decided (CONTINUE) until the boss's gauge shows.
   GameWindow& w = p.win();
@@ -403,30 +433,34 @@ bool Boss(Play& p) {
   while (!seen && bwtest::NowMs() < deadline && p.Running()) {
     const WindowShot s = w.Take();
     if (!s.ok()) continue;
-    if (!Hud(s)) {
+    if (!DemoHud(s)) {
       w.Hold("z", false);
       p.Press("z");
       w.Hold("z", true);
       continue;
     }
-    seen = BossGauge(s);
+    seen = DemoBossGauge(s);
     w.Press(up ? "Up" : "Down", "0.35");
     up = !up;
   }
-  if (!seen) return false;
+  if (!seen) return p.Fail("the boss's gauge in stage 3");
   std::vector<Span> spans{{"stage 3 waves, shot held", stageFrom, p.Mark()}};
   // The fight: the weapon held with the shot, the next one every 3.5 s,
   // all five before the boss can escape (about 20 s after its gauge shows).
+  // The changes keep to the fight's clock: on a busy machine each xdotool
+  // run takes longer, and 3.5 s after the last change would drift past it.
   w.Hold("x", true);
   Span fight{"boss fight, every weapon", p.Mark(), 0};
-  for (int i = 0; i < 5; ++i) {
-    const long long until = bwtest::NowMs() + 3500;
-    while (bwtest::NowMs() < until && p.Running()) {
+  const long long fightFrom = bwtest::NowMs();
+  for (int i = 0; i < 5 && p.Running(); ++i) {
+    const long long until = fightFrom + 3500LL * (i + 1);
+    while (bwtest::NowMs() + 600 < until && p.Running()) {
       w.Press(up ? "Up" : "Down", "0.3");
       up = !up;
       bwtest::SleepMs(200);
     }
-    w.Press("c", "0.1");
+    bwtest::SleepMs(int(std::max(0LL, until - bwtest::NowMs())));
+    if (i < 4) w.Press("c", "0.1");
   }
   fight.to = p.Mark();
   spans.push_back(fight);
@@ -447,9 +481,10 @@ bool Boss(Play& p) {
 bool Effects(Play& p, const std::string& game) {
   std::vector<Span> spans;
   const long start = p.Mark();
-  if (!p.WaitFor([](const WindowShot& s) { return TitleItem(s) == 0; }, 90000)) return false;
+  if (!p.WaitFor([](const WindowShot& s) { return DemoTitleItem(s) == 0; }, 90000))
+    return p.Fail("the title's cursor on START after the logo and the opening");
   const Span opening{"opening (music muted)", start, p.Mark()};
-  if (!p.Choose(0, Hud)) return false;
+  if (!p.Choose(0, "START (stage 1's HUD)", DemoHud)) return false;
   GameWindow& w = p.win();
   w.Press("a", "0.1");  // face left, away from the waves
   bwtest::SleepMs(800);
@@ -482,10 +517,7 @@ bool Effects(Play& p, const std::string& game) {
       {"explosion", "se_explosion.ogg"}, {"ship hit", "se_player_hit.ogg"},
       {"ship lost", "se_explosion_big.ogg"}};
   const std::vector<Template> templates = LoadTemplates(game, files);
-  if (templates.empty()) {
-    std::fprintf(stderr, "no effect files in %s/ArcFiles/BrassWren.arc\n", game.c_str());
-    return false;
-  }
+  if (templates.empty()) return p.Fail("the effect files in " + game + "/ArcFiles/BrassWren.arc");
   std::map<std::string, Found> all = FindEffects(pcm, opening.from, opening.to, templates);
   for (const Span& s : spans)
     for (auto& [name, f] : FindEffects(pcm, s.from, s.to, templates)) {
@@ -515,6 +547,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  struct sigaction stop {};
+  stop.sa_handler = Stop;
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
   bwtest::TempFolder written;
   if (demo.empty()) {
     std::string error;
@@ -532,21 +568,25 @@ int main(int argc, char** argv) {
   }
   std::printf("game folder %s\n", demo.c_str());
   int failed = 0;
-  {
+  if (!gStopped) {
     Play p(&x, demo, "screens", keep);
-    if (!p.Start() || !Screens(p)) ++failed, std::fprintf(stderr, "the screens play did not get through\n");
+    if (!p.Start() || !Screens(p))
+      ++failed, std::fprintf(stderr, "the screens play did not get through: %s\n", p.Why().c_str());
   }
-  {
+  if (!gStopped) {
     Play p(&x, demo, "boss", keep);
-    if (!p.Start() || !Boss(p)) ++failed, std::fprintf(stderr, "the boss play did not get through\n");
+    if (!p.Start() || !Boss(p))
+      ++failed, std::fprintf(stderr, "the boss play did not get through: %s\n", p.Why().c_str());
   }
-  {
+  if (!gStopped) {
     Play p(&x, demo, "effects", keep);
     SettingData d;
     InitSettingData(&d);
     d.bgmVolume = 0;
     const bool saved = bwtest::InHome(p.home(), [&] { return SaveSettingData(d); });
-    if (!saved || !p.Start() || !Effects(p, demo)) ++failed, std::fprintf(stderr, "the effects play did not get through\n");
+    if (!saved) p.Fail("setting.dat with the music muted");
+    if (!saved || !p.Start() || !Effects(p, demo))
+      ++failed, std::fprintf(stderr, "the effects play did not get through: %s\n", p.Why().c_str());
   }
-  return failed ? 1 : 0;
+  return gStopped ? 130 : failed ? 1 : 0;
 }

@@ -23,7 +23,6 @@
 
 namespace {
 
-using bwtest::BrassPixel;
 using bwtest::InHome;
 using bwtest::WindowShot;
 
@@ -33,7 +32,6 @@ constexpr int kScreenW = 1920, kScreenH = 1080;
 
 bool Bright(int r, int g, int b) { return r + g + b > 560; }
 bool Stripe(int r, int g, int b) { return r > 200 && g > 160 && b < 90; }
-bool GaugeRed(int r, int g, int b) { return r > 190 && g < 110 && b < 100; }
 
 // The HUD's score, read digit by digit from the right against the number
 // font's own glyphs; -1 when no digit stands where the last one must.
@@ -75,12 +73,9 @@ using bwtest::DemoTitleCursor;
 using bwtest::DemoEnding;
 using bwtest::DemoGameOver;
 using bwtest::DemoNameEntry;
-// The top plates' words: SCORE in the middle, SHIPS on the right.
-bool Hud(const WindowShot& t) {
-  return t.Count(tools::kHudScorePlateX + 6, 12, 80, 26, BrassPixel) > 60 && t.Count(1120, 12, 80, 26, BrassPixel) > 60;
-}
+constexpr auto Hud = bwtest::DemoHud;
+constexpr auto BossGauge = bwtest::DemoBossGauge;
 bool Warning(const WindowShot& t) { return t.Count(0, 272, 1280, 18, Stripe) > 4000; }
-bool BossGauge(const WindowShot& t) { return t.Count(280, 52, 720, 4, GaugeRed) > 400; }
 
 class DemoPlayE2e : public ::testing::Test {
  protected:

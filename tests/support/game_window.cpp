@@ -4,7 +4,12 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
+#include "game/game_main.h"
+#include "game/game_options.h"
+#include "tools/lib/demo_hud.h"
 #include "tools/lib/demo_screens.h"
 #include "tools/lib/demo_screens_ending.h"
 
@@ -50,6 +55,44 @@ bool DemoOpeningCaption(const WindowShot& t) {
 
 // The arrow's image shows kArrowDrop below where the game draws it (592).
 bool DemoTitleCursor(const WindowShot& t) { return t.Count(213, 588 + tools::kArrowDrop, 40, 38, BrassPixel) > 150; }
+
+namespace {
+int Where(const WindowShot& t, const std::vector<std::pair<float, float>>& spots, int size) {
+  int best = -1, most = size * size / 5;
+  for (size_t i = 0; i < spots.size(); ++i) {
+    const int n = t.Count(int(spots[i].first), int(spots[i].second), size, size, BrassPixel);
+    if (n > most) most = n, best = int(i);
+  }
+  return best;
+}
+}  // namespace
+
+// The arrows are 30 x 30, the practice row's diamonds 20 x 20.
+int DemoTitleItem(const WindowShot& t) {
+  std::vector<std::pair<float, float>> spots;
+  for (float x : kTitleCursorX) spots.push_back({x, kTitleCursorY + float(tools::kArrowDrop)});
+  return Where(t, spots, 30);
+}
+
+int DemoOptionRow(const WindowShot& t) {
+  std::vector<std::pair<float, float>> spots;
+  for (float y : options::kRowY) spots.push_back({options::kRowX, y + float(tools::kArrowDrop)});
+  return Where(t, spots, 30);
+}
+
+int DemoPracticeStage(const WindowShot& t) {
+  std::vector<std::pair<float, float>> spots;
+  for (float x : options::kPracticeX) spots.push_back({x, options::kPracticeY + float(tools::kValueDrop)});
+  return Where(t, spots, 20);
+}
+
+bool DemoHud(const WindowShot& t) {
+  return t.Count(tools::kHudScorePlateX + 6, 12, 80, 26, BrassPixel) > 60 && t.Count(1120, 12, 80, 26, BrassPixel) > 60;
+}
+
+bool DemoBossGauge(const WindowShot& t) {
+  return t.Count(280, 52, 720, 4, [](int r, int g, int b) { return r > 190 && g < 110 && b < 100; }) > 400;
+}
 
 // The endings' "THE END", with nothing brass beside it on its rows: the
 // title's wider name stands at the same height.

@@ -46,6 +46,16 @@ bool BrassPixel(int r, int g, int b);
 bool DemoLogo(const WindowShot& t);
 bool DemoOpeningCaption(const WindowShot& t);
 bool DemoTitleCursor(const WindowShot& t);
+// Of the places a demo cursor may show, the one it covers most with brass;
+// -1 for none: the title's items, the options menu's rows, the practice
+// row's stages (each image shows below the point the game draws it at).
+int DemoTitleItem(const WindowShot& t);
+int DemoOptionRow(const WindowShot& t);
+int DemoPracticeStage(const WindowShot& t);
+// A stage's HUD (the top plates' words: SCORE in the middle, SHIPS on the
+// right) and the boss's red gauge across the top.
+bool DemoHud(const WindowShot& t);
+bool DemoBossGauge(const WindowShot& t);
 // The end of a game at 1280 x 720: an ending card, the name entry's
 // character grid, the game-over screen. Decides are pressed on them, so
 // none may hold on the title, with or without its cursor.

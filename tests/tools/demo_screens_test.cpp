@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/game_main.h"
+#include "game/game_options.h"
 #include "graphics/psd.h"
 #include "tests/support/game_window.h"
 #include "tools/lib/demo_builder.h"
@@ -315,25 +316,30 @@ struct Placed {
   const Picture* picture;
   int32_t dx = 0, dy = 0;
   const char* layer = nullptr;  // one layer, or every layer
+  uint8_t alpha = 255;          // the sprite's colour modulates its alpha
 };
 bwtest::WindowShot Screen(const std::vector<Placed>& parts) {
   constexpr uint32_t kSky = 0xFF6A4166;
+  std::vector<uint32_t> screen(1280 * 720, kSky);
+  for (const Placed& part : parts)
+    for (size_t i = 0; i < part.picture->size(); ++i) {
+      const PsdLayer* l = part.picture->Layer(i);
+      if (!l || (part.layer && std::string(l->name) != part.layer)) continue;
+      const int32_t x0 = std::max(0, l->left + part.dx), y0 = std::max(0, l->top + part.dy);
+      const int32_t x1 = std::min(1280, l->left + part.dx + l->width), y1 = std::min(720, l->top + part.dy + l->height);
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+          const uint32_t p = Picture::At(*l, x - part.dx, y - part.dy);
+          uint32_t& c = screen[size_t(y) * 1280 + size_t(x)];
+          c = tools::MixArgb(c, p | 0xFF000000, float(p >> 24) / 255.0f * float(part.alpha) / 255.0f);
+        }
+    }
   bwtest::WindowShot s;
   s.w = 1280, s.h = 720;
   s.rgb.resize(size_t(s.w) * size_t(s.h) * 3);
-  for (int32_t y = 0; y < s.h; ++y)
-    for (int32_t x = 0; x < s.w; ++x) {
-      uint32_t c = kSky;
-      for (const Placed& part : parts)
-        for (size_t i = 0; i < part.picture->size(); ++i) {
-          const PsdLayer* l = part.picture->Layer(i);
-          if (!l || (part.layer && std::string(l->name) != part.layer)) continue;
-          c = tools::MixArgb(c, Picture::At(*l, x - part.dx, y - part.dy) | 0xFF000000,
-                             float(Picture::At(*l, x - part.dx, y - part.dy) >> 24) / 255.0f);
-        }
-      char* out = &s.rgb[(size_t(y) * size_t(s.w) + size_t(x)) * 3];
-      out[0] = char(c >> 16), out[1] = char(c >> 8), out[2] = char(c);
-    }
+  for (size_t k = 0; k < screen.size(); ++k) {
+    s.rgb[k * 3] = char(screen[k] >> 16), s.rgb[k * 3 + 1] = char(screen[k] >> 8), s.rgb[k * 3 + 2] = char(screen[k]);
+  }
   return s;
 }
 
@@ -387,6 +393,64 @@ TEST(DemoScreens, EndToEndLooksTellTheTitleApart) {
         EXPECT_EQ(look(shot), own) << c.screen << (own ? " does not look like " : " looks like ") << name;
       }
     }
+  }
+}
+
+// The bench that measures the demo's sound steers by where the cursors
+// stand on the title and the options menu, and by the HUD and the boss's
+// gauge: each look finds its cursor at every place the game draws it, with
+// the options' other cursors drawn as the game draws them (the value
+// cursors of rows not being edited dimmed), and holds on its own screen only.
+TEST(DemoScreens, EndToEndLooksFindTheCursorsTheHudAndTheGauge) {
+  using namespace options;
+  const Picture title(DemoFile("title.psd")), optionsMenu(DemoFile("options.psd")), cursors(DemoFile("cursor.psd"));
+  const Picture hud(DemoFile("hud.psd")), gauge(DemoFile("boss_gauge.psd"));
+  auto at = [&](float x, float y, const char* layer, uint8_t alpha = 255) {
+    return Placed{&cursors, int32_t(x), int32_t(y), layer, alpha};
+  };
+  constexpr uint8_t kDim = uint8_t(kDimmed >> 24);
+  // The options menu with its row cursor on row, the practice stage's
+  // diamond on stage, and the value cursors lit on the row being edited.
+  auto menu = [&](int32_t row, int32_t stage) {
+    const bool practice = row == kRowPractice;
+    return std::vector<Placed>{{&optionsMenu},
+                               at(kRowX, kRowY[row], "cursor1"),
+                               at(kDifficultyX[1], kDifficultyY, "cursor2", kDim),
+                               at(kVolumeLineX, kVolumeLineY[0], "cursor2", kDim),
+                               at(kKnobX[18], kVolumeLineY[0], "cursor3"),
+                               at(kKnobX[20], kVolumeLineY[1], "cursor3"),
+                               at(kKnobX[20], kVolumeLineY[2], "cursor3"),
+                               at(kPadLineX, kPadLineY0, "cursor2", kDim),
+                               at(kPracticeX[stage], kPracticeY, "cursor2", practice ? 255 : kDim)};
+  };
+  struct Case {
+    std::string screen;
+    std::vector<Placed> parts;
+    int titleItem = -1, optionRow = -1, practiceStage = -1;  // -1: none shows
+    bool hud = false, gauge = false;
+  };
+  std::vector<Case> cases = {{"title fading in", {{&title}}}};
+  for (int i = 0; i < kTitleItems; ++i)
+    cases.push_back({"title, item " + std::to_string(i), {{&title}, at(kTitleCursorX[i], kTitleCursorY, "cursor1")}, i});
+  for (int r = 0; r < kRows; ++r)
+    if (r != kRowPractice) cases.push_back({"options, row " + std::to_string(r), menu(r, 0), -1, r});
+  for (int st = 0; st < kPracticeStages; ++st)
+    cases.push_back({"options, practice stage " + std::to_string(st), menu(kRowPractice, st), -1, kRowPractice, st});
+  const Placed plates{&hud, 0, 0, "shield_frame"};
+  cases.push_back({"stage", {plates}, -1, -1, -1, true});
+  cases.push_back(
+      {"boss", {plates, {&gauge, 0, 0, "boss_frame"}, {&gauge, 0, 0, "boss_gauge1"}}, -1, -1, -1, true, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    for (const Placed& part : c.parts) ASSERT_GT(part.picture->size(), 0u);
+    const bwtest::WindowShot shot = Screen(c.parts);
+    EXPECT_EQ(bwtest::DemoTitleItem(shot), c.titleItem);
+    EXPECT_EQ(bwtest::DemoOptionRow(shot), c.optionRow);
+    if (c.optionRow == kRowPractice || c.optionRow < 0) {
+      EXPECT_EQ(bwtest::DemoPracticeStage(shot), c.practiceStage);
+    }
+    EXPECT_EQ(bwtest::DemoHud(shot), c.hud);
+    EXPECT_EQ(bwtest::DemoBossGauge(shot), c.gauge);
   }
 }
 
