@@ -308,5 +308,68 @@ class SampleRunTest(unittest.TestCase):
             self.assertEqual(mutate.choose_range("abc", repo)[:2], ("abc", "HEAD"))
 
 
+CMAKE_LISTS = """\
+cmake_minimum_required(VERSION 3.20)
+project(Sample CXX)
+enable_testing()
+add_library(calc STATIC game/calc.cpp game/unused.cpp)
+add_executable(test_calc tests/calc_test.cpp)
+target_link_libraries(test_calc calc)
+add_test(NAME Calc.All COMMAND test_calc)
+# Fails every other time it runs.
+add_executable(test_flaky tests/flaky_test.cpp)
+target_link_libraries(test_flaky calc)
+add_test(NAME Flaky.EveryOtherRun COMMAND test_flaky)
+# Links nothing of the change.
+add_executable(test_other tests/other_test.cpp)
+add_test(NAME Other.Never COMMAND test_other)
+set_tests_properties(Calc.All Flaky.EveryOtherRun Other.Never PROPERTIES LABELS unit)
+"""
+FLAKY_CPP = """\
+#include <cstdio>
+#include <unistd.h>
+int One();
+int main() {
+  if (access("flaked", F_OK) != 0) { std::fclose(std::fopen("flaked", "w")); return 1; }
+  unlink("flaked");
+  return One() == 1 ? 0 : 1;
+}
+"""
+OTHER_CPP = "int main() { return 0; }\n"
+
+
+@unittest.skipUnless(shutil.which("git") and shutil.which("c++") and shutil.which("cmake") and shutil.which("ctest"),
+                     "needs git, cmake and a C++ compiler")
+class CtestRunTest(unittest.TestCase):
+    def test_tests_whose_binaries_changed_run_and_a_lone_failure_is_run_again(self):
+        with tempfile.TemporaryDirectory() as d:
+            repo = make_repo(d)
+            for name, text in (("CMakeLists.txt", CMAKE_LISTS), ("tests/flaky_test.cpp", FLAKY_CPP),
+                               ("tests/other_test.cpp", OTHER_CPP), ("game/unused.cpp", "int Unused() { return 0; }\n")):
+                with open(os.path.join(repo, name), "w") as f:
+                    f.write(text)
+            git(repo, "add", ".")
+            git(repo, "commit", "-qm", "sample project")
+            with open(os.path.join(repo, "game", "calc.cpp"), "w") as f:
+                f.write(CHANGE_CPP)
+            with open(os.path.join(repo, "game", "unused.cpp"), "a") as f:
+                f.write("int Unused2(int a) { return a + 1; }\n")
+            git(repo, "commit", "-qam", "change")
+            env = dict(os.environ, MUTATE_PATHS="game")
+            env.pop("MUTATE_BUILD_CMD", None)
+            env.pop("MUTATE_TEST_CMD", None)
+            r = subprocess.run([sys.executable, SCRIPT, "HEAD~1", "--kinds", "comparison,arith",
+                                "--dir", os.path.join(d, "mut")],
+                               cwd=repo, env=env, capture_output=True, text=True, timeout=120)
+            out = r.stdout
+            self.assertEqual(r.returncode, 0, out + r.stderr)
+            self.assertIn("failed once and passed alone: Flaky.EveryOtherRun", out)
+            self.assertRegex(out, r"calc\.cpp:3 comparison: caught by Calc\.All")
+            # Twice is linked into the tests but never called by them.
+            self.assertRegex(out, r"calc\.cpp:5 arith: survived \(failed once, passed alone: Flaky\.EveryOtherRun\)")
+            # Nothing links Unused2: no binary changes, and no test runs.
+            self.assertRegex(out, r"unused\.cpp:2 arith: same-code")
+
+
 if __name__ == "__main__":
     unittest.main()
