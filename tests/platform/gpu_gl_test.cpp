@@ -138,4 +138,20 @@ TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
   gpu::DestroyDevice(d);
 }
 
+// With the display gone, destroying a window through SDL would wait on the
+// dead connection: the device leaves its own window to the server. (The
+// display is only marked gone here: the window stays to be seen.)
+TEST_F(GlDeviceTest, LostDisplayLeavesTheOwnWindowAlone) {
+  gpu::PresentParams pp;
+  pp.backBufferWidth = 16;
+  pp.backBufferHeight = 16;
+  gpu::Device* d = MakeGlDevice(pp);
+  ASSERT_NE(d, nullptr);
+  const Uint32 id = SDL_GetWindowID(d->gl()->ownWindow);
+  ASSERT_NE(id, 0u);
+  plat::NoteDisplayLost();
+  gpu::DestroyDevice(d);
+  EXPECT_NE(SDL_GetWindowFromID(id), nullptr);
+}
+
 }  // namespace
