@@ -149,9 +149,15 @@ TEST_F(GlDeviceTest, LostDisplayLeavesTheOwnWindowAlone) {
   ASSERT_NE(d, nullptr);
   const Uint32 id = SDL_GetWindowID(d->gl()->ownWindow);
   ASSERT_NE(id, 0u);
+  const SDL_GLContext context = static_cast<SDL_GLContext>(d->gl()->context);
   plat::NoteDisplayLost();
   gpu::DestroyDevice(d);
-  EXPECT_NE(SDL_GetWindowFromID(id), nullptr);
+  SDL_Window* left = SDL_GetWindowFromID(id);
+  EXPECT_NE(left, nullptr);
+  // The display is still there: tidy up.
+  SDL_GL_MakeCurrent(nullptr, nullptr);
+  SDL_GL_DeleteContext(context);
+  if (left) SDL_DestroyWindow(left);
 }
 
 }  // namespace
