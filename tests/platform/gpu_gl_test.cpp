@@ -138,4 +138,26 @@ TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
   gpu::DestroyDevice(d);
 }
 
+// With the display gone, destroying a window through SDL would wait on the
+// dead connection: the device leaves its own window to the server. (The
+// display is only marked gone here: the window stays to be seen.)
+TEST_F(GlDeviceTest, LostDisplayLeavesTheOwnWindowAlone) {
+  gpu::PresentParams pp;
+  pp.backBufferWidth = 16;
+  pp.backBufferHeight = 16;
+  gpu::Device* d = MakeGlDevice(pp);
+  ASSERT_NE(d, nullptr);
+  const Uint32 id = SDL_GetWindowID(d->gl()->ownWindow);
+  ASSERT_NE(id, 0u);
+  const SDL_GLContext context = static_cast<SDL_GLContext>(d->gl()->context);
+  plat::NoteDisplayLost();
+  gpu::DestroyDevice(d);
+  SDL_Window* left = SDL_GetWindowFromID(id);
+  EXPECT_NE(left, nullptr);
+  // The display is still there: tidy up.
+  SDL_GL_MakeCurrent(nullptr, nullptr);
+  SDL_GL_DeleteContext(context);
+  if (left) SDL_DestroyWindow(left);
+}
+
 }  // namespace

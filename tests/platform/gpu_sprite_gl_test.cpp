@@ -173,6 +173,12 @@ plat::Matrix Scaled(float sx, float sy, bool turned = false) {
   return m;
 }
 
+// `m` with one element set.
+plat::Matrix With(plat::Matrix m, int row, int col, float v) {
+  m.m[row][col] = v;
+  return m;
+}
+
 // One draw over the background at a time: how many quads it takes (a
 // scaled draw: the quad once within each scissor rectangle), and that it
 // leaves the pixels of the whole quad.
@@ -206,6 +212,7 @@ TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
     plat::Matrix transform;
     uint32_t colour;
     uint64_t quads;  // with the skip on
+    float z = 0;
   } cases[] = {
       {"whole", gpu::kSpriteAlphaBlend, tex, {0, 0, 256, 128}, 20, 30, Scaled(1, 1), 0xFFFFFFFF, 3},
       {"off the grid of blocks", gpu::kSpriteAlphaBlend, tex, {40, 10, 200, 100}, 301, 7, Scaled(1, 1), 0xFFFFFFFF, 3},
@@ -230,6 +237,15 @@ TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
        2},
       {"scaled, part off the left", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, -60, 10, Scaled(1.5f, 1.25f),
        0xFFFFFFFF, 2},
+      // The top piece lies wholly above the picture: not drawn.
+      {"scaled, a piece off the top", gpu::kSpriteAlphaBlend, tex, {0, 0, 256, 128}, 20, -70, Scaled(2, 2), 0xFFFFFFFF,
+       1},
+      // At depth, the third row moves it 100 pixels right and down.
+      {"scaled, moved by its depth", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, 20, 30,
+       With(With(Scaled(0.5f, 0.5f), 2, 0, 200), 2, 1, 200), 0xFFFFFFFF, 2, 0.5f},
+      // Farther down, smaller: the pieces' places are not a scale's.
+      {"scaled, in perspective", gpu::kSpriteAlphaBlend, sparse, {0, 0, 320, 192}, 400, 200,
+       With(Scaled(0.5f, 0.5f), 1, 3, 0.002f), 0xFFFFFFFF, 1},
       {"scaled, the island's part", gpu::kSpriteAlphaBlend, sparse, {50, 10, 130, 90}, 100, 100, Scaled(0.5f, 0.5f),
        0xFFFFFFFF, 1},
       // Only see-through blocks with see-through neighbours: nothing drawn.
@@ -251,7 +267,7 @@ TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
       Background(d, s, noise);
       ASSERT_TRUE(s->Begin(c.flags));
       s->SetTransform(c.transform);
-      const plat::Vec3 at{c.x, c.y, 0};
+      const plat::Vec3 at{c.x, c.y, c.z};
       const uint64_t before = gpu::SpriteQuadsDrawn();
       ASSERT_TRUE(s->Draw(c.tex, &c.src, nullptr, &at, c.colour));
       ASSERT_TRUE(s->End());
