@@ -144,10 +144,12 @@ struct GameRun {
     }
     log = game.path() + "/game.log";
     return proc.Start({kGame},
-                      {"DISPLAY=" + x.display(), "HOME=" + home.path(), "XDG_CONFIG_HOME=" +
-                       home.path() + "/.config", "SDL_AUDIODRIVER=" + audioDriver},
+                      {"DISPLAY=" + (displayName.empty() ? x.display() : displayName), "HOME=" + home.path(),
+                       "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=" + audioDriver},
                       game.path(), log);
   }
+
+  std::string displayName;  // the game's DISPLAY when not the server's own spelling
 
   // Waits for a window whose title matches; 0 when none came in time.
   Window WaitWindow(XConn& conn, const std::regex& re) {
@@ -379,6 +381,7 @@ struct LostDisplayCase {
   const char* what;
   int screenW, screenH;  // 1024 x 768: no mode for 1280 x 720, a box at start-up
   const char* window;    // what is on the screen when the server goes
+  int zeros = 0;         // spelled with this many zeros before the display's number
 };
 
 class LostDisplayE2e : public ::testing::TestWithParam<LostDisplayCase> {};
@@ -386,7 +389,10 @@ class LostDisplayE2e : public ::testing::TestWithParam<LostDisplayCase> {};
 TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
   const LostDisplayCase& c = GetParam();
   GameRun run;
-  ASSERT_TRUE(run.Start(c.screenW, c.screenH, false));
+  ASSERT_TRUE(run.Start(c.screenW, c.screenH, false, "dummy", [&] {
+    if (c.zeros) run.displayName = ":" + std::string(size_t(c.zeros), '0') + run.x.display().substr(1);
+    return true;
+  }));
   {
     XConn conn(run.x.display());
     ASSERT_TRUE(conn.ok());
@@ -396,12 +402,14 @@ TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
     const std::string info = run.WaitViewable(w);
     ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
   }
-  const std::string display = run.x.display();
+  const std::string display = run.displayName.empty() ? run.x.display() : run.displayName;
   run.x.Stop();
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
   // The line ends the log: no later box is tried (its own connection could
   // reach another server that has taken the display's number since).
-  const std::string lost = "BrassWren: the connection to the display " + display + " is lost; ending\n";
+  // A line too long for its buffer is cut there, and nothing past it is written.
+  const std::string lost =
+      ("BrassWren: the connection to the display " + display + " is lost; ending\n").substr(0, 511);
   const std::string text = ReadText(run.log);
   ASSERT_NE(text.find(lost), std::string::npos) << text;
   EXPECT_EQ(text.find(lost) + lost.size(), text.size()) << text;
@@ -409,6 +417,7 @@ TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, LostDisplayE2e,
                          ::testing::Values(LostDisplayCase{"Playing", 1280, 720, "\\[ver\\."},
+                                           LostDisplayCase{"PlayingOnALongName", 1280, 720, "\\[ver\\.", 470},
                                            LostDisplayCase{"ErrorBox", 1024, 768, "^Error!!$"}),
                          [](const auto& info) { return std::string(info.param.what); });
 

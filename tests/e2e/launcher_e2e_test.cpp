@@ -382,7 +382,7 @@ TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
   while (bwtest::NowMs() < deadline && (mark = ReadText(folder_.path() + "/game-started")).empty())
     bwtest::SleepMs(100);
   EXPECT_EQ(mark, folder_.path() + "\n");
-  EXPECT_EQ(ReadText(log_).find("game folder"), std::string::npos) << ReadText(log_);  // nothing to say
+  EXPECT_EQ(ReadText(log_).find("BrassWren_Dialog: "), std::string::npos) << ReadText(log_);  // nothing to say
 }
 
 // A launcher kept outside the game folder (beside the game program, as in a

@@ -184,6 +184,12 @@ TEST_F(SaveFolder, AHomeThatNamesNoFolderIsWhatTheLineBlames) {
 }
 
 TEST_F(SaveFolder, TheDocumentsFolderOfEachHome) {
+  // An entry at the end of a file of the given size, after a long comment.
+  auto padded = [](size_t size) {
+    const std::string entry = "XDG_DOCUMENTS_DIR=\"/srv/big\"\n";
+    return "#" + std::string(size - entry.size() - 2, 'x') + "\n" + entry;
+  };
+  const std::string atCap = padded(size_t{1} << 20), pastCap = padded((size_t{1} << 20) + 1);
   const struct {
     const char* home;
     const char* userDirs;  // null: none
@@ -194,11 +200,13 @@ TEST_F(SaveFolder, TheDocumentsFolderOfEachHome) {
       {"/home/ann///", nullptr, "/home/ann/Documents"},
       {"/home/ann/", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "/home/ann/Documents"},  // "not set"
       {"/home/ann", "XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n", "/srv/papers"},
+      {"/home/ann", atCap.c_str(), "/srv/big"},
+      {"/home/ann", pastCap.c_str(), "/home/ann/Documents"},  // too large to be the file
   };
   const std::string config = home_ / "config";
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.home) + " " + (c.userDirs ? c.userDirs : ""));
+    SCOPED_TRACE(std::string(c.home) + " " + (c.userDirs ? std::string(c.userDirs).substr(0, 40) : ""));
     setenv("HOME", c.home, 1);
     unlink((config + "/user-dirs.dirs").c_str());
     if (c.userDirs) home_.Write("config/user-dirs.dirs", c.userDirs);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sound_fixtures.h"
+#include "sound/sound_table.h"
 #include "support/proc.h"
 
 namespace {
@@ -99,6 +100,31 @@ TEST(SoundThreads, StopThreadsJoinsEveryThreadWhilePlaying) {
     EXPECT_EQ(mgr.Play("other.ogg", nullptr, -1, 1, 10000), 3);  // accepted, never played
   }
   EXPECT_TRUE(WaitFor([&] { return ThreadCount() == base; })) << ThreadCount() << " threads";
+}
+
+// A start-up after a shut-down: no track still holds a sound of the earlier
+// run, whether it was playing or posted while the threads were stopped (its
+// definition belonged to the earlier run's table).
+TEST(SoundThreads, ARestartLeavesNoTrackWithTheEarlierRunsSound) {
+  std::vector<uint8_t> ogg = ToneOgg(1.0);
+  SoundMgrOptions o;
+  o.backend = plat::AudioBackend::Fake;
+  o.requester = [&](const std::string& path) { return MakeDoneSoundRequest(path, ogg); };
+  DS8_CSoundMgr mgr(o);
+  ASSERT_TRUE(mgr.Init(nullptr, "snd\\"));
+  SoundDef playing, posted;
+  ASSERT_EQ(mgr.Play("loop.ogg", &playing, 0, -1, 10000), 0);
+  ASSERT_TRUE(WaitFor([&] { return mgr.GetTrack(0)->GetState() == DS8_CSoundTrack::kPlaying; }));
+  mgr.StopThreads();
+  ASSERT_EQ(mgr.Play("other.ogg", &posted, 5, 1, 10000), 5);
+  mgr.Restart();
+  for (int i : {0, 5}) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(mgr.GetTrack(i)->IsActive());
+    EXPECT_EQ(mgr.GetTrack(i)->GetState(), DS8_CSoundTrack::kIdle);
+    EXPECT_EQ(mgr.GetTrack(i)->GetDefinition(), nullptr);
+  }
+  mgr.StopThreads();
 }
 
 TEST(SoundThreads, RunningThreadsLeaveAFakeClockAlone) {
