@@ -286,9 +286,10 @@ TEST_F(DrawTest, PalettesPartsWithoutBuffersAndEffectHandles) {
   }
 }
 
-// A 2 x 2 x 2 box round the origin skinned to its one bone, inked (passes 1
-// and 2); a weight of the first corner as given.
-tools::ModelSpec Cube(float inkSize, float firstWeight = 1) {
+// A 2 x 2 x 2 box round the origin skinned to the palette's last bone (its
+// one bone unless told), inked (passes 1 and 2); a weight of the first
+// corner as given.
+tools::ModelSpec Cube(float inkSize, float firstWeight = 1, std::vector<int32_t> palette = {0}) {
   tools::ModelSpec s;
   DX9_CBone root;
   root.Name = "root";
@@ -299,9 +300,10 @@ tools::ModelSpec Cube(float inkSize, float firstWeight = 1) {
   s.materials = {toon};
   tools::ModelMeshSpec mesh = tools::MakeDemoModel("shot").meshes[0];
   for (auto& p : mesh.positions) p = {p.x < -0.3f ? -1.0f : 1.0f, p.y > 0 ? 1.0f : -1.0f, p.z > 0 ? 1.0f : -1.0f};
-  for (auto& sk : mesh.skins) sk = {{0, 1.0f}};
-  mesh.skins[0] = {{0, firstWeight}};
-  mesh.parts[0].palette = {0};
+  const uint32_t bone = uint32_t(palette.back());
+  for (auto& sk : mesh.skins) sk = {{bone, 1.0f}};
+  mesh.skins[0] = {{bone, firstWeight}};
+  mesh.parts[0].palette = palette;
   s.meshes = {mesh};
   return s;
 }
@@ -325,13 +327,17 @@ TEST_F(CullTest, PassesThatCanDrawNoPixelAreLeftOut) {
   const int32_t inked = LoadChara(Cube(3.0f), "inked.qob");
   const int32_t odd = LoadChara(Cube(0.05f, -0.5f), "odd.qob");  // a weight below 0: anywhere
   const int32_t moved = LoadChara(Cube(0.05f), "moved.qob");      // posed by a motion (its bones stay so)
+  const int32_t light = LoadChara(Cube(1.0f, 0.25f), "light.qob");  // its ink pushed 4 times as far there
+  const int32_t last = LoadChara(Cube(0.05f, 1, std::vector<int32_t>(16, 0)), "last.qob");  // slot 15 only
+  const int32_t outside = LoadChara(Cube(0.05f, 1, {40}), "outside.qob");  // a bone past the skeleton: identity
   tools::MotionSpec motion;
   motion.boneNames = {"root"};
-  plat::Matrix back, tilt;
+  plat::Matrix back, tilt, turn;
   plat::MatrixTranslation(&back, -14, 0, 0);
   tilt = back;
   tilt.m[0][3] = 0.01f;  // a bone matrix that changes w
-  motion.frames = {{back}, {tilt}};
+  plat::MatrixRotationZ(&turn, plat::kPi / 2);  // the box's x comes from its y
+  motion.frames = {{back}, {tilt}, {turn}};
   WriteMotion("move.qmo", motion);
   mgr->RequestMotion("move.qmo");
   RunLoads();
@@ -356,9 +362,16 @@ TEST_F(CullTest, PassesThatCanDrawNoPixelAreLeftOut) {
       {"across the near plane", plain, 0, 0, 9.5f, 1, -1, 0, {1, 2}},
       {"past the far plane", plain, 0, 0, -100, 1, -1, 0, {}},
       {"its ink reaches in", inked, 14, 0, 0, 1, -1, 0, {1}},
+      {"its ink reaches in from above", inked, 0, 11, 0, 1, -1, 0, {1}},
+      {"its ink over a weight sum below 1 reaches in", light, 16, 0, 0, 1, -1, 0, {1}},
+      {"slot 15 past the right edge", last, 14, 0, 0, 1, -1, 0, {}},
+      {"slot 15 in view", last, 0, 0, 0, 1, -1, 0, {1, 2}},
+      {"a bone past the skeleton, past the right edge", outside, 14, 0, 0, 1, -1, 0, {}},
+      {"a bone past the skeleton, across the right edge", outside, 10.5f, 0, 0, 1, -1, 0, {1, 2}},
       {"its bone brings it in", moved, 14, 0, 0, 1, move, 0, {1, 2}},
       {"its bone takes it out", moved, 0, 0, 0, 1, move, 0, {}},
       {"a bone that changes w", moved, 40, 0, 0, 1, move, 1, {1, 2}},
+      {"its turned bone, across the right edge", moved, 12, 0, 0, 1, move, 2, {1, 2}},
       {"weights not known", odd, 40, 0, 0, 1, -1, 0, {1, 2}},
       {"between pixel centres", plain, 0, 0, 0, 0.2f * pixel, -1, 0, {}},
       {"over a pixel centre", plain, 0.5f * pixel, 0.5f * pixel, 0, 0.2f * pixel, -1, 0, {1, 2}},
