@@ -196,6 +196,20 @@ int main() {
 """
 
 
+RERUN_TABLE = """\
+# scripts/mutate abc..def (seed 1, 3 of 9 faults)
+
+Caught 1 of 3 (33 %): 1 caught, 0 timeouts, 2 survived; 0 did not compile, 0 built the same code.
+
+| # | where | kind | before | after | result | test |
+|---|---|---|---|---|---|---|
+| 1 | game/calc.cpp:3 | logical | `bool InRange(int v, int lo, int hi) { return v >= lo && v < hi; }` | \
+`bool InRange(int v, int lo, int hi) { return v >= lo \\|\\| v < hi; }` | survived |  |
+| 2 | game/calc.cpp:5 | arith | `int Twice(int x) { return x * 2; }` | `int Twice(int x) { return x / 2; }` | survived |  |
+| 3 | game/calc.cpp:8 | remove | `*n = 5;` | `{}` | caught | test command |
+"""
+
+
 def git(repo, *args, extra=None):
     env = dict(os.environ, **(extra or {}), GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@t", GIT_COMMITTER_NAME="t",
                GIT_COMMITTER_EMAIL="t@t")
@@ -263,6 +277,48 @@ class SampleRunTest(unittest.TestCase):
                 return [l for l in r.stdout.splitlines() if l.startswith(("[", "    "))]
             self.assertEqual(sampled(7), sampled(7))
             self.assertEqual(len([l for l in sampled(7) if l.startswith("[")]), 3)
+
+    def test_rerun_of_a_table_on_moved_code(self):
+        with tempfile.TemporaryDirectory() as d:
+            repo = make_repo(d)
+            # The code has moved on since the table: two lines above, Twice
+            # deleted, and a copy of InRange's line further down.
+            with open(os.path.join(repo, "game", "calc.cpp"), "w") as f:
+                f.write("// calc\n\n" + CHANGE_CPP.replace("int Twice(int x) { return x * 2; }\n", "")
+                        + "namespace spare {\nbool InRange(int v, int lo, int hi) { return v >= lo && v < hi; }\n}\n")
+            git(repo, "commit", "-qam", "moved on")
+            table = os.path.join(d, "before.md")
+            with open(table, "w") as f:
+                f.write(RERUN_TABLE)
+            out_table = os.path.join(d, "after.md")
+            env = dict(os.environ,
+                       MUTATE_BUILD_CMD='mkdir -p "$MUTATE_BUILD" && c++ -O0 -o "$MUTATE_BUILD/t" '
+                                        'game/calc.cpp tests/calc_test.cpp',
+                       MUTATE_TEST_CMD='"$MUTATE_BUILD/t"', MUTATE_PATHS="game")
+            r = subprocess.run([sys.executable, SCRIPT, "--rerun", table, "--only", "survived", "--table", out_table,
+                                "--dir", os.path.join(d, "mut")],
+                               cwd=repo, env=env, capture_output=True, text=True, timeout=120)
+            out = r.stdout
+            self.assertEqual(r.returncode, 0, out + r.stderr)
+            self.assertIn("2 faults in the table (survived); planting 1, 1 gone", out)
+            # The nearest copy of the line takes the fault, not the spare one.
+            self.assertRegex(out, r"\[1/1\] game/calc\.cpp:5 logical: caught by test command \(was #1 at line 3\) +\[\d+ s\]\n"
+                                  r"    - bool InRange\(int v, int lo, int hi\) \{ return v >= lo && v < hi; \}\n"
+                                  r"    \+ bool InRange\(int v, int lo, int hi\) \{ return v >= lo \|\| v < hi; \}")
+            self.assertRegex(out, r"gone: game/calc\.cpp:5 arith")
+            self.assertNotIn("remove", out)  # caught before: not asked for
+            with open(out_table) as f:
+                text = f.read()
+            self.assertIn("Caught 1 of 1 (100 %)", text)
+            self.assertIn("1 gone", text)
+            rows = [l for l in text.splitlines() if l.startswith("| ") and not l.startswith("| #")]
+            self.assertEqual([l.split(" | ")[1:3] + [l.split(" | ")[5]] for l in rows],
+                             [["game/calc.cpp:5", "logical", "caught"], ["game/calc.cpp:5", "arith", "gone"]])
+            # The table it writes reads back as the same faults.
+            again = mutate.read_table(out_table)
+            self.assertEqual([(f.where, f.kind, f.after, f.result) for f in again][0],
+                             ("game/calc.cpp:5", "logical",
+                              "bool InRange(int v, int lo, int hi) { return v >= lo || v < hi; }", "caught"))
 
     def test_an_interrupt_leaves_the_copy_as_the_commit(self):
         with tempfile.TemporaryDirectory() as d:
