@@ -20,8 +20,8 @@ SCRIPT = os.path.join(HERE, "..", "..", "scripts", "mutate")
 
 def load():
     loader = importlib.machinery.SourceFileLoader("mutate", SCRIPT)
-    spec = importlib.util.spec_from_loader("mutate", loader)
-    mod = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("mutate", loader)
+    mod = importlib.util.module_from_spec(found)
     loader.exec_module(mod)
     return mod
 
