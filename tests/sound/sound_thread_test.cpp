@@ -35,6 +35,14 @@ bool WaitFor(const std::function<bool()>& cond) {
   return cond();
 }
 
+// A manager on the fake audio device whose every request gives *ogg.
+SoundMgrOptions FakeOptions(const std::vector<uint8_t>* ogg) {
+  SoundMgrOptions o;
+  o.backend = plat::AudioBackend::Fake;
+  o.requester = [ogg](const std::string& path) { return MakeDoneSoundRequest(path, *ogg); };
+  return o;
+}
+
 }  // namespace
 
 TEST(SoundThreads, CommandsRacingTheTrackThreadAreNeverLost) {
@@ -84,10 +92,7 @@ TEST(SoundThreads, StopThreadsJoinsEveryThreadWhilePlaying) {
   }
   std::vector<uint8_t> ogg = ToneOgg(1.0);
   {
-    SoundMgrOptions o;
-    o.backend = plat::AudioBackend::Fake;
-    o.requester = [&](const std::string& path) { return MakeDoneSoundRequest(path, ogg); };
-    DS8_CSoundMgr mgr(o);
+    DS8_CSoundMgr mgr(FakeOptions(&ogg));
     EXPECT_EQ(ThreadCount(), base + 1);  // the cache thread
     ASSERT_TRUE(mgr.Init(nullptr, "snd\\"));
     EXPECT_EQ(ThreadCount(), base + 33);
@@ -107,10 +112,7 @@ TEST(SoundThreads, StopThreadsJoinsEveryThreadWhilePlaying) {
 // definition belonged to the earlier run's table).
 TEST(SoundThreads, ARestartLeavesNoTrackWithTheEarlierRunsSound) {
   std::vector<uint8_t> ogg = ToneOgg(1.0);
-  SoundMgrOptions o;
-  o.backend = plat::AudioBackend::Fake;
-  o.requester = [&](const std::string& path) { return MakeDoneSoundRequest(path, ogg); };
-  DS8_CSoundMgr mgr(o);
+  DS8_CSoundMgr mgr(FakeOptions(&ogg));
   ASSERT_TRUE(mgr.Init(nullptr, "snd\\"));
   SoundDef playing, posted;
   ASSERT_EQ(mgr.Play("loop.ogg", &playing, 0, -1, 10000), 0);
@@ -129,10 +131,7 @@ TEST(SoundThreads, ARestartLeavesNoTrackWithTheEarlierRunsSound) {
 
 TEST(SoundThreads, RunningThreadsLeaveAFakeClockAlone) {
   std::vector<uint8_t> ogg = ToneOgg(1.0);
-  SoundMgrOptions o;
-  o.backend = plat::AudioBackend::Fake;
-  o.requester = [&](const std::string& path) { return MakeDoneSoundRequest(path, ogg); };
-  DS8_CSoundMgr mgr(o);
+  DS8_CSoundMgr mgr(FakeOptions(&ogg));
   ASSERT_TRUE(mgr.Init(nullptr, "snd\\"));
   {
     ScopedFakeClock fake;
@@ -198,7 +197,7 @@ namespace {
 // Every file is 6 s of a tone whose loudness grows with each second.
 class SleepingTracks {
  public:
-  SleepingTracks() : mgr_(Options(&ogg_)) { EXPECT_TRUE(mgr_.Init(nullptr, "snd\\")); }
+  SleepingTracks() : mgr_(FakeOptions(&ogg_)) { EXPECT_TRUE(mgr_.Init(nullptr, "snd\\")); }
   ~SleepingTracks() { mgr_.StopThreads(); }
 
   static constexpr int kRate = 8000;
@@ -254,12 +253,6 @@ class SleepingTracks {
   }
 
  private:
-  static SoundMgrOptions Options(const std::vector<uint8_t>* ogg) {
-    SoundMgrOptions o;
-    o.backend = plat::AudioBackend::Fake;
-    o.requester = [ogg](const std::string& path) { return MakeDoneSoundRequest(path, *ogg); };
-    return o;
-  }
   static std::vector<uint8_t> Steps() {
     tools::OggSpec desc;
     desc.rate = kRate;
