@@ -1,0 +1,174 @@
+#include "platform/signals.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "e2e/silent_display.h"
+#include "support/proc.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool SocketFree(const std::string& number) {
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  return access(path.c_str(), F_OK) != 0 && access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0 &&
+         bwtest::UnixSocketsText().find("@" + path + "\n") == std::string::npos;
+}
+
+// A display socket whose server takes each connection and closes it at
+// once, as a dying server does while its socket is still there.
+class ClosingDisplay {
+ public:
+  ClosingDisplay() {
+    for (int n = 4500; n < 4600 && fd_ < 0; ++n) {
+      if (!SocketFree(std::to_string(n))) continue;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un un{};
+      un.sun_family = AF_UNIX;
+      std::snprintf(un.sun_path, sizeof un.sun_path, "%s", path.c_str());
+      mkdir("/tmp/.X11-unix", 01777);
+      if (bind(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0 && listen(fd, 8) == 0) {
+        fd_ = fd;
+        path_ = path;
+        display_ = ":" + std::to_string(n);
+      } else {
+        close(fd);
+      }
+    }
+    if (fd_ >= 0) accepter_ = std::thread([this] {
+        for (int c; (c = accept(fd_, nullptr, nullptr)) >= 0;) close(c);
+      });
+  }
+  ~ClosingDisplay() {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    accepter_.join();
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  bool ok() const { return fd_ >= 0; }
+  const std::string& display() const { return display_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_, display_;
+  std::thread accepter_;
+};
+
+// Connects as a client of the display: a socket of this process whose peer
+// is the display's socket in the file system.
+int ConnectTo(const std::string& display) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un un{};
+  un.sun_family = AF_UNIX;
+  std::snprintf(un.sun_path, sizeof un.sun_path, "/tmp/.X11-unix/X%s", display.substr(display.find(':') + 1).c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+struct FaultRun {
+  int status;
+  std::string output;
+};
+
+FaultRun FaultInChild(const std::string& display, bool connect) {
+  bwtest::TempFolder scratch;
+  const std::string log = scratch.path() + "/child.log";
+  bwtest::Process child;
+  EXPECT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
+                           "--gtest_filter=GameFault.DISABLED_FaultChild"},
+                          {"BW_FAULT_CHILD=" + std::string(connect ? "connect" : "alone"), "DISPLAY=" + display,
+                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+                          scratch.path(), log));
+  const int status = child.Wait(20000);
+  return {status, ReadText(log)};
+}
+
+std::string LostLine(const std::string& display) {
+  return "the connection to the display " + display + " is lost; ending\n";
+}
+
+// A fault while the local display's server is gone ends the game with the
+// lost display's line and status 1; while it is there, the fault is the
+// crash it is.
+TEST(GameFault, TheLostDisplayIsToldOnlyWhenItsServerIsGone) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers keep their own fault handlers";
+#endif
+  bwtest::XServer x;
+  ASSERT_TRUE(x.Start(64, 64));
+  bwtest::SilentDisplay other(false);
+  ClosingDisplay closing;
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(closing.ok());
+  // Nothing serves this one; the display whose number ends it does.
+  const std::string gone = ":1" + other.display().substr(1);
+  if (!SocketFree(gone.substr(1))) GTEST_SKIP() << gone << " is served here";
+  struct Row {
+    const char* what;
+    std::string display;
+    bool connect;
+    int status;
+    bool told;
+  };
+  const Row rows[] = {
+      {"no server", gone, false, 1, true},
+      {"no server, a screen named", gone + ".0", false, 1, true},
+      {"a live server", x.display(), true, 128 + SIGSEGV, false},
+      {"a live server, not connected", x.display(), false, 128 + SIGSEGV, false},
+      {"a server that closed the connection", closing.display(), true, 1, true},
+  };
+  for (const Row& r : rows) {
+    const FaultRun run = FaultInChild(r.display, r.connect);
+    EXPECT_EQ(run.status, r.status) << r.what << ": " << run.output;
+    EXPECT_EQ(run.output.find(LostLine(r.display)) != std::string::npos, r.told) << r.what << ": " << run.output;
+  }
+}
+
+TEST(GameFault, DISABLED_FaultChild) {
+  const char* how = std::getenv("BW_FAULT_CHILD");
+  if (!how) GTEST_SKIP() << "run by GameFault";
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  int fd = -1;
+  if (std::string(how) == "connect") {
+    const std::string display = std::getenv("DISPLAY");
+    fd = ConnectTo(display.substr(0, display.find('.')));
+    ASSERT_GE(fd, 0);
+    // A server that closes it has done so before the fault.
+    pollfd p{fd, POLLRDHUP, 0};
+    poll(&p, 1, 200);
+  }
+  plat::InstallGameSignalHandlers();
+  // A real fault: the faulting write runs again once the handler returns.
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  *static_cast<volatile int*>(page) = 1;
+  std::printf("the fault went on\n");
+  std::exit(3);
+}
+
+}  // namespace
