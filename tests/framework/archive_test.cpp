@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -47,6 +49,31 @@ std::vector<uint8_t> Repeat(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = (i / 200) % 2 ? uint8_t(seed + i) : seed;
   return v;
+}
+
+// How the in-memory parse of bytes ends, run in a child given a few
+// seconds: "refused", "parsed", or how the child was stopped, so a parse
+// that never ends fails its case instead of hanging the suite.
+std::string ParseInAChild(const std::vector<uint8_t>& bytes) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<File_ArcRecord> records;
+    const bool parsed = File_ParseArchiveBytes(bytes.data(), bytes.size(), &records);
+    ::_exit(parsed ? 1 : records.empty() ? 0 : 2);
+  }
+  if (pid < 0) return "no child";
+  int status = 0;
+  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+    if (waited >= 5000) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return "still parsing after 5 s";
+    }
+    ::usleep(10000);
+  }
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  const int code = WEXITSTATUS(status);
+  return code == 0 ? "refused" : code == 1 ? "parsed" : "refused with records kept";
 }
 
 }  // namespace
@@ -151,7 +178,8 @@ TEST(Archive, MalformedTablesAreRefusedWhole) {
   const ArcFault faults[] = {ArcFault::ShortFile,          ArcFault::TableOffsetPastEnd,
                              ArcFault::TableOverTrailer,   ArcFault::CountPastTable,
                              ArcFault::HugeCount,          ArcFault::NameLengthPastTable,
-                             ArcFault::DataPastEnd,        ArcFault::OffsetOverflow};
+                             ArcFault::DataPastEnd,        ArcFault::OffsetOverflow,
+                             ArcFault::RecordPastTable};
   std::vector<ArcFile> files = {{"first", Bytes("1")}, {"second", Bytes("22"), 'R'}};
   for (ArcFault f : faults) {
     SCOPED_TRACE(int(f));
@@ -159,6 +187,9 @@ TEST(Archive, MalformedTablesAreRefusedWhole) {
     tools::ArcOptions o;
     o.fault = f;
     std::vector<uint8_t> bytes = tools::WriteArchive(files, o);
+    const std::string ending = ParseInAChild(bytes);
+    EXPECT_EQ(ending, "refused");
+    if (ending != "refused") continue;  // the same parse here could hang or crash the suite
     std::vector<File_ArcRecord> records;
     // In memory the exact size is the buffer's, so a read past it shows in ASan.
     EXPECT_FALSE(File_ParseArchiveBytes(bytes.data(), bytes.size(), &records));
@@ -168,6 +199,9 @@ TEST(Archive, MalformedTablesAreRefusedWhole) {
     File_DiagCapture diag;
     EXPECT_FALSE(t.Mount());
     EXPECT_NE(diag.Text().find("refused"), std::string::npos);
+    if (f == ArcFault::RecordPastTable) {
+      EXPECT_NE(diag.Text().find("refused (bad entry table)"), std::string::npos) << diag.Text();
+    }
     EXPECT_EQ(t.index.Count(), 1u);
     EXPECT_EQ(t.Load("from-b"), "b");
   }

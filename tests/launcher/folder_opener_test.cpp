@@ -52,13 +52,16 @@ TEST(FolderOpener, EndedOpenersAreCollected) {
   EXPECT_EQ(plat::ReapFolderOpeners(), 0);
 }
 
-// An opener that finds no file manager: what it prints does not reach our
-// streams, and its failure comes back with the folder when it is collected.
-// No opener at all fails at once.
+// An opener that finds no file manager: its three standard streams are
+// /dev/null, so what it prints does not reach ours and it reads nothing of
+// our input, and its failure comes back with the folder when it is
+// collected. No opener at all fails at once.
 TEST(FolderOpener, AFailedOpenerIsReportedWithItsFolderAndItsOutputIsDropped) {
   filetest::TempDir dir;
   ASSERT_TRUE(dir.Write("bin/xdg-open",
-                        "#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8 9 10; do echo \"xdg-open: out $i\"; "
+                        "#!/bin/sh\nfds=$(cd /proc/$$/fd && PATH=/usr/bin:/bin readlink 0 1 2)\n"
+                        "echo \"$fds\" > \"" + (dir / "streams") + "\"\n"
+                        "for i in 1 2 3 4 5 6 7 8 9 10; do echo \"xdg-open: out $i\"; "
                         "echo \"xdg-open: err $i\" >&2; done\necho \"$1\" > \"" + (dir / "opened") +
                             "\"\nexit 3\n"));
   ASSERT_EQ(chmod((dir / "bin/xdg-open").c_str(), 0755), 0);
@@ -68,12 +71,16 @@ TEST(FolderOpener, AFailedOpenerIsReportedWithItsFolderAndItsOutputIsDropped) {
   plat::SetProcessService(nullptr);
   plat::ReapFolderOpeners();  // nothing left over
 
-  // Our stdout and stderr go to files while the opener runs.
+  // Our stdin is a pipe and our stdout and stderr go to a file while the
+  // opener runs, whatever they are around the test.
   fflush(stdout);
   fflush(stderr);
-  int savedOut = dup(1), savedErr = dup(2);
+  int savedIn = dup(0), savedOut = dup(1), savedErr = dup(2);
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
   int out = open((dir / "our-streams").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(out, 0);
+  dup2(in[0], 0);
   dup2(out, 1);
   dup2(out, 2);
   setenv("PATH", (dir / "bin").c_str(), 1);
@@ -86,11 +93,15 @@ TEST(FolderOpener, AFailedOpenerIsReportedWithItsFolderAndItsOutputIsDropped) {
     plat::ReapFolderOpeners(&failed);
     if (failed.empty()) usleep(10000);
   }
+  dup2(savedIn, 0);
   dup2(savedOut, 1);
   dup2(savedErr, 2);
+  close(savedIn);
   close(savedOut);
   close(savedErr);
   close(out);
+  close(in[0]);
+  close(in[1]);
 
   EXPECT_TRUE(started);
   EXPECT_FALSE(startedWithout);
@@ -98,6 +109,9 @@ TEST(FolderOpener, AFailedOpenerIsReportedWithItsFolderAndItsOutputIsDropped) {
   std::vector<uint8_t> bytes;
   plat::ReadWholeFile(dir / "opened", bytes);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), (dir / "folder") + "\n");  // it did run
+  bytes.clear();
+  plat::ReadWholeFile(dir / "streams", bytes);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "/dev/null\n/dev/null\n/dev/null\n");
   bytes.clear();
   plat::ReadWholeFile(dir / "our-streams", bytes);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "");

@@ -79,8 +79,9 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArcFile>& files, const ArcOp
   if (opts.fault == ArcFault::NegativeCount) count = -1;
   if (opts.fault == ArcFault::HugeCount) count = 0x7FFFFFFF;
   PutU32(out, uint32_t(count));
-  size_t lastRecord = 0;
+  size_t lastRecord = 0, recordBefore = 0;
   for (size_t k = 0; k < files.size(); ++k) {
+    recordBefore = lastRecord;
     lastRecord = out.size();
     PutU64(out, placed[k].offset);
     PutU32(out, placed[k].size);
@@ -92,6 +93,11 @@ std::vector<uint8_t> WriteArchive(const std::vector<ArcFile>& files, const ArcOp
     switch (opts.fault) {
       case ArcFault::NameLengthPastTable:
         SetU32(out, lastRecord + 13, uint32_t(files.back().name.size() + 1));
+        break;
+      case ArcFault::RecordPastTable:
+        if (files.size() >= 2)
+          SetU32(out, recordBefore + 13,
+                 uint32_t(files[files.size() - 2].name.size() + (out.size() - lastRecord) - 5));
         break;
       case ArcFault::DataPastEnd:
         SetU32(out, lastRecord + 8, uint32_t(out.size() + 9 - placed.back().offset));

@@ -26,6 +26,7 @@ enum class ArcFault {
   NegativeCount,
   HugeCount,            // 0x7FFFFFFF records
   NameLengthPastTable,  // the last name's length runs past the table
+  RecordPastTable,      // the name before the last takes all but 5 bytes of the last record
   DataPastEnd,          // the last entry's offset + size passes the end of the file
   OffsetOverflow,       // the last entry's offset + size wraps a u64
 };
