@@ -24,6 +24,34 @@ inline std::string UnixSocketsText() {
   return s.str();
 }
 
+// True when no server has display number n's socket or lock.
+inline bool DisplaySocketFree(int n) {
+  const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+  return access(path.c_str(), F_OK) != 0 && access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
+         UnixSocketsText().find("@" + path + "\n") == std::string::npos;
+}
+
+// Listens on the socket of the first free display number in [from, to):
+// the listening fd (-1 when none), with its socket path and display name.
+inline int ListenOnFreeDisplay(int from, int to, std::string* path, std::string* display) {
+  for (int n = from; n < to; ++n) {
+    if (!DisplaySocketFree(n)) continue;
+    const std::string p = "/tmp/.X11-unix/X" + std::to_string(n);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un un{};
+    un.sun_family = AF_UNIX;
+    std::snprintf(un.sun_path, sizeof un.sun_path, "%s", p.c_str());
+    mkdir("/tmp/.X11-unix", 01777);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0 && listen(fd, 8) == 0) {
+      *path = p;
+      *display = ":" + std::to_string(n);
+      return fd;
+    }
+    close(fd);
+  }
+  return -1;
+}
+
 // A display that takes the connection and never answers (a hung server, a
 // dead forwarded channel): a socket of this test's in /tmp/.X11-unix, on a
 // display number nobody serves. It keeps every connection open. With
@@ -32,24 +60,7 @@ inline std::string UnixSocketsText() {
 class SilentDisplay {
  public:
   explicit SilentDisplay(bool answerFirst) {
-    for (int n = 4400; n < 4500 && fd_ < 0; ++n) {
-      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (access(path.c_str(), F_OK) == 0 || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0 ||
-          UnixSocketsText().find("@" + path + "\n") != std::string::npos)
-        continue;
-      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un un{};
-      un.sun_family = AF_UNIX;
-      std::snprintf(un.sun_path, sizeof un.sun_path, "%s", path.c_str());
-      mkdir("/tmp/.X11-unix", 01777);
-      if (bind(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0 && listen(fd, 8) == 0) {
-        fd_ = fd;
-        path_ = path;
-        display_ = ":" + std::to_string(n);
-      } else {
-        close(fd);
-      }
-    }
+    fd_ = ListenOnFreeDisplay(4400, 4500, &path_, &display_);
     if (fd_ >= 0) accepter_ = std::thread([this, answerFirst] {
         for (int c; (c = accept(fd_, nullptr, nullptr)) >= 0;) {
           kept_.push_back(c);

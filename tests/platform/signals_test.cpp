@@ -28,33 +28,12 @@ std::string ReadText(const std::string& path) {
   return ss.str();
 }
 
-bool SocketFree(const std::string& number) {
-  const std::string path = "/tmp/.X11-unix/X" + number;
-  return access(path.c_str(), F_OK) != 0 && access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0 &&
-         bwtest::UnixSocketsText().find("@" + path + "\n") == std::string::npos;
-}
-
 // A display socket whose server takes each connection and closes it at
 // once, as a dying server does while its socket is still there.
 class ClosingDisplay {
  public:
   ClosingDisplay() {
-    for (int n = 4500; n < 4600 && fd_ < 0; ++n) {
-      if (!SocketFree(std::to_string(n))) continue;
-      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_un un{};
-      un.sun_family = AF_UNIX;
-      std::snprintf(un.sun_path, sizeof un.sun_path, "%s", path.c_str());
-      mkdir("/tmp/.X11-unix", 01777);
-      if (bind(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0 && listen(fd, 8) == 0) {
-        fd_ = fd;
-        path_ = path;
-        display_ = ":" + std::to_string(n);
-      } else {
-        close(fd);
-      }
-    }
+    fd_ = bwtest::ListenOnFreeDisplay(4500, 4600, &path_, &display_);
     if (fd_ >= 0) accepter_ = std::thread([this] {
         for (int c; (c = accept(fd_, nullptr, nullptr)) >= 0;) close(c);
       });
@@ -126,7 +105,7 @@ TEST(GameFault, TheLostDisplayIsToldOnlyWhenItsServerIsGone) {
   ASSERT_TRUE(closing.ok());
   // Nothing serves this one; the display whose number ends it does.
   const std::string gone = ":1" + other.display().substr(1);
-  if (!SocketFree(gone.substr(1))) GTEST_SKIP() << gone << " is served here";
+  if (!bwtest::DisplaySocketFree(std::stoi(gone.substr(1)))) GTEST_SKIP() << gone << " is served here";
   struct Row {
     const char* what;
     std::string display;
