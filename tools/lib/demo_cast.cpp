@@ -9,7 +9,7 @@ namespace tools {
 
 namespace {
 
-// Game flags and integers of a chara (Parts of the stage format).
+// Game flags and integers of a chara, numbered as in the stage file.
 constexpr int kNoDraw = 1, kNoScroll = 2, kHits = 3, kAdditive = 4, kFaceTravel = 10, kPiercing = 11;
 
 struct Maker {
