@@ -284,9 +284,10 @@ class DemoPlay : public ::testing::Test {
 
   // What the pilot aims at: the boss's core once it can be hurt (and the
   // nearest enemy until then), only the other enemies, nothing (it holds
-  // its height and steers clear, firing all the while), or nothing with
-  // its fire held too.
-  enum class Aim { Core, Others, Spray, Nothing };
+  // its height and steers clear, firing all the while), nothing with its
+  // fire held too, or nothing while it keeps the place where the ship came
+  // in, firing.
+  enum class Aim { Core, Others, Spray, Nothing, Still };
 
   // One frame of the pilot during stage play: the keys for this frame.
   void Pilot(bool dodge) {
@@ -296,12 +297,14 @@ class DemoPlay : public ::testing::Test {
     keys_.ReleaseAll();
     if (!ship) return;
     const float sx = ship->X(), sy = ship->Y();
+    if (!shipStarted_) shipStarted_ = true, shipStartX_ = sx, shipStartY_ = sy;
     // The view's centre in world units (chips in view move with it).
     const float cx = rec_->Camera ? -rec_->Camera->m_Pos.x : 0.0f;
     // Aim: the nearest enemy ahead, by height.
     float aimY = 0.0f, best = 1e9f;
     for (const Chip* c : rec_->DrawChipList) {
-      if (!c->Alive || Attr(c) != tools::kAttrEnemy || aim_ == Aim::Spray || aim_ == Aim::Nothing) continue;
+      if (!c->Alive || Attr(c) != tools::kAttrEnemy || aim_ == Aim::Spray || aim_ == Aim::Nothing || aim_ == Aim::Still)
+        continue;
       if (aim_ == Aim::Others && IsClass(c, kClassBoss)) continue;
       float dx = c->X() - sx;
       if (dx < 1.0f || c->X() - cx > 14.5f) continue;
@@ -314,6 +317,7 @@ class DemoPlay : public ::testing::Test {
         aimY = CorePos(c).y, best = 0;
     float wantY = best < 1e9f ? aimY : sy;
     float wantX = cx - 9.0f;
+    if (aim_ == Aim::Still) wantX = shipStartX_, wantY = shipStartY_;
     // Steer clear of anything that hurts and comes near within half a second.
     if (dodge) {
       float pushY = 0.0f, pushX = 0.0f;
@@ -365,6 +369,7 @@ class DemoPlay : public ::testing::Test {
       // Topped up (not an extend); once the boss is in, only while
       // keepAliveBeforeBoss_ is not set.
       if (keepAlive && rec_->Lives < 1 && !(keepAliveBeforeBoss_ && log.bossSeen)) rec_->Lives = lives = 1;
+      if (untouchableBeforeBoss_ && log.bossSeen) rec_->DebugWord = 0;
       if (state == kStagePlay && rec_->Stage >= untilStage) {
         log.stages.insert(rec_->Stage);
         break;
@@ -451,7 +456,10 @@ class DemoPlay : public ::testing::Test {
   PlayRecord* rec_ = nullptr;
   bool running_ = true;
   bool keepAliveBeforeBoss_ = false;  // Play's keepAlive ends when the boss shows
+  bool untouchableBeforeBoss_ = false;  // the debug mode ends when the boss shows
   Aim aim_ = Aim::Core;
+  bool shipStarted_ = false;  // where the ship came in, for Aim::Still
+  float shipStartX_ = 0, shipStartY_ = 0;
   long frame_ = 0;
   long playFrame_ = 0;  // frames the pilot flew
   // Last frame's positions. Keyed with the serial too: a new chip can take a
@@ -628,8 +636,8 @@ namespace {
 // The real boss fight on Normal, from the start of stage 3 of a game: a
 // pilot that keeps level with the core and fires the shot and every weapon
 // in turn, steering clear of what comes at it (and taking hits) as the stage
-// pilots do, beats the first form in well under its two cycles (about 22 s)
-// and the second in well under its four (about 44 s), and the destroyed
+// pilots do, beats the first form in well under its two cycles (about 20 s)
+// and the second in well under its four (about 40 s), and the destroyed
 // ending follows with the boss's 200,000 points; the gauge goes down in
 // every 10 s of the fight.
 TEST_F(DemoPlay, RealBossFallsToAPilotThatKeepsItsFireOnTheCore) {
@@ -680,14 +688,60 @@ TEST_P(DemoBossUnaimed, RealBossGetsAway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pilots, DemoBossUnaimed, ::testing::Values(0, 1));
+
+// Aim is not what decides the fight: a pilot that keeps the place where the
+// ship came in (the core is about level with it while the boss holds its
+// place) and fires every weapon in turn, never steering clear, destroys
+// the boss on every difficulty when the ship takes no hits (the debug
+// mode), in a window of seconds from its first frame in view. The same
+// pilot taking its hits from the boss's arrival on loses all three ships
+// before the boss falls: its volleys have to be dodged.
+struct StillFight {
+  int32_t difficulty;
+  bool untouchable;
+  int fromS, toS;  // destroyed within, when untouchable
+};
+
+class DemoBossStill : public DemoPlay, public ::testing::WithParamInterface<StillFight> {};
+
+TEST_P(DemoBossStill, RealBossFallsToFireFromTheStartingPlaceUnlessTheShipIsHit) {
+  const StillFight& p = GetParam();
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(StartGameAtStage3(p.difficulty));
+  aim_ = Aim::Still;
+  rec_->DebugWord = PlayRecord::kDebugWordOn;
+  untouchableBeforeBoss_ = !p.untouchable;
+  const int32_t reserve = rec_->Lives;
+  PlayLog log = Play(false, 0, 60 * 400);
+  PrintFight(log);
+  ASSERT_GE(log.bossFrame0, 0) << "no boss";
+  EXPECT_LT(log.bossEscapedAt, 0) << "it got away";
+  if (p.untouchable) {
+    ASSERT_GE(log.bossDestroyedAt, 0) << "not destroyed";
+    EXPECT_GE(log.bossDestroyedAt, 60 * p.fromS);
+    EXPECT_LE(log.bossDestroyedAt, 60 * p.toS);
+    EXPECT_EQ(log.livesLost, 0);
+    EXPECT_EQ(rec_->AltEnding, 1);
+  } else {
+    EXPECT_LT(log.bossDestroyedAt, 0) << "destroyed by a ship that never dodged";
+    EXPECT_EQ(log.livesLost, reserve) << "not every ship lost";
+    EXPECT_TRUE(log.states.count(kContinueMenu));
+    EXPECT_GT(log.bossLowest, 0);
+  }
+  EXPECT_EQ(game_->State, kTitleMenu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pilots, DemoBossStill,
+                         ::testing::Values(StillFight{0, true, 12, 20}, StillFight{1, true, 24, 32},
+                                           StillFight{2, true, 42, 54}, StillFight{1, false, 0, 0}));
 }  // namespace
 
 namespace {
-// First games reach the high-score table: one that clears stage 1 (its
-// pilot steering clear of bullets there) and then loses in stage 2 (the
-// ship left to drift there, neither firing nor steering; no continue) goes
-// to the name entry with its stage 1 score, on Normal and on Easy, and the
-// score is saved in the table.
+// First games reach the high-score table on what they shoot down: one that
+// clears stage 1 with over 100000 (its pilot aiming and steering clear of
+// bullets there) and then loses in stage 2 (the ship left to drift there,
+// neither firing nor steering; no continue) goes to the name entry with its
+// stage 1 score, on Normal and on Easy, and the score is saved in the table.
 class DemoFirstGame : public DemoPlay, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(DemoFirstGame, ClearingStage1ReachesTheNameEntry) {

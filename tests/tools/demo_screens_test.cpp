@@ -218,6 +218,11 @@ TEST(DemoScreens, KeyWordsWhereTheScreensShowThem) {
   std::vector<Words> cases = {
       {"title.psd", tools::kTitleMenuKeys, -1, tools::kTitleKeysY, 0.9f, tools::kDemoCream},
       {"ranking.psd", tools::kRankingKeys, tools::kRankingKeysX, tools::kRankingKeysY, 1.0f, tools::kDemoCream},
+      // The keys of play, under the title's and on stage 1's loading
+      // picture (its first hint line, 552): C by the same name on both.
+      {"title.psd", "in play:  ARROWS move   Z shot   X weapon   C next weapon   SPACE pause", -1, tools::kTitleKeysY + 24,
+       0.9f, 0xFFB0A890},
+      {"loading1.psd", "ARROWS move   Z shot   X weapon   C next weapon", -1, 552, 1.0f, tools::kDemoCream},
   };
   int32_t y = tools::kOptionsHintY;
   for (const char* h : tools::kOptionsHints) {

@@ -338,7 +338,7 @@ bool BuildDemo(DemoBuilder* b, const DemoOptions& opts, DemoIds* ids, std::strin
   const DemoStageText texts[3] = {
       {"STAGE 1",
        "DUSK OVER BRASSHAVEN",
-       {"ARROWS move   Z shot   X weapon   C change weapon", "S speed   A turn round   SPACE / ESC pause"},
+       {"ARROWS move   Z shot   X weapon   C next weapon", "S speed   A turn round   SPACE / ESC pause"},
        {"fly through three stages and bring down the Leviathan",
         "ARROWS move    Z shot (hold)    X weapon (hold)    C next weapon",
         "S speed    A turn round    SPACE or ESC pause"}},

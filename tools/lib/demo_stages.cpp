@@ -238,10 +238,11 @@ int32_t AddBoss(DemoBuilder& b, const DemoCast& k, bool test) {
                                        {escapedChara, 0, 0},
                                        {DemoDelay(b, k.sceneEnd, test ? 200 : 330), 0, 0}});
 
-  // The real fight on Normal: a pilot that keeps its fire on the core beats
-  // the first form in about two thirds of its two cycles (22 s) and the
-  // second in about two thirds of its four; one that fires without aiming
-  // sees it escape at the end of the first form's cycles.
+  // The real fight on Normal: the forms' cycles last about 20 s and 40 s.
+  // Fire that stays on the core beats both well inside them, whether it is
+  // aimed or comes from the ship's starting height (the core's while the
+  // boss holds its place); fire from wherever dodging takes the ship does
+  // not beat the first form in time.
   StgCharaW w = DemoChara("leviathan", cls::kBoss, {kBoss.file}, {});
   w.pairs = {{"I022", DemoNum(gaugeChara)},
              {"I023", DemoNum(nameChara)},
