@@ -600,12 +600,14 @@ TEST_F(DemoPlay, StageLoadTakesTheSameFramesWithSlowLoaders) {
 }
 
 // A probe for tuning, not a check: prints what a pilot met
-// (BOT_LEVEL difficulty, BOT_DODGE to dodge, BOT_SECONDS of play).
+// (BOT_LEVEL difficulty, BOT_DODGE to dodge, BOT_SECONDS of play, BOT_AIM
+// as the boss probe's).
 TEST_F(DemoPlay, DISABLED_BalanceProbe) {
   tools::DemoOptions opts;
   opts.test = getenv("BOT_TEST") != nullptr;
   ASSERT_TRUE(Start(opts));
   ASSERT_TRUE(StartGame(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
+  if (getenv("BOT_AIM")) aim_ = Aim(atoi(getenv("BOT_AIM")));
   PlayLog log = Play(getenv("BOT_DODGE") != nullptr, 0, 60 * (getenv("BOT_SECONDS") ? atoi(getenv("BOT_SECONDS")) : 100));
   printf("hits %d lives lost %d score %d stages %zu continues %d\n", log.hitsTaken, log.livesLost, log.bestScore,
          log.stages.size(), log.continues);
@@ -619,13 +621,15 @@ TEST_F(DemoPlay, DISABLED_BalanceProbe) {
 namespace {
 // A probe for tuning the boss fight: stage 3 from its start (BOT_LEVEL
 // difficulty, BOT_AIM 0 core, 1 the other enemies, 2 nothing but firing,
-// 3 nothing; BOT_SKEW frames the pilot's schedule starts on).
+// 3 nothing, 4 the starting place; BOT_SKEW frames the pilot's schedule
+// starts on; BOT_NODODGE, BOT_UNTOUCHABLE for the debug mode's ship).
 TEST_F(DemoPlay, DISABLED_BossProbe) {
   ASSERT_TRUE(Start({}));
   ASSERT_TRUE(StartGameAtStage3(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
   aim_ = Aim(getenv("BOT_AIM") ? atoi(getenv("BOT_AIM")) : 0);
   playFrame_ = getenv("BOT_SKEW") ? atoi(getenv("BOT_SKEW")) : 0;
-  PlayLog log = Play(true, 0, 60 * 300, true);
+  if (getenv("BOT_UNTOUCHABLE")) rec_->DebugWord = PlayRecord::kDebugWordOn;
+  PlayLog log = Play(getenv("BOT_NODODGE") == nullptr, 0, 60 * 300, true);
   PrintFight(log);
   printf("state %d hits %d lives lost %d score %d\n", game_->State, log.hitsTaken, log.livesLost, log.bestScore);
   for (const auto& [st, n] : log.bossStates) printf("boss state %d: %d frames\n", st, n);
