@@ -327,7 +327,7 @@ bool File_ArcIndex::MountArchive(const std::string& path) {
   }
   // The archive's entries are made apart from the index, so that running out
   // of memory leaves the index as it was; they are then moved in without
-  // allocating.
+  // allocating, once the path has its place.
   decltype(entries_) mine;
   std::unique_ptr<const std::string> kept;
   uint64_t count = 0, recordBytes = 0;

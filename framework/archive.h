@@ -89,7 +89,8 @@ class File_ArcIndex {
   // Adds the archive's entries; names already in the index keep their first
   // archive. false, and nothing added, when the archive cannot be read, its
   // table is malformed or past the limits above (its own, or those of all
-  // archives with the ones mounted before), or there is no memory for it. The count is checked against the limit and the space before the
+  // archives with the ones mounted before), or there is no memory for it.
+  // The count is checked against the limits and the space before the
   // trailer before any record is read, and the records are read as they are
   // parsed.
   bool MountArchive(const std::string& path);
