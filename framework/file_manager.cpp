@@ -274,15 +274,6 @@ File_Handle* File_Loader::OpenArchiveFile(const std::string& archivePath) {
   return archives_.back().handle.get();
 }
 
-namespace {
-
-// The unpacked size a run-length entry's first four bytes claim.
-uint32_t RleClaim(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
-
 bool File_Loader::LoadFromArchive(File_Request* req) {
   if (!index_) return false;
   const File_ArcEntry* entry = index_->Find(req->path);
@@ -310,8 +301,10 @@ bool File_Loader::LoadFromArchive(File_Request* req) {
   if (!h->ReadAt(entry->offset, stored.get(), entry->size)) return fail("read error");
   // The size a packed entry claims is in the bytes just read: refused before
   // its room is allocated.
-  if (entry->method == kArcMethodRle && entry->size >= 4 && RleClaim(stored.get()) > kArcMaxEntrySize)
-    return tooLarge("an entry that unpacks to ", RleClaim(stored.get()));
+  uint32_t claim = 0;
+  if (entry->method == kArcMethodRle && BoundedReader(stored.get(), entry->size).ReadU32(claim) &&
+      claim > kArcMaxEntrySize)
+    return tooLarge("an entry that unpacks to ", claim);
   req->error.clear();
   if (entry->method == kArcMethodStored) {
     req->data = std::move(stored);
