@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t kMinArchiveSize = 12;   // magic + trailer
-constexpr size_t kMinRecordSize = 17;    // offset, size, method, name length
+constexpr size_t kMinRecordSize = kArcRecordHead;
 constexpr uint32_t kMaxRunPerPacket = 127;
 
 void RleError() { File_Diag("展開エラー\n"); }
@@ -70,21 +70,33 @@ class FileSource final : public ArcSource {
   const File_Handle& h_;
 };
 
+// What the archives mounted before leave to the next one's table.
+struct TableRoom {
+  uint64_t entries = kArcMaxAllEntries;
+  uint64_t bytes = kArcMaxAllTableBytes;
+};
+
 // The records' bytes in order, read from the source a chunk at a time as the
 // records need them: what is read and held grows with the records, not with
-// the space between the table and the trailer, and stops at kArcMaxTableBytes.
+// the space between the table and the trailer, and stops at kArcMaxTableBytes
+// or at the room left, whichever comes first.
 class TableCursor {
  public:
-  TableCursor(ArcSource& src, uint64_t begin, uint64_t end)
-      : src_(src), next_(begin), end_(end), limit_(begin + kArcMaxTableBytes), bufBegin_(begin) {}
+  TableCursor(ArcSource& src, uint64_t begin, uint64_t end, uint64_t room)
+      : src_(src), next_(begin), end_(end), begin_(begin), own_(begin + kArcMaxTableBytes),
+        limit_(begin + std::min(kArcMaxTableBytes, room)), bufBegin_(begin) {}
   bool ReadFailed() const { return readFailed_; }
   bool PastLimit() const { return pastLimit_; }
+  // Stopped by the room left, where the archive's own limit would not have.
+  bool PastRoom() const { return pastRoom_; }
+  uint64_t Used() const { return next_ - begin_; }
 
   // n more bytes lie before the trailer and within the limit.
   bool Has(uint64_t n) {
     if (n > end_ - next_) return false;
     if (n > limit_ - next_) {
       pastLimit_ = true;
+      pastRoom_ = n <= own_ - next_;
       return false;
     }
     return true;
@@ -131,9 +143,9 @@ class TableCursor {
     return false;
   }
   ArcSource& src_;
-  uint64_t next_, end_, limit_, bufBegin_;
+  uint64_t next_, end_, begin_, own_, limit_, bufBegin_;
   std::vector<uint8_t> buf_;
-  bool readFailed_ = false, pastLimit_ = false;
+  bool readFailed_ = false, pastLimit_ = false, pastRoom_ = false;
 };
 
 bool ReadRecord(TableCursor& r, uint64_t fileSize, File_ArcRecord* rec) {
@@ -148,10 +160,11 @@ bool ReadRecord(TableCursor& r, uint64_t fileSize, File_ArcRecord* rec) {
 }
 
 // The table of an archive of fileSize bytes: the trailer, the count, then
-// the records, each step bounded by the one before. With a path, the mount's
-// lines and the cause of a refusal are written.
-bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path,
-                  std::vector<File_ArcRecord>* out) {
+// the records, each step bounded by the one before and by the room left.
+// With a path, the mount's lines and the cause of a refusal are written.
+// recordBytes: what the records took.
+bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path, const TableRoom& room,
+                  std::vector<File_ArcRecord>* out, uint64_t* recordBytes = nullptr) {
   auto refuse = [&](const char* why) {
     if (path) SayRefused(why, *path);
     return false;
@@ -175,9 +188,10 @@ bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path,
   // few enough to keep and fit between it and the trailer.
   if (count > kArcMaxEntries || uint64_t(count) * kMinRecordSize > tableSize - 4)
     return refuse("bad entry table");
+  if (uint64_t(count) > room.entries) return refuse("too many entries in all archives");
   const char* why = nullptr;
   try {
-    TableCursor r(src, tableOffset + 4, fileSize - 8);
+    TableCursor r(src, tableOffset + 4, fileSize - 8, room.bytes);
     std::vector<File_ArcRecord> records;
     for (int32_t i = 0; i < count && !why; ++i) {
       File_ArcRecord rec;
@@ -186,7 +200,11 @@ bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path,
       else
         why = r.ReadFailed() ? "table unreadable" : r.PastLimit() ? "entry table too large" : "bad entry table";
     }
-    if (!why) *out = std::move(records);
+    if (why && r.PastRoom()) why = "entry tables too large in all archives";
+    if (!why) {
+      *out = std::move(records);
+      if (recordBytes) *recordBytes = r.Used();
+    }
   } catch (const std::bad_alloc&) {
     why = "no memory for the entry table";  // what was read is given back first
   }
@@ -198,7 +216,7 @@ bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path,
 
 bool File_ParseArchiveBytes(const uint8_t* data, size_t size, std::vector<File_ArcRecord>* out) {
   MemorySource src(data, data ? size : 0);
-  return ReadArcTable(src, data ? size : 0, nullptr, out);
+  return ReadArcTable(src, data ? size : 0, nullptr, TableRoom{}, out);
 }
 
 bool File_DecodeRle(const uint8_t* stored, uint32_t storedSize, std::unique_ptr<uint8_t[]>* data,
@@ -301,23 +319,36 @@ bool File_ArcIndex::MountArchive(const std::string& path) {
   uint64_t fileSize = 0;
   if (!h.GetSize(&fileSize)) fileSize = 0;  // refused as too short
   FileSource src(h);
+  std::lock_guard<std::mutex> mounting(mountMu_);
+  TableRoom room;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    room = {kArcMaxAllEntries - tableEntries_, kArcMaxAllTableBytes - tableBytes_};
+  }
   // The archive's entries are made apart from the index, so that running out
   // of memory leaves the index as it was; they are then moved in without
-  // allocating.
+  // allocating, once the path has its place.
   decltype(entries_) mine;
+  std::unique_ptr<const std::string> kept;
+  uint64_t count = 0, recordBytes = 0;
   try {
+    kept = std::make_unique<const std::string>(path);
     std::vector<File_ArcRecord> records;
-    if (!ReadArcTable(src, fileSize, &path, &records)) return false;
+    if (!ReadArcTable(src, fileSize, &path, room, &records, &recordBytes)) return false;
+    count = records.size();
     // Within one archive the first record of a name wins.
     for (File_ArcRecord& rec : records)
-      mine.try_emplace(std::move(rec.name), File_ArcEntry{path, rec.offset, rec.size, rec.method});
+      mine.try_emplace(std::move(rec.name), File_ArcEntry{kept.get(), rec.offset, rec.size, rec.method});
+    std::lock_guard<std::mutex> lock(mu_);
+    paths_.push_back(std::move(kept));  // the last step that may throw
+    entries_.merge(mine);  // names already there keep the archive mounted first
+    tableEntries_ += count;
+    tableBytes_ += recordBytes;
   } catch (const std::bad_alloc&) {
     mine.clear();
     SayRefused("no memory for the entry table", path);
     return false;
   }
-  std::lock_guard<std::mutex> lock(mu_);
-  entries_.merge(mine);  // names already there keep the archive mounted first
   return true;
 }
 
@@ -328,8 +359,11 @@ const File_ArcEntry* File_ArcIndex::Find(std::string_view name) {
 }
 
 void File_ArcIndex::Clear() {
+  std::lock_guard<std::mutex> mounting(mountMu_);
   std::lock_guard<std::mutex> lock(mu_);
   entries_.clear();
+  paths_.clear();
+  tableEntries_ = tableBytes_ = 0;
 }
 
 size_t File_ArcIndex::Count() {

@@ -30,9 +30,17 @@ inline constexpr int32_t kArcMaxEntries = 1000000;
 inline constexpr uint64_t kArcMaxTableBytes = uint64_t(64) << 20;  // the records after the count
 // The largest game file an entry may hold, stored or unpacked.
 inline constexpr uint32_t kArcMaxEntrySize = uint32_t(256) << 20;
+// A record's bytes before its name: offset, size, method, name length.
+inline constexpr uint64_t kArcRecordHead = 17;
+// What all mounted archives together may cost, the records of their tables
+// counted as for one: an archive that would take them past it is left out.
+inline constexpr uint64_t kArcMaxAllEntries = 4000000;
+inline constexpr uint64_t kArcMaxAllTableBytes = uint64_t(256) << 20;
 
 struct File_ArcEntry {
-  std::string archivePath;  // file-system path, as the mount found it
+  // The index's one copy of the archive's file-system path, as the mount
+  // found it; valid as long as the entry.
+  const std::string* archivePath = nullptr;
   uint64_t offset = 0;
   uint32_t size = 0;  // stored size
   uint8_t method = 0;
@@ -80,8 +88,9 @@ class File_ArcIndex {
   bool MountDirectory(std::string_view folder, const std::string& base = ".");
   // Adds the archive's entries; names already in the index keep their first
   // archive. false, and nothing added, when the archive cannot be read, its
-  // table is malformed or past the limits above, or there is no memory for
-  // it. The count is checked against the limit and the space before the
+  // table is malformed or past the limits above (its own, or those of all
+  // archives with the ones mounted before), or there is no memory for it.
+  // The count is checked against the limits and the space before the
   // trailer before any record is read, and the records are read as they are
   // parsed.
   bool MountArchive(const std::string& path);
@@ -91,8 +100,11 @@ class File_ArcIndex {
   size_t Count();
 
  private:
-  std::mutex mu_;
+  std::mutex mountMu_;  // one mount at a time: the room it starts with is there at its end
+  std::mutex mu_;       // guards what follows
   std::map<std::string, File_ArcEntry, std::less<>> entries_;
+  std::vector<std::unique_ptr<const std::string>> paths_;  // of the archives mounted
+  uint64_t tableEntries_ = 0, tableBytes_ = 0;              // their tables' records, in all
 };
 
 // The process-wide index, made on first use.

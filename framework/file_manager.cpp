@@ -274,26 +274,17 @@ File_Handle* File_Loader::OpenArchiveFile(const std::string& archivePath) {
   return archives_.back().handle.get();
 }
 
-namespace {
-
-// The unpacked size a run-length entry's first four bytes claim.
-uint32_t RleClaim(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
-
 bool File_Loader::LoadFromArchive(File_Request* req) {
   if (!index_) return false;
   const File_ArcEntry* entry = index_->Find(req->path);
   if (!entry) return false;
   // An entry that is there but cannot be read: which archive, and why.
-  std::string in = "in " + plat::Utf8ToCp932(entry->archivePath) + ": ";
+  std::string in = "in " + plat::Utf8ToCp932(*entry->archivePath) + ": ";
   auto fail = [&](const std::string& why) {
     req->error = in + why;
     return false;
   };
-  File_Handle* h = OpenArchiveFile(entry->archivePath);
+  File_Handle* h = OpenArchiveFile(*entry->archivePath);
   if (!h) return fail("the archive cannot be opened");
   if (entry->method != kArcMethodStored && entry->method != kArcMethodRle)
     return fail("unknown packing method " + std::to_string(entry->method));
@@ -305,18 +296,15 @@ bool File_Loader::LoadFromArchive(File_Request* req) {
     return fail(why);
   };
   if (entry->size > kArcMaxEntrySize) return tooLarge("an entry of ", entry->size);
-  // Stored bytes this many could unpack (127 bytes a 2-byte packet) to more
-  // than the limit: the size they claim is read first. Smaller entries keep
-  // their one read, and the decoder refuses their claim.
-  if (entry->method == kArcMethodRle && entry->size >= 4 &&
-      (uint64_t(entry->size) - 4) / 2 * 127 > kArcMaxEntrySize) {
-    uint8_t head[4];
-    if (!h->ReadAt(entry->offset, head, 4)) return fail("read error");
-    if (RleClaim(head) > kArcMaxEntrySize) return tooLarge("an entry that unpacks to ", RleClaim(head));
-  }
   std::unique_ptr<uint8_t[]> stored = File_TryAlloc(entry->size);
   if (!stored) return fail("no memory for " + std::to_string(entry->size) + " bytes");
   if (!h->ReadAt(entry->offset, stored.get(), entry->size)) return fail("read error");
+  // The size a packed entry claims is in the bytes just read: refused before
+  // its room is allocated.
+  uint32_t claim = 0;
+  if (entry->method == kArcMethodRle && BoundedReader(stored.get(), entry->size).ReadU32(claim) &&
+      claim > kArcMaxEntrySize)
+    return tooLarge("an entry that unpacks to ", claim);
   req->error.clear();
   if (entry->method == kArcMethodStored) {
     req->data = std::move(stored);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "framework/file_manager.h"
@@ -124,7 +125,7 @@ TEST(Archive, BadRunLengthEntriesReportAndFallBackToTheLooseFile) {
       {"tiny", {1, 2, 3}, 'R', true},                    // no room for the size
       {"cut", {4, 0, 0, 0, 0x03, 'a'}, 'R', true},       // literal past the end
       {"cutrun", {4, 0, 0, 0, 0x84}, 'R', true},         // run without its byte
-      {"huge", {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 1}, 'R', true},  // claims 2 GB from 2 bytes
+      {"huge", {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 1}, 'R', true},  // claims 2 GB from 2 bytes: too large
       {"method", Bytes("xyz"), 'Z'},                     // unknown method
   };
   t.Arc("a.arc", files);
@@ -133,7 +134,10 @@ TEST(Archive, BadRunLengthEntriesReportAndFallBackToTheLooseFile) {
     t.dir.Write(f.name, "loose-" + f.name);
     File_DiagCapture diag;
     EXPECT_EQ(t.Load(f.name), "loose-" + f.name);
-    EXPECT_EQ(diag.Text().find("展開エラー") != std::string::npos, f.method == 'R') << f.name;
+    const bool tooLarge = f.name == "huge";
+    EXPECT_EQ(diag.Text().find("展開エラー") != std::string::npos, f.method == 'R' && !tooLarge) << f.name;
+    EXPECT_EQ(diag.Text().find("an entry that unpacks to 2147483647 bytes") != std::string::npos, tooLarge)
+        << f.name;
   }
   t.mode = kLoadArchiveOnly;
   for (const ArcFile& f : files) EXPECT_EQ(t.Load(f.name), "<none>") << f.name;
@@ -245,6 +249,23 @@ uint64_t BytesReadByThisThread() {
     if (key == "rchar:") return value;
   ADD_FAILURE() << "no read count in /proc/thread-self/io";
   return 0;
+}
+
+// Read system calls this thread made in fn, less those of the counting.
+uint64_t ReadCallsIn(const std::function<void()>& fn) {
+  auto calls = [] {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+      if (key == "syscr:") return value;
+    ADD_FAILURE() << "no read-call count in /proc/thread-self/io";
+    return uint64_t(0);
+  };
+  const uint64_t a = calls(), b = calls();
+  fn();
+  const uint64_t c = calls();
+  return (c - b) - (b - a);
 }
 
 // A sparse file of size bytes: head at 0, a hole, and the table offset in
@@ -507,10 +528,92 @@ TEST(Archive, TablesPastTheirLimitsAreRefusedBeforeTheyAreKept) {
   }
 }
 
+// Archives that each keep to their own limits but together pass those of
+// all archives: the one that would take them past is left out with its
+// line, and a later one that fits still mounts. Each case fills the room with
+// four sparse archives of zero records (an empty name, or one long name of
+// zeros), then m.arc and n.arc take it to the limit or one past it, and
+// z.arc comes after. Lookups stay as they were: the first archive of a name
+// wins, a name of an archive left out falls back to its loose file.
+TEST(Archive, ArchivesThatTogetherPassTheBoundOfAllAreLeftOut) {
+  const uint64_t kMost = kArcMaxTableBytes - kArcRecordHead;  // one record's longest name
+  const uint64_t kFill = kArcMaxEntries;
+  // m.arc's two records take 43 bytes, n.arc's two 39, its three 58, z.arc's one 18.
+  const struct {
+    const char* what;
+    uint64_t count, nameLength;          // of each of the first three archives
+    uint64_t lastCount, lastNameLength;  // of the fourth
+    int nRecords;
+    const char* refused;  // the archive left out
+    const char* why;
+  } cases[] = {
+      {"entries: n.arc reaches the limit", kFill, 0, kFill - 4, 0, 2, "z.arc", "too many entries in all archives"},
+      {"entries: n.arc one past it", kFill, 0, kFill - 4, 0, 3, "n.arc", "too many entries in all archives"},
+      {"bytes: n.arc reaches the limit", 1, kMost, 1, kMost - 82, 2, "z.arc", "entry tables too large in all archives"},
+      {"bytes: n.arc one past it", 1, kMost, 1, kMost - 82, 3, "n.arc", "entry tables too large in all archives"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture t;
+    for (int i = 0; i < 4; ++i) {
+      const uint64_t count = i < 3 ? c.count : c.lastCount, name = i < 3 ? c.nameLength : c.lastNameLength;
+      const std::string file = "ArcFiles/f" + std::to_string(i) + ".arc";
+      const uint64_t size = 8 + count * kArcRecordHead + name + 8;
+      ASSERT_TRUE(t.dir.Write(file, std::vector<uint8_t>{}));
+      SparseFile(t.dir / file, size,
+                 {{0, Bytes("AC02") + LE(count, 4) + Record(0, 0, 0, uint32_t(name))}, {size - 8, LE(4, 8)}});
+    }
+    t.Arc("m.arc", {{"dup", Bytes("from-m")}, {"m-only", Bytes("m")}});
+    std::vector<ArcFile> n = {{"dup", Bytes("from-n")}, {"n1", Bytes("n")}, {"n2", Bytes("n")}};
+    n.resize(size_t(c.nRecords));
+    t.Arc("n.arc", n);
+    t.Arc("z.arc", {{"z", Bytes("z")}});
+    for (const char* name : {"n1", "z"}) t.dir.Write(name, std::string("loose-") + name);
+    File_DiagCapture diag;
+    EXPECT_FALSE(t.Mount());
+    const std::string text = diag.Text();
+    const size_t line = text.find("archive refused (");
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_EQ(text.find("archive refused (", line + 1), std::string::npos) << text;  // one archive, one line
+    const std::string want = std::string("archive refused (") + c.why + "): " + t.dir.path() + "/ArcFiles/" + c.refused + "\n";
+    EXPECT_EQ(text.substr(line, want.size()), want);
+    const bool nMounted = std::string(c.refused) != "n.arc";
+    EXPECT_EQ(t.Load("n1"), nMounted ? "n" : "loose-n1");
+    EXPECT_EQ(t.Load("z"), nMounted ? "loose-z" : "z");
+    EXPECT_EQ(t.Load("dup"), "from-m");
+    EXPECT_EQ(t.Load("m-only"), "m");
+    // An empty index has all the room again.
+    t.index.Clear();
+    EXPECT_TRUE(t.index.MountArchive(t.dir / "ArcFiles/n.arc"));
+    EXPECT_EQ(t.Load("dup"), "from-n");
+  }
+}
+
+// Every entry of an archive names it through the index's one copy of its
+// path, and a damaged entry's error names the archive it is in.
+TEST(Archive, EntriesOfAnArchiveShareItsOnePath) {
+  Fixture t;
+  t.Arc("a.arc", {{"a1", Bytes("1")}, {"a2", {1, 2, 3}, 'R', true}});
+  t.Arc("b.arc", {{"b1", Bytes("1")}, {"b2", {1, 2, 3}, 'R', true}});
+  ASSERT_TRUE(t.Mount());
+  const File_ArcEntry *a1 = t.index.Find("a1"), *a2 = t.index.Find("a2"), *b1 = t.index.Find("b1");
+  ASSERT_TRUE(a1 && a2 && b1 && a1->archivePath && b1->archivePath);
+  EXPECT_EQ(a1->archivePath, a2->archivePath);
+  EXPECT_EQ(*a1->archivePath, t.dir / "ArcFiles/a.arc");
+  EXPECT_EQ(*b1->archivePath, t.dir / "ArcFiles/b.arc");
+  for (const char* name : {"a2", "b2"}) {
+    File_Request* r = t.mgr.RequestSync(0, name);
+    EXPECT_EQ(r->error.rfind("in " + t.dir / (std::string("ArcFiles/") + name[0] + ".arc") + ": ", 0), 0u)
+        << r->error;
+    r->Delete();
+  }
+}
+
 // An entry larger than a game file may be, stored or unpacked, is refused
-// with a line that says so before its bytes are read or their room is
-// allocated; entries of exactly the limit are read. The entries' bytes lie
-// in a sparse file, nearly all of them a hole.
+// with a line that says so before its room is allocated: stored past it,
+// before anything is read; packed, claiming past it, in the bytes of its one
+// read. Entries of exactly the limit are read, each in one read. The
+// entries' bytes lie in a sparse file, nearly all of them a hole.
 TEST(Archive, EntriesPastTheGameFileLimitAreRefusedBeforeTheyAreRead) {
   constexpr uint64_t kLimit = kArcMaxEntrySize;
   // Runs of 127 'z' and one of 1 unpack to exactly the limit.
@@ -532,8 +635,9 @@ TEST(Archive, EntriesPastTheGameFileLimitAreRefusedBeforeTheyAreRead) {
       {"packed to the limit", 4, uint32_t(atLimit.size()), 'R', uint32_t(kLimit), nullptr},
       {"packed, stored past the limit", 4, uint32_t(kLimit) + 1, 'R', 0, "an entry of 268435457 bytes"},
       {"packed, claiming past the limit", kClaim, 16 << 20, 'R', 0, "an entry that unpacks to 268435457 bytes"},
+      {"packed in a few bytes, claiming past the limit", kClaim, 6, 'R', 0, "an entry that unpacks to 268435457 bytes"},
       // Too few packets for what it claims: damaged, and said so by the decoder.
-      {"packed in a few bytes, claiming past the limit", kClaim, 6, 'R', 0, "damaged run-length data"},
+      {"packed in a few bytes, claiming the limit", 4, 6, 'R', 0, "damaged run-length data"},
   };
   std::vector<uint8_t> table = LE(std::size(cases), 4);
   for (const auto& c : cases) {
@@ -558,8 +662,13 @@ TEST(Archive, EntriesPastTheGameFileLimitAreRefusedBeforeTheyAreRead) {
     req.path = c.name;
     File_DiagCapture diag;
     const uint64_t before = BytesReadByThisThread();
-    loader.Serve(&req);
+    const uint64_t calls = ReadCallsIn([&] { loader.Serve(&req); });
     const uint64_t read = BytesReadByThisThread() - before;
+    // What a game file may have is read whole in one call; nothing else is read.
+    const uint64_t stored = c.size > kLimit ? 0 : c.size;
+    EXPECT_EQ(calls, stored ? 1u : 0u);
+    EXPECT_GE(read, stored);
+    EXPECT_LT(read, stored + (uint64_t(64) << 10));
     if (c.refusal) {
       EXPECT_EQ(req.data, nullptr);
       const bool damaged = std::string(c.refusal) == "damaged run-length data";
@@ -570,7 +679,6 @@ TEST(Archive, EntriesPastTheGameFileLimitAreRefusedBeforeTheyAreRead) {
                                          : std::string("archive entry refused: ") + c.name + " in "),
                 std::string::npos)
           << diag.Text();
-      EXPECT_LT(read, uint64_t(64) << 10);
     } else {
       ASSERT_NE(req.data, nullptr) << req.error;
       EXPECT_EQ(req.size, c.loaded);
@@ -672,5 +780,66 @@ TEST(Archive, ThePackerRefusesAFileLargerThanAnEntryMayBe) {
     if (size > kArcMaxEntrySize) {
       EXPECT_LT(BytesReadByThisThread() - before, uint64_t(64) << 10);
     }
+  }
+}
+
+// The packer writes only tables and entries the game reads (here against
+// limits a test can reach): a file that run-length packed would pass the
+// entry size is stored as it is, and a folder of more files or longer names
+// than a table may hold is refused, saying why, before the file past them
+// is read. Bytes without runs grow by a byte in 127: 988 of them pack to
+// 1000, 989 to 1001.
+TEST(Archive, ThePackerKeepsToTheLimitsTheGameReads) {
+  TempDir src;
+  std::vector<uint8_t> a(988), b(989);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i);
+  std::copy(b.begin(), b.begin() + 988, a.begin());
+  src.Write("a", a);
+  src.Write("b", b);
+  src.Write("c", std::vector<uint8_t>(1000, 'c'));
+  const uint64_t kRecords = 3 * (kArcRecordHead + 1);  // three names of one byte
+  const struct {
+    const char* what;
+    tools::PackLimits limits;
+    const char* why;  // nullptr: packed
+  } cases[] = {
+      {"packed to the entry size, and one past it", {.entrySize = 1000}, nullptr},
+      {"a file past the entry size", {.entrySize = 999}, "/c cannot be read or is larger than 999 bytes"},
+      {"as many files as a table may hold", {.entries = 3}, nullptr},
+      {"one file more", {.entries = 2}, "more than 2 files"},
+      {"names of the most bytes", {.tableBytes = kRecords}, nullptr},
+      {"one byte more", {.tableBytes = kRecords - 1}, "more than the 53 bytes an archive's entry table may have (at "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArcFile> files;
+    std::string why;
+    EXPECT_EQ(tools::PackFolder(src.path(), "", tools::PackMethod::RunLength, &files, {}, &why, c.limits),
+              c.why == nullptr);
+    if (c.why) {
+      EXPECT_NE(why.find(c.why), std::string::npos) << why;
+      EXPECT_TRUE(files.empty());
+      continue;
+    }
+    ASSERT_EQ(files.size(), 3u);
+    const bool smallEntries = c.limits.entrySize == 1000;
+    EXPECT_EQ(files[0].method, kArcMethodRle);
+    EXPECT_EQ(files[1].method, smallEntries ? kArcMethodStored : kArcMethodRle);
+    EXPECT_EQ(files[2].method, kArcMethodRle);
+    // What the game reads: every stored size within the limit, the files' bytes back.
+    std::vector<uint8_t> image = tools::WriteArchive(files);
+    std::vector<File_ArcRecord> records;
+    ASSERT_TRUE(File_ParseArchiveBytes(image.data(), image.size(), &records));
+    for (const File_ArcRecord& r : records) EXPECT_LE(r.size, c.limits.entrySize) << r.name;
+    if (smallEntries) {
+      EXPECT_EQ(records[0].size, 1000u);
+    }
+    Fixture t;
+    t.dir.Write("ArcFiles/a.arc", image);
+    ASSERT_TRUE(t.Mount());
+    t.mode = kLoadArchiveOnly;
+    EXPECT_EQ(t.Load("a"), std::string(a.begin(), a.end()));
+    EXPECT_EQ(t.Load("b"), std::string(b.begin(), b.end()));
+    EXPECT_EQ(t.Load("c"), std::string(1000, 'c'));
   }
 }

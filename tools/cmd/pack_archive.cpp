@@ -3,7 +3,10 @@
 // (default empty) followed by the file's path relative to FOLDER, with '\'
 // separators, in CP932: pack "game/ArcFiles" with --prefix 'ArcFiles\' to
 // serve the game's "ArcFiles\..." requests. Each entry is run-length packed
-// when that makes it smaller, unless --stored or --rle says otherwise.
+// when that makes it smaller, unless --stored or --rle says otherwise; a file
+// that packed would pass the game's entry size is stored as it is. What the
+// game would refuse (a file past that size, more files or longer names than
+// its table may hold) is not packed: exit status 1, no archive written.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,13 +46,16 @@ int main(int argc, char** argv) {
     free(real);
   }
   std::vector<tools::ArcFile> files;
-  if (!tools::PackFolder(folder, prefix, method, &files, skip)) {
-    std::fprintf(stderr,
-                 "pack_archive: cannot pack %s (a file there cannot be read, is larger than %u bytes, "
-                 "or has a name with no CP932 spelling)\n",
-                 folder.c_str(), unsigned(kArcMaxEntrySize));
+  std::string why;
+  if (!tools::PackFolder(folder, prefix, method, &files, skip, &why)) {
+    std::fprintf(stderr, "pack_archive: cannot pack %s: %s\n", folder.c_str(), why.c_str());
     return 1;
   }
+  if (method == tools::PackMethod::RunLength)
+    for (const tools::ArcFile& f : files)
+      if (f.method != kArcMethodRle)
+        std::printf("%s: stored unpacked (packed it would pass %u bytes)\n",
+                    plat::Cp932ToUtf8(f.name).c_str(), unsigned(kArcMaxEntrySize));
   if (!tools::WriteArchiveFile(out, files)) {
     std::fprintf(stderr, "pack_archive: cannot write %s\n", out.c_str());
     return 1;

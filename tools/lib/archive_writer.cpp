@@ -125,16 +125,30 @@ bool WriteArchiveFile(const std::string& path, const std::vector<ArcFile>& files
 
 namespace {
 
-bool PackInto(const std::string& dir, const std::string& prefix, PackMethod method,
-              const std::string& skip, std::vector<ArcFile>* out) {
+struct Packer {
+  PackMethod method;
+  const std::string& skip;
+  const PackLimits& limits;
+  std::vector<ArcFile>* out;
+  uint64_t tableBytes = 0;
+  std::string why;
+
+  bool Fail(std::string what) {
+    why = std::move(what);
+    return false;
+  }
+  bool Into(const std::string& dir, const std::string& prefix);
+};
+
+bool Packer::Into(const std::string& dir, const std::string& prefix) {
   std::vector<plat::DirEntry> list;
-  if (!plat::ListDirectory(dir, list)) return false;
+  if (!plat::ListDirectory(dir, list)) return Fail(dir + " cannot be listed");
   for (const plat::DirEntry& e : list) {
     std::string path = dir + "/" + e.name;
     std::string name = plat::Utf8ToCp932(e.name);
-    if (plat::Cp932ToUtf8(name) != e.name) return false;  // no CP932 spelling
+    if (plat::Cp932ToUtf8(name) != e.name) return Fail(path + " has a name with no CP932 spelling");
     if (e.isDirectory) {
-      if (!PackInto(path, prefix + name + "\\", method, skip, out)) return false;
+      if (!Into(path, prefix + name + "\\")) return false;
       continue;
     }
     if (!skip.empty()) {
@@ -145,12 +159,29 @@ bool PackInto(const std::string& dir, const std::string& prefix, PackMethod meth
     }
     ArcFile f;
     f.name = prefix + name;
-    // A file the game would refuse to read from an archive is not packed.
-    if (!plat::ReadWholeFile(path, f.data, kArcMaxEntrySize)) return false;
+    // A table the game would refuse is not written: checked before the file is read.
+    const uint64_t record = kArcRecordHead + f.name.size();
+    if (out->size() >= limits.entries)
+      return Fail("more than " + std::to_string(limits.entries) + " files, as many as an archive may hold");
+    if (record > limits.tableBytes - tableBytes)
+      return Fail("the names take more than the " + std::to_string(limits.tableBytes) +
+                  " bytes an archive's entry table may have (at " + path + ")");
+    tableBytes += record;
+    // Nor a file the game would refuse to read from an archive.
+    if (!plat::ReadWholeFile(path, f.data, size_t(limits.entrySize)))
+      return Fail(path + " cannot be read or is larger than " + std::to_string(limits.entrySize) + " bytes");
     f.method = 0;
-    if (method == PackMethod::RunLength ||
-        (method == PackMethod::Smaller && RlePack(f.data).size() < f.data.size()))
-      f.method = 'R';
+    if (method != PackMethod::Stored) {
+      // A file with few runs grows by a byte in 127 when packed: past the
+      // entry size it is stored as it is, which the game reads the same.
+      std::vector<uint8_t> packed = RlePack(f.data);
+      if (packed.size() <= limits.entrySize &&
+          (method == PackMethod::RunLength || packed.size() < f.data.size())) {
+        f.data = std::move(packed);
+        f.method = 'R';
+        f.raw = true;
+      }
+    }
     out->push_back(std::move(f));
   }
   return true;
@@ -159,9 +190,14 @@ bool PackInto(const std::string& dir, const std::string& prefix, PackMethod meth
 }  // namespace
 
 bool PackFolder(const std::string& folder, const std::string& prefixCp932, PackMethod method,
-                std::vector<ArcFile>* out, const std::string& skip) {
+                std::vector<ArcFile>* out, const std::string& skip, std::string* why,
+                const PackLimits& limits) {
   std::vector<ArcFile> files;
-  if (!PackInto(folder, prefixCp932, method, skip, &files)) return false;
+  Packer p{method, skip, limits, &files, 0, {}};
+  if (!p.Into(folder, prefixCp932)) {
+    if (why) *why = p.why;
+    return false;
+  }
   *out = std::move(files);
   return true;
 }

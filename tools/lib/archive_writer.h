@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/archive.h"
+
 namespace tools {
 
 struct ArcFile {
@@ -44,12 +46,23 @@ bool WriteArchiveFile(const std::string& path, const std::vector<ArcFile>& files
                       const ArcOptions& opts = {});
 
 enum class PackMethod { Stored, RunLength, Smaller };
+// What a packed archive keeps to: the game's limits (tests give less).
+struct PackLimits {
+  uint64_t entrySize = kArcMaxEntrySize;  // stored or unpacked
+  uint64_t entries = uint64_t(kArcMaxEntries);
+  uint64_t tableBytes = kArcMaxTableBytes;  // the records after the count
+};
 // Every file below folder (UTF-8 path), in sorted order, as an entry named
 // prefix + its relative path in CP932 with backslash separators. The file
 // whose canonical path is skip (the archive being written) is left out.
-// false when a file cannot be read, is larger than an archive entry may be
-// (kArcMaxEntrySize), or a name has no CP932 spelling.
+// Run-length entries come out packed (raw). A file that packed would pass
+// the entry size is stored as it is, whatever the method. false (why says
+// which file and what) when a file cannot be read or is larger than an
+// entry may be, a name has no CP932 spelling, or the files or their names
+// pass what the table may hold; the files are read one by one, and the
+// table's limits are checked before each one is.
 bool PackFolder(const std::string& folder, const std::string& prefixCp932, PackMethod method,
-                std::vector<ArcFile>* out, const std::string& skip = {});
+                std::vector<ArcFile>* out, const std::string& skip = {}, std::string* why = nullptr,
+                const PackLimits& limits = {});
 
 }  // namespace tools
