@@ -265,13 +265,14 @@ class LauncherE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     // The launcher and a stub game, side by side in a game folder; the stub
-    // says where it runs.
+    // says where it runs, after a line on each of its output streams.
     launcher_ = folder_.path() + "/BrassWren_Dialog";
     ASSERT_TRUE(Copy(kLauncher, launcher_, 0755));
     std::string stub = folder_.path() + "/BrassWren";
     {
       std::ofstream s(stub);
-      s << "#!/bin/sh\npwd > \"" << folder_.path() << "/game-started\"\n";
+      s << "#!/bin/sh\necho 'BrassWren stub: out'\necho 'BrassWren stub: err' >&2\npwd > \"" << folder_.path()
+        << "/game-started\"\n";
     }
     ASSERT_EQ(chmod(stub.c_str(), 0755), 0);
     ASSERT_TRUE(plat::MakeDirectory(folder_.path() + "/ArcFiles"));
@@ -383,6 +384,10 @@ TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
     bwtest::SleepMs(100);
   EXPECT_EQ(mark, folder_.path() + "\n");
   EXPECT_EQ(ReadText(log_).find("BrassWren_Dialog: "), std::string::npos) << ReadText(log_);  // nothing to say
+  // The game keeps the launcher's output streams: what it says on them
+  // (its start-up causes) reaches the terminal the launcher was started in.
+  EXPECT_NE(ReadText(log_).find("BrassWren stub: out\n"), std::string::npos) << ReadText(log_);
+  EXPECT_NE(ReadText(log_).find("BrassWren stub: err\n"), std::string::npos) << ReadText(log_);
 }
 
 // A launcher kept outside the game folder (beside the game program, as in a
