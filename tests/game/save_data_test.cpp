@@ -195,6 +195,10 @@ TEST_F(SaveDataTest, NamesRoundTripEveryByteTheNameEntryCanMake) {
   d.Name[5] = std::string(65536, 'x');
   EXPECT_FALSE(EncodeScoreFile(d, &bytes));
   EXPECT_FALSE(SaveScoreData(d));
+  std::string why;
+  EXPECT_FALSE(SaveScoreData(d, &why));
+  EXPECT_EQ(why, "a name is too long to store");
+  EXPECT_TRUE(Get("score.dat").empty());
 }
 
 // A name stored with a zero byte (the scramble of 0x95) ends at the zero;
@@ -396,6 +400,12 @@ TEST_F(SaveDataTest, AFailedSaveSaysWhyAndKeepsWhatWasThere) {
   std::string why = "left over";
   EXPECT_TRUE(SaveSettingData(settings, &why));
   EXPECT_EQ(why, "");
+  // A documents folder that cannot be made: a file stands on its way.
+  ASSERT_TRUE(home_.Write("blocker", "x"));
+  ASSERT_TRUE(home_.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/blocker/Docs\"\n"));
+  EXPECT_FALSE(CreateSaveFolder());
+  EXPECT_FALSE(SaveSettingData(settings, &why));
+  EXPECT_EQ(why, "Not a directory");
   setenv("HOME", "relative", 1);
   why = "left over";
   EXPECT_FALSE(SaveScoreData(scores, &why));

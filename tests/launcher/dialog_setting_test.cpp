@@ -304,6 +304,17 @@ TEST_F(DialogSettingTest, AFailedSaveIsSaidInABoxWithTheFileAndItsCause) {
   EXPECT_EQ(blocker, std::vector<uint8_t>{'x'});
 }
 
+// Without a documents folder there is no file to name: the lookup's line
+// on stderr says what is wrong with HOME, and apply closes as ever.
+TEST_F(DialogSettingTest, WithoutADocumentsFolderApplyClosesWithoutABox) {
+  setenv("HOME", "relative", 1);
+  auto w = Open();
+  dlg_.Click(IDC_APPLY);
+  Pump(w.get());
+  EXPECT_TRUE(dlg_.Destroyed());
+  EXPECT_TRUE(boxes_.Entries().empty());
+}
+
 // Once the folder can be written, apply saves and closes as ever.
 TEST_F(DialogSettingTest, ApplyAfterAFailedSaveSavesAndCloses) {
   ASSERT_TRUE(plat::WriteWholeFile(Folder(), "x", 1));
