@@ -177,9 +177,9 @@ int32_t Game_Main::UpdateEndingState() {
 
     case 55:
       placeCapture(0);
-      // The table keeps the new row either way; a lost save must not go unnoticed.
-      if (!SaveScore())
-        DebugPrint("Error!! : SaveScore - score.dat could not be written; the new score is kept until the game ends\n");
+      // The table keeps the new row until the game ends either way; a failed
+      // save is said there, with its cause.
+      SaveScore();
       m_SpriteMgr->ReleaseSprite(FlowInt(kNameEntryPicture));
       return kGameOverState;
 

@@ -1,5 +1,6 @@
 #include "game/save_data.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -68,13 +69,25 @@ bool ReadFile(bool (*getPath)(std::string*), size_t limit, std::vector<uint8_t>*
   return getPath(&path) && plat::ReadWholeFile(path, *bytes, limit) && !bytes->empty();
 }
 
-bool WriteFile(bool (*getPath)(std::string*), const std::vector<uint8_t>& bytes) {
+bool Failed(std::string* why, int error) {
+  // A failure that left no errno still gets a cause.
+  if (why) *why = std::strerror(error ? error : EIO);
+  return false;
+}
+
+bool WriteFile(bool (*getPath)(std::string*), const std::vector<uint8_t>& bytes, std::string* why) {
+  if (why) why->clear();
   std::string path, folder;
   if (!getPath(&path) || !GetSaveFolderPath(&folder)) return false;
-  CreateSaveFolder();
+  errno = 0;
+  if (!CreateSaveFolder()) {
+    // A file where a folder must be: mkdir says only that the name is taken.
+    return Failed(why, errno == EEXIST ? ENOTDIR : errno);
+  }
   // What a save cut short by a kill left behind.
   plat::RemoveStaleTemporaries(folder);
-  return plat::AtomicReplace(path, bytes.data(), bytes.size());
+  errno = 0;
+  return plat::AtomicReplace(path, bytes.data(), bytes.size()) || Failed(why, errno);
 }
 
 // A documents folder that is not there yet is made at the first save, as a
@@ -134,8 +147,12 @@ bool CreateSaveFolder() {
   std::string docs;
   if (!GetMyDocumentsPath(&docs)) return false;
   const bool made = plat::IsDirectory(docs) || plat::CreateDirectories(docs);
+  const int cause = errno;
   ReportOnce(g_makeSaid, made ? std::string() : plat::Utf8ToCp932(docs) + ": cannot be made: settings and high scores are not saved");
-  if (!made) return false;
+  if (!made) {
+    errno = cause;  // the save names it
+    return false;
+  }
   std::string folder = docs + "/" + reinterpret_cast<const char*>(kSaveFolderName);
   return plat::IsDirectory(folder) || plat::MakeDirectory(folder);
 }
@@ -244,8 +261,8 @@ bool DecodeScoreFile(const uint8_t* bytes, size_t size, ScoreData* out) {
   return true;
 }
 
-bool SaveSettingData(const SettingData& data) {
-  return WriteFile(GetSettingFilePath, EncodeSettingFile(data));
+bool SaveSettingData(const SettingData& data, std::string* why) {
+  return WriteFile(GetSettingFilePath, EncodeSettingFile(data), why);
 }
 
 bool LoadSettingData(SettingData* out) {
@@ -253,9 +270,13 @@ bool LoadSettingData(SettingData* out) {
   return ReadFile(GetSettingFilePath, kSettingReadLimit, &bytes) && DecodeSettingFile(bytes.data(), bytes.size(), out);
 }
 
-bool SaveScoreData(const ScoreData& data) {
+bool SaveScoreData(const ScoreData& data, std::string* why) {
   std::vector<uint8_t> bytes;
-  return EncodeScoreFile(data, &bytes) && WriteFile(GetScoreFilePath, bytes);
+  if (!EncodeScoreFile(data, &bytes)) {
+    if (why) *why = "a name is too long to store";
+    return false;
+  }
+  return WriteFile(GetScoreFilePath, bytes, why);
 }
 
 bool LoadScoreData(ScoreData* out) {

@@ -49,7 +49,8 @@ bool GetMyDocumentsPath(std::string* out);
 bool GetSaveFolderPath(std::string* out);
 bool GetSettingFilePath(std::string* out);
 bool GetScoreFilePath(std::string* out);
-// Creates the documents folder (when missing) and the save folder in it.
+// Creates the documents folder (when missing) and the save folder in it;
+// false leaves errno with the cause.
 bool CreateSaveFolder();
 
 void InitSettingData(SettingData* out);
@@ -66,8 +67,11 @@ void EncodeScoreName(std::string& name);
 void DecodeScoreName(std::string& name);
 
 // Written to a temporary file in the save folder and renamed over the old
-// one: false, with the old file intact, when anything fails.
-bool SaveSettingData(const SettingData& data);
+// one: false, with the old file intact, when anything fails. *why (when
+// given) then says why the file could not be written (the system's error
+// text, e.g. "Permission denied"); it stays empty when there is no save
+// folder to write to (the path lookup has said so).
+bool SaveSettingData(const SettingData& data, std::string* why = nullptr);
 bool LoadSettingData(SettingData* out);
-bool SaveScoreData(const ScoreData& data);
+bool SaveScoreData(const ScoreData& data, std::string* why = nullptr);
 bool LoadScoreData(ScoreData* out);

@@ -42,6 +42,13 @@ void CopyRows(const ScoreData& from, PlayRecord* to) {
   }
 }
 
+// Without a documents folder the path lookup has said so already.
+void SayNotWritten(const char* file, bool (*getPath)(std::string*), const std::string& why) {
+  std::string path;
+  if (!why.empty() && getPath(&path))
+    DebugPrint("%s: cannot write %s: %s", file, plat::Utf8ToCp932(path).c_str(), why.c_str());
+}
+
 ScoreData EmptyScoreData() {
   ScoreData d;
   for (int i = 0; i < kScoreListSize; ++i) d.Score[i] = d.Stage[i] = d.Extra[i] = d.Spare[i] = 0;
@@ -82,11 +89,10 @@ bool Game_Main::SaveSetting() {
   d.masterVolume = m_SoundMgr->GetMasterVolume();
   d.seVolume = m_SoundMgr->GetSeVolume();
   d.bgmVolume = m_SoundMgr->GetBgmVolume();
-  if (SaveSettingData(d)) return true;
+  std::string why;
+  if (SaveSettingData(d, &why)) return true;
   // The settings stay in force for this run; the old file is left whole.
-  // Without a documents folder the path lookup has said so already.
-  std::string path;
-  if (GetSettingFilePath(&path)) DebugPrint("setting.dat: cannot write %s", plat::Utf8ToCp932(path).c_str());
+  SayNotWritten("setting.dat", GetSettingFilePath, why);
   return false;
 }
 
@@ -111,5 +117,8 @@ bool Game_Main::SaveScore() {
     d.Stage[i] = m_PlayRecord->Ranking[i].Stage;
     d.Extra[i] = m_PlayRecord->Ranking[i].Extra;
   }
-  return SaveScoreData(d);
+  std::string why;
+  if (SaveScoreData(d, &why)) return true;
+  SayNotWritten("score.dat", GetScoreFilePath, why);
+  return false;
 }

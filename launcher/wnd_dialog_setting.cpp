@@ -18,6 +18,18 @@ namespace {
 constexpr char kCheckBoxMissing[] = "0082: チェックボックスの初期化2に失敗";
 constexpr char kComboMissing[] = "0062: コンボボックスの初期化2に失敗";
 constexpr char kEditMissing[] = "0091: エディットボックスの初期化2に失敗";
+constexpr char kSettingsNotSaved[] = "設定を保存できませんでした";
+constexpr char kScoresNotReset[] = "ハイスコアデータをリセットできませんでした";
+
+// A save that failed with the path known: a box names the file and the
+// cause. Without a documents folder the lookup has said so on stderr.
+bool SayNotSaved(const char* what, bool (*getPath)(std::string*), const std::string& why) {
+  std::string path;
+  if (why.empty() || !getPath(&path)) return false;
+  plat::ShowMessageBox(std::string(what) + "\n" + plat::Utf8ToCp932(path) + ": " + why, "エラー",
+                       plat::MsgBoxKind::OkError);
+  return true;
+}
 
 std::string SizeText(int32_t w, int32_t h) {
   char buf[256];
@@ -107,7 +119,7 @@ bool Wnd_DialogSetting::UpdateBackBufferText() {
   return true;
 }
 
-void Wnd_DialogSetting::ApplySettingFromControls() {
+bool Wnd_DialogSetting::ApplySettingFromControls() {
   int32_t* fields[] = {&m_Setting.fullScreen, &m_Setting.aspectAdjust, &m_Setting.simpleBackground};
   const int ids[] = {IDC_FULLSCREEN, IDC_ASPECT, IDC_SIMPLE_BG};
   for (int i = 0; i < 3; ++i) {
@@ -117,7 +129,9 @@ void Wnd_DialogSetting::ApplySettingFromControls() {
   // -1 when nothing is picked from the list (typed text included); the game
   // then takes the first size.
   m_Setting.screenSizeIndex = Item(IDC_RESOLUTION, kComboMissing) ? Dialog()->ComboGetCurSel(IDC_RESOLUTION) : -1;
-  SaveSettingData(m_Setting);
+  std::string why;
+  if (SaveSettingData(m_Setting, &why)) return true;
+  return !SayNotSaved(kSettingsNotSaved, GetSettingFilePath, why);
 }
 
 void Wnd_DialogSetting::CloseDialog() {
@@ -139,10 +153,11 @@ LRESULT Wnd_DialogSetting::MsgProc(HWND, uint32_t msg, WPARAM wParam, LPARAM) {
       CloseDialog();
       break;
     case IDC_APPLY:
-      ApplySettingFromControls();
-      CloseDialog();
+      // A save that failed keeps the dialog, to try again or cancel.
+      if (ApplySettingFromControls()) CloseDialog();
       break;
     case IDC_LAUNCH:
+      // The game starts either way, on the settings the file still holds.
       ApplySettingFromControls();
       CloseDialog();
       plat::SleepMs(m_LaunchDelayMs);
@@ -186,8 +201,10 @@ bool ResetHighScore() {
   if (r != plat::MsgBoxResult::Yes) return false;
   ScoreData scores;
   InitScoreData(&scores);
-  SaveScoreData(scores);
-  return true;
+  std::string why;
+  if (SaveScoreData(scores, &why)) return true;
+  SayNotSaved(kScoresNotReset, GetScoreFilePath, why);
+  return false;
 }
 
 bool OpenSaveFolder() {

@@ -50,7 +50,9 @@ class Wnd_DialogSetting : public IWindow {
   void InitResolutionCombo();
   void SetControlsFromSetting();
   bool UpdateBackBufferText();
-  void ApplySettingFromControls();
+  // Saves the controls' settings; false after the box that says the file
+  // could not be written.
+  bool ApplySettingFromControls();
   void CloseDialog();
 
   const SettingData& Setting() const { return m_Setting; }
@@ -74,6 +76,8 @@ LRESULT DialogProc(Wnd_DialogSetting* object, HWND dialog, uint32_t msg, WPARAM 
 // Feeds one dialog event to the window procedure as its window message.
 void DispatchDialogEvent(Wnd_DialogSetting* object, const plat::DialogEvent& event);
 
+// Asks, then writes the default table; false when not asked to or when the
+// file could not be written (a box says why).
 bool ResetHighScore();
 bool OpenSaveFolder();
 // The box that says no file manager opened the save folder at path (UTF-8).

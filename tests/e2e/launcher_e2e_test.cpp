@@ -265,13 +265,14 @@ class LauncherE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     // The launcher and a stub game, side by side in a game folder; the stub
-    // says where it runs.
+    // says where it runs, after a line on each of its output streams.
     launcher_ = folder_.path() + "/BrassWren_Dialog";
     ASSERT_TRUE(Copy(kLauncher, launcher_, 0755));
     std::string stub = folder_.path() + "/BrassWren";
     {
       std::ofstream s(stub);
-      s << "#!/bin/sh\npwd > \"" << folder_.path() << "/game-started\"\n";
+      s << "#!/bin/sh\necho 'BrassWren stub: out'\necho 'BrassWren stub: err' >&2\npwd > \"" << folder_.path()
+        << "/game-started\"\n";
     }
     ASSERT_EQ(chmod(stub.c_str(), 0755), 0);
     ASSERT_TRUE(plat::MakeDirectory(folder_.path() + "/ArcFiles"));
@@ -301,6 +302,15 @@ class LauncherE2e : public ::testing::Test {
   }
 
   std::string X(const std::string& command) { return bwtest::RunCapture(x_.display(), command); }
+
+  // Signals the launcher when it still runs. An ended one has no pid (-1),
+  // and kill(-1, sig) would reach every process there is.
+  void Signal(int sig) {
+    if (proc_.Running() && proc_.pid() > 0)
+      kill(proc_.pid(), sig);
+    else
+      ADD_FAILURE() << "the launcher has already ended\n" << ReadText(log_);
+  }
 
   // The dialog's window id and its size on the screen.
   bool FindWindow(std::string* id, int* w, int* h) {
@@ -383,6 +393,10 @@ TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
     bwtest::SleepMs(100);
   EXPECT_EQ(mark, folder_.path() + "\n");
   EXPECT_EQ(ReadText(log_).find("BrassWren_Dialog: "), std::string::npos) << ReadText(log_);  // nothing to say
+  // The game keeps the launcher's output streams: what it says on them
+  // (its start-up causes) reaches the terminal the launcher was started in.
+  EXPECT_NE(ReadText(log_).find("BrassWren stub: out\n"), std::string::npos) << ReadText(log_);
+  EXPECT_NE(ReadText(log_).find("BrassWren stub: err\n"), std::string::npos) << ReadText(log_);
 }
 
 // A launcher kept outside the game folder (beside the game program, as in a
@@ -408,6 +422,37 @@ TEST_F(LauncherE2e, StartedInTheGameFolderFromElsewhereItStartsTheGameThere) {
   EXPECT_EQ(ReadText(log_).find("game folder"), std::string::npos) << ReadText(log_);
 }
 
+// A settings file that cannot be written (a file where the save folder
+// should be): 適応して閉じる says so in a box and the dialog stays open.
+TEST_F(LauncherE2e, ApplyThatCannotSaveSaysSoAndKeepsTheDialog) {
+  ASSERT_TRUE(plat::WriteWholeFile(SaveFolder(), "x", 1));
+  plat::DialogGeometry g;
+  ASSERT_TRUE(MeasureDialog(Env(""), &g));
+  ASSERT_TRUE(StartLauncher(""));
+  std::string id;
+  int w = 0, h = 0;
+  ASSERT_TRUE(FindWindow(&id, &w, &h)) << ReadText(log_);
+  bwtest::SleepMs(300);  // drawn
+  Click(id, ById(g, IDC_APPLY));
+  EXPECT_TRUE(WaitForWindow(U8(u8"エラー"))) << ReadText(log_);
+  bwtest::SleepMs(300);  // drawn
+  X("import -window root '" BW_BINARY_DIR "/launcher-e2e-not-saved-box.png'");  // to look at
+  // Its OK dismisses it; the dialog is still there.
+  const std::string box = U8(u8"エラー");
+  long long deadline = bwtest::NowMs() + kWaitMs;
+  while (bwtest::NowMs() < deadline && !X("xdotool search --onlyvisible --name '^" + box + "$'").empty()) {
+    X("sh -c 'xdotool search --onlyvisible --name \"^" + box + "$\" windowfocus --sync key Return'");
+    bwtest::SleepMs(300);
+  }
+  EXPECT_TRUE(X("xdotool search --onlyvisible --name '^" + box + "$'").empty());
+  bwtest::SleepMs(300);
+  EXPECT_TRUE(proc_.Running());
+  EXPECT_FALSE(X("xdotool search --onlyvisible --name '^" + U8(u8"ブラス・レン設定") + "$'").empty());
+  Signal(SIGTERM);
+  EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+  EXPECT_EQ(ReadText(SaveFolder()), "x");
+}
+
 // Outside a game folder the dialog still edits the settings, and one line
 // says which folder the launcher needs.
 TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
@@ -428,7 +473,7 @@ TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
     ASSERT_EQ(system(("rm -rf '" + c.remove + "'").c_str()), 0);
     ASSERT_TRUE(StartLauncher(""));
     ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
-    kill(proc_.pid(), SIGTERM);
+    Signal(SIGTERM);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
     const std::string log = ReadText(log_);
     EXPECT_NE(log.find("BrassWren_Dialog: " + c.line + "\n"), std::string::npos) << log;
@@ -539,7 +584,7 @@ TEST_F(LauncherE2e, TerminationSignalsEndItCleanly) {
     SCOPED_TRACE(sig);
     ASSERT_TRUE(StartLauncher(""));
     ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
-    kill(proc_.pid(), sig);
+    Signal(sig);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
     struct stat st;
     ASSERT_EQ(stat(SettingFile().c_str(), &st), 0);
@@ -578,7 +623,7 @@ TEST_F(LauncherE2e, FolderOpenersAreCollectedAndAnOpenQuestionDoesNotHoldTheEnd)
 
   Click(id, ById(g, IDC_RESET_SCORE));
   ASSERT_TRUE(WaitForWindow(U8(u8"確認"))) << ReadText(log_);
-  kill(proc_.pid(), SIGTERM);
+  Signal(SIGTERM);
   EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
   EXPECT_FALSE(plat::FileExists(SaveFolder() + "/score.dat"));
   EXPECT_FALSE(plat::FileExists(SettingFile()));
@@ -615,7 +660,7 @@ TEST_F(LauncherE2e, ASaveFolderNoFileManagerOpensIsSaidInABox) {
     EXPECT_TRUE(plat::IsDirectory(SaveFolder()));
     bwtest::SleepMs(300);  // drawn
     X("import -window root '" BW_BINARY_DIR "/launcher-e2e-no-file-manager-box.png'");  // to look at
-    kill(proc_.pid(), SIGTERM);
+    Signal(SIGTERM);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
     EXPECT_EQ(ReadText(log_).find("xdg-open"), std::string::npos) << ReadText(log_);
   }

@@ -19,6 +19,7 @@
 #include "platform/gpu.h"
 #include "platform/gpu_sprite.h"
 #include "platform/gpu_texture.h"
+#include "platform/text.h"
 #include "platform/msgbox.h"
 #include "tests/game/game_folder.h"
 #include "tests/support/ending_stage.h"
@@ -351,7 +352,9 @@ TEST_F(EndingFlow, FailedSaveIsReportedAndTheRowKept) {
   Tap('Z');
   ASSERT_TRUE(RunUntil(56));
   plat::SetDebugSink(nullptr);
-  EXPECT_EQ(lines.Matching("score.dat").size(), 1u);
+  ASSERT_EQ(lines.Matching("score.dat").size(), 1u);
+  EXPECT_EQ(lines.Matching("score.dat")[0],
+            "score.dat: cannot write " + plat::Utf8ToCp932(folder) + "/score.dat: Not a directory");
   EXPECT_EQ(rec()->Ranking[0].Name, "A       ");
   EXPECT_EQ(rec()->Ranking[0].Score, 9500);
 }

@@ -19,6 +19,7 @@
 #include "graphics/font_debug.h"
 #include "graphics/sprite_mgr.h"
 #include "platform/gpu_sprite.h"
+#include "platform/text.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_table.h"
 #include "tests/game/game_folder.h"
@@ -734,7 +735,11 @@ TEST_F(OptionsMenu, ASaveThatFailsIsReportedAndTheSettingsStay) {
   keys_.SetKey('Z', false);
   ASSERT_TRUE(Run(7));
   ASSERT_EQ(debug_.lines.size(), 1u);
-  EXPECT_EQ(debug_.lines[0].rfind("setting.dat: cannot write ", 0), 0u) << debug_.lines[0];
+  // The file and the cause, so a full disk and a read-only folder differ.
+  EXPECT_EQ(debug_.lines[0], "setting.dat: cannot write " +
+                                 plat::Utf8ToCp932(root_ + "/Documents/" +
+                                                   std::string(reinterpret_cast<const char*>(u8"ブラス・レン"))) +
+                                 "/setting.dat: Not a directory");
   EXPECT_EQ(game_->m_PlayRecord->Difficulty, 2);
   std::vector<uint8_t> blocker;
   ASSERT_TRUE(plat::ReadWholeFile(root_ + "/Documents/" + std::string(reinterpret_cast<const char*>(u8"ブラス・レン")),

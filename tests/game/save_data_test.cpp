@@ -1,8 +1,13 @@
 #include "game/save_data.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -190,6 +195,10 @@ TEST_F(SaveDataTest, NamesRoundTripEveryByteTheNameEntryCanMake) {
   d.Name[5] = std::string(65536, 'x');
   EXPECT_FALSE(EncodeScoreFile(d, &bytes));
   EXPECT_FALSE(SaveScoreData(d));
+  std::string why;
+  EXPECT_FALSE(SaveScoreData(d, &why));
+  EXPECT_EQ(why, "a name is too long to store");
+  EXPECT_TRUE(Get("score.dat").empty());
 }
 
 // A name stored with a zero byte (the scramble of 0x95) ends at the zero;
@@ -335,4 +344,121 @@ TEST_F(SaveDataTest, SaveFolderFollowsUserDirsAndAFailedSaveKeepsTheOldFile) {
   ASSERT_TRUE(plat::ListDirectory(home_ / ("Docs/" + U8(u8"ブラス・レン")), list));
   ASSERT_EQ(list.size(), 1u);  // no temporary left behind, no score file
   EXPECT_EQ(list[0].name, "setting.dat");
+}
+
+// A save that fails says why, in the system's words, and leaves what was
+// there whole: a file where the save folder must be, and a file-size limit
+// that cuts the write short (both fail even as root).
+TEST_F(SaveDataTest, AFailedSaveSaysWhyAndKeepsWhatWasThere) {
+  SettingData settings = DistinctSettings();
+  ScoreData scores;
+  InitScoreData(&scores);
+  const std::vector<uint8_t> oldSetting = EncodeSettingFile(settings);
+  const struct {
+    const char* what;
+    bool folderIsAFile;
+    const char* why;
+  } cases[] = {{"a file in the folder's place", true, "Not a directory"},
+               {"the write cut short", false, "File too large"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(system(("rm -rf '" + Folder() + "'").c_str()), 0);
+    if (c.folderIsAFile)
+      ASSERT_TRUE(plat::WriteWholeFile(Folder(), "x", 1));
+    else
+      Put("setting.dat", oldSetting);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    if (!c.folderIsAFile) {
+      struct rlimit small = saved;
+      small.rlim_cur = 100;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    std::string why[2] = {"left over", "left over"};
+    const bool ok[2] = {SaveSettingData(settings, &why[0]), SaveScoreData(scores, &why[1])};
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FALSE(ok[i]) << i;
+      EXPECT_EQ(why[i], c.why) << i;
+    }
+    if (c.folderIsAFile) {
+      std::vector<uint8_t> blocker;
+      ASSERT_TRUE(plat::ReadWholeFile(Folder(), blocker));
+      EXPECT_EQ(blocker, std::vector<uint8_t>{'x'});
+    } else {
+      EXPECT_EQ(Get("setting.dat"), oldSetting);
+      std::vector<plat::DirEntry> list;
+      ASSERT_TRUE(plat::ListDirectory(Folder(), list));
+      ASSERT_EQ(list.size(), 1u);  // no temporary, no score file
+    }
+  }
+  // A save that works clears the cause; without a documents folder there
+  // is none to give (the lookup says what is wrong with HOME).
+  ASSERT_EQ(system(("rm -rf '" + Folder() + "'").c_str()), 0);
+  std::string why = "left over";
+  EXPECT_TRUE(SaveSettingData(settings, &why));
+  EXPECT_EQ(why, "");
+  // A documents folder that cannot be made: a file stands on its way.
+  ASSERT_TRUE(home_.Write("blocker", "x"));
+  ASSERT_TRUE(home_.Write(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/blocker/Docs\"\n"));
+  EXPECT_FALSE(CreateSaveFolder());
+  EXPECT_FALSE(SaveSettingData(settings, &why));
+  EXPECT_EQ(why, "Not a directory");
+  setenv("HOME", "relative", 1);
+  why = "left over";
+  EXPECT_FALSE(SaveScoreData(scores, &why));
+  EXPECT_EQ(why, "");
+}
+
+// A full disk reads as such, not as a folder that cannot be written, and
+// the old file stays. It needs a small file system of its own: a tmpfs
+// mounted in a mount namespace of a child's own (skipped where that is not
+// allowed).
+TEST_F(SaveDataTest, AFullDiskIsSaidAsSuchAndKeepsTheOldFile) {
+  const std::vector<uint8_t> oldSetting = EncodeSettingFile(DistinctSettings());
+  Put("setting.dat", oldSetting);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    auto say = [&](const std::string& s) {
+      ssize_t n = write(fds[1], s.data(), s.size());
+      _exit(n == ssize_t(s.size()) ? 0 : 1);
+    };
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", Folder().c_str(), "tmpfs", 0, "size=64k") != 0)
+      say("skip");
+    SettingData d;
+    InitSettingData(&d);
+    std::vector<uint8_t> old = EncodeSettingFile(DistinctSettings());
+    if (!plat::WriteWholeFile(Folder() + "/setting.dat", old.data(), old.size())) say("no old file");
+    // Filled to the last block.
+    std::vector<uint8_t> block(4096, 0);
+    int fill = open((Folder() + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    while (write(fill, block.data(), block.size()) > 0) {
+    }
+    while (write(fill, block.data(), 1) > 0) {
+    }
+    close(fill);
+    std::string why;
+    if (SaveSettingData(d, &why)) say("saved");
+    std::vector<uint8_t> now;
+    plat::ReadWholeFile(Folder() + "/setting.dat", now);
+    say(why + (now == old ? "" : ", old file lost"));
+  }
+  close(fds[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (said == "skip") GTEST_SKIP() << "no private tmpfs can be mounted here";
+  EXPECT_EQ(said, "No space left on device");
+  EXPECT_EQ(Get("setting.dat"), oldSetting);  // ours, under the mount, untouched
 }

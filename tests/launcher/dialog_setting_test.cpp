@@ -259,6 +259,79 @@ TEST_F(DialogSettingTest, ResetWritesTheDefaultsWhenNoScoreFileExists) {
   }
 }
 
+// A file where the save folder must be (a write that fails even as root):
+// each save says so in a box that names the file and the cause. Apply keeps
+// the dialog, to try again or cancel; start still starts the game, on the
+// settings the file holds; the reset gives false.
+TEST_F(DialogSettingTest, AFailedSaveIsSaidInABoxWithTheFileAndItsCause) {
+  ASSERT_TRUE(plat::WriteWholeFile(Folder(), "x", 1));
+  const std::string cause = ": Not a directory";
+  auto expectBox = [&](const std::string& text) {
+    const auto boxes = boxes_.Entries();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].caption, "エラー");
+    EXPECT_EQ(boxes[0].kind, plat::MsgBoxKind::OkError);
+  };
+  const std::string notSaved = "設定を保存できませんでした\n" + plat::Utf8ToCp932(Folder()) + "/setting.dat" + cause;
+  auto w = Open();
+  dlg_.Toggle(IDC_FULLSCREEN);
+  dlg_.Click(IDC_APPLY);
+  Pump(w.get());
+  expectBox(notSaved);
+  EXPECT_FALSE(dlg_.Destroyed());
+  EXPECT_NE(w->GetHwnd(), nullptr);
+
+  boxes_.Clear();
+  boxes_.answer = plat::MsgBoxResult::Yes;
+  EXPECT_FALSE(ResetHighScore());
+  ASSERT_EQ(boxes_.Entries().size(), 2u);  // the question, then the failure
+  {
+    const auto boxes = boxes_.Entries();
+    EXPECT_EQ(boxes[1].text, "ハイスコアデータをリセットできませんでした\n" + plat::Utf8ToCp932(Folder()) + "/score.dat" + cause);
+    EXPECT_EQ(boxes[1].caption, "エラー");
+    EXPECT_EQ(boxes[1].kind, plat::MsgBoxKind::OkError);
+  }
+
+  boxes_.Clear();
+  dlg_.Click(IDC_LAUNCH);
+  Pump(w.get());
+  expectBox(notSaved);
+  EXPECT_TRUE(dlg_.Destroyed());
+  EXPECT_EQ(procs_.started, std::vector<std::string>{"BrassWren"});
+  std::vector<uint8_t> blocker;
+  ASSERT_TRUE(plat::ReadWholeFile(Folder(), blocker));
+  EXPECT_EQ(blocker, std::vector<uint8_t>{'x'});
+}
+
+// Without a documents folder there is no file to name: the lookup's line
+// on stderr says what is wrong with HOME, and apply closes as ever.
+TEST_F(DialogSettingTest, WithoutADocumentsFolderApplyClosesWithoutABox) {
+  setenv("HOME", "relative", 1);
+  auto w = Open();
+  dlg_.Click(IDC_APPLY);
+  Pump(w.get());
+  EXPECT_TRUE(dlg_.Destroyed());
+  EXPECT_TRUE(boxes_.Entries().empty());
+}
+
+// Once the folder can be written, apply saves and closes as ever.
+TEST_F(DialogSettingTest, ApplyAfterAFailedSaveSavesAndCloses) {
+  ASSERT_TRUE(plat::WriteWholeFile(Folder(), "x", 1));
+  auto w = Open();
+  dlg_.Toggle(IDC_FULLSCREEN);
+  dlg_.Click(IDC_APPLY);
+  Pump(w.get());
+  ASSERT_FALSE(dlg_.Destroyed());
+  ASSERT_TRUE(plat::RemoveFile(Folder()));
+  boxes_.Clear();
+  dlg_.Click(IDC_APPLY);
+  Pump(w.get());
+  EXPECT_TRUE(dlg_.Destroyed());
+  EXPECT_TRUE(boxes_.Entries().empty());
+  EXPECT_EQ(Saved().fullScreen, 1);
+}
+
 TEST_F(DialogSettingTest, OpenSaveFolderCreatesItAndHandsItToTheFileManager) {
   // On a fresh account the documents folder is made too.
   ASSERT_EQ(rmdir((home_ / "Documents").c_str()), 0);

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "launcher/wnd_dialog_setting.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "tests/framework/file_test_util.h"
 
 namespace {
@@ -118,6 +121,49 @@ TEST(FolderOpener, AFailedOpenerIsReportedWithItsFolderAndItsOutputIsDropped) {
   failed.clear();
   plat::ReapFolderOpeners(&failed);
   EXPECT_TRUE(failed.empty());  // said once
+}
+
+// Only an opener that ends with status 0 took the folder: one killed by a
+// signal (it crashed, or was ended) did not, and the box says so as for a
+// failure.
+TEST(FolderOpener, AnOpenerKilledByASignalIsAFailure) {
+  filetest::TempDir dir;
+  const struct {
+    const char* what;
+    const char* ending;
+    bool box;
+  } cases[] = {{"ends well", "exit 0", false},
+               {"killed", "kill -KILL $$", true},
+               {"terminated", "kill -TERM $$", true},
+               {"fails", "exit 1", true}};
+  const char* oldPath = std::getenv("PATH");
+  const std::string keep = oldPath ? oldPath : "";
+  plat::RecordingMsgBoxSink boxes;
+  plat::SetMsgBoxSink(&boxes);
+  plat::SetProcessService(nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    ASSERT_TRUE(dir.Write("bin/xdg-open", std::string("#!/bin/sh\n") + c.ending + "\n"));
+    ASSERT_EQ(chmod((dir / "bin/xdg-open").c_str(), 0755), 0);
+    setenv("PATH", ((dir / "bin") + ":" + keep).c_str(), 1);
+    const bool started = plat::OpenFolderInShell(dir / "folder");
+    setenv("PATH", keep.c_str(), 1);
+    ASSERT_TRUE(started);
+    // Collected as the dialog's loop does, until no child is left.
+    bool none = false;
+    for (int i = 0; i < 500 && !none; ++i) {
+      ReapSaveFolderOpeners();
+      siginfo_t info{};
+      none = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+      if (!none) usleep(10000);
+    }
+    ASSERT_TRUE(none);
+    const auto said = boxes.Entries();
+    ASSERT_EQ(said.size(), c.box ? 1u : 0u);
+    if (c.box) EXPECT_EQ(said[0].text, "セーブフォルダを開けませんでした\n" + plat::Utf8ToCp932(dir / "folder"));
+  }
+  plat::SetMsgBoxSink(nullptr);
 }
 
 }  // namespace
