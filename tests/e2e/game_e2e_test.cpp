@@ -454,7 +454,7 @@ TEST_P(SilentDisplayE2e, TheGameDoesNotWaitForEver) {
   ASSERT_GE(silent.connections(), 2) << ReadText(log);
   bwtest::SleepMs(200);
   kill(proc.pid(), sig);
-  EXPECT_EQ(proc.Wait(kWaitMs), 128 + sig) << ReadText(log);
+  EXPECT_EQ(proc.Wait(kWaitMs), bwtest::BySignal(sig)) << ReadText(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, SilentDisplayE2e, ::testing::Values(0, SIGTERM, SIGINT), [](const auto& info) {
@@ -492,9 +492,9 @@ TEST_P(RequestInPlayE2e, TheGameEnds) {
   const int status = run.proc.Wait(kWaitMs);
   if (c.stopServer) kill(run.x.pid(), SIGCONT);
   const std::string log = ReadText(run.log);
-  const std::string late = "and the game did not end within 3 s (a display that does not answer?): ending now\n";
+  const std::string late = "and the game did not end within 3 s: ending now\n";
   if (c.stopServer) {
-    EXPECT_EQ(status, 128 + c.sig) << log;
+    EXPECT_EQ(status, bwtest::BySignal(c.sig)) << log;
     EXPECT_NE(log.find(std::string("BrassWren: ") + (c.sig == SIGTERM ? "SIGTERM" : "SIGINT") + ", " + late),
               std::string::npos)
         << log;
@@ -509,6 +509,47 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestInPlayE2e,
                                            RequestCase{"SIGTERMServerStopped", SIGTERM, true},
                                            RequestCase{"SIGINTServerStopped", SIGINT, true}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A termination request while the game mounts its archives (here a mount
+// of many seconds: twenty names of one archive of half a million entries)
+// stops the mount, and the game ends as by its close box: status 0, no
+// start-up error and no late line, before the last archive is mounted.
+TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  {
+    std::vector<tools::ArcFile> files(500000);
+    for (size_t i = 0; i < files.size(); ++i) files[i].name = "slow\\" + std::to_string(i);
+    ASSERT_TRUE(tools::WriteArchiveFile(game.path() + "/ArcFiles/slow00.arc", files));
+  }
+  constexpr int kNames = 20;
+  for (int i = 1; i < kNames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/ArcFiles/slow%02d.arc", i);
+    ASSERT_EQ(symlink("slow00.arc", (game.path() + name).c_str()), 0);
+  }
+  const std::string log = game.path() + "/game.log";
+  bwtest::Process proc;
+  ASSERT_TRUE(proc.Start({kGame},
+                         {"DISPLAY=" + x.display(), "HOME=" + home.path(),
+                          "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                         game.path(), log));
+  // The second archive's mount has begun: the display is connected, and
+  // most of the mount is still to come.
+  for (long long end = bwtest::NowMs() + kWaitMs;
+       bwtest::NowMs() < end && proc.Running() && ReadText(log).find("slow01.arc") == std::string::npos;)
+    bwtest::SleepMs(20);
+  ASSERT_NE(ReadText(log).find("slow01.arc"), std::string::npos) << ReadText(log);
+  kill(proc.pid(), SIGTERM);
+  EXPECT_EQ(proc.Wait(kWaitMs), 0) << ReadText(log);
+  const std::string text = ReadText(log);
+  EXPECT_EQ(text.find("did not end within"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[Error!!]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("slow" + std::to_string(kNames - 1) + ".arc"), std::string::npos) << text;
+}
 
 // The server killed at moments spread across the game's start-up and its
 // first frames (while the GL driver makes its context, while the game

@@ -87,7 +87,7 @@ int Process::Wait(int timeoutMs) {
     pid_t r = waitpid(pid_, &st, WNOHANG);
     if (r == pid_) {
       pid_ = -1;
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : BySignal(WIFSIGNALED(st) ? WTERMSIG(st) : 0);
       return status_;
     }
     if (r < 0) {

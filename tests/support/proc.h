@@ -11,6 +11,10 @@
 
 namespace bwtest {
 
+// What Process::Wait gives for a child that died by the signal sig: apart
+// from every exit status (0-255), so an _exit(128 + sig) is not taken for it.
+constexpr int BySignal(int sig) { return 0x100 + sig; }
+
 class Process {
  public:
   Process() = default;
@@ -22,7 +26,8 @@ class Process {
   // the test's environment; stdout and stderr go to outputPath.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              const std::string& cwd, const std::string& outputPath);
-  // Exit status, or -1 when it did not end within timeoutMs (it keeps running).
+  // Exit status, BySignal(n) when signal n ended it, or -1 when it did not
+  // end within timeoutMs (it keeps running).
   int Wait(int timeoutMs);
   bool Running();
   void Kill();
