@@ -70,6 +70,7 @@ int WinMain() {
 int RunMessageLoop() {
   Game_Main* game = GetGameMain();
   plat::Msg msg{};
+  plat::BeginFrameLoop();
   while (msg.message != plat::kWmQuit) {
     if (plat::PeekMessage(&msg)) {
       plat::DispatchMessage(msg);
@@ -79,9 +80,6 @@ int RunMessageLoop() {
       ShutdownThreads();
       // Delivered only once nothing else waits, so no frame runs after it.
       plat::PostQuitMessage(0);
-    } else if (game->State != 0) {
-      // The first state loads the game's data: a request waits for it.
-      plat::BeginFrameLoop();
     }
     plat::SleepMs(1);
   }
