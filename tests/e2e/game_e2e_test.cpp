@@ -289,7 +289,7 @@ TEST_P(BoxSignalE2e, ATerminationRequestEndsTheBoxAndTheGame) {
   XConn conn(run.x.display());
   ASSERT_TRUE(conn.ok());
   ASSERT_NE(run.WaitWindow(conn, std::regex("^Error!!$")), 0u) << ReadText(run.log);
-  kill(run.proc.pid(), GetParam());
+  run.proc.Signal(GetParam());
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
   // The box's own process went with it.
   long long deadline = bwtest::NowMs() + kWaitMs;
@@ -453,7 +453,7 @@ TEST_P(SilentDisplayE2e, TheGameDoesNotWaitForEver) {
     bwtest::SleepMs(10);
   ASSERT_GE(silent.connections(), 2) << ReadText(log);
   bwtest::SleepMs(200);
-  kill(proc.pid(), sig);
+  ASSERT_TRUE(proc.Signal(sig)) << ReadText(log);
   EXPECT_EQ(proc.Wait(kWaitMs), bwtest::BySignal(sig)) << ReadText(log);
 }
 
@@ -485,12 +485,12 @@ TEST_P(RequestInPlayE2e, TheGameEnds) {
     ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
   }
   if (c.stopServer) {
-    kill(run.x.pid(), SIGSTOP);
+    run.x.Signal(SIGSTOP);
     bwtest::SleepMs(300);  // the game's next request waits on it
   }
-  kill(run.proc.pid(), c.sig);
+  run.proc.Signal(c.sig);
   const int status = run.proc.Wait(kWaitMs);
-  if (c.stopServer) kill(run.x.pid(), SIGCONT);
+  if (c.stopServer) run.x.Signal(SIGCONT);
   const std::string log = ReadText(run.log);
   const std::string late = "and the game did not end within 3 s: ending now\n";
   if (c.stopServer) {
@@ -543,7 +543,7 @@ TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
        bwtest::NowMs() < end && proc.Running() && ReadText(log).find("slow01.arc") == std::string::npos;)
     bwtest::SleepMs(20);
   ASSERT_NE(ReadText(log).find("slow01.arc"), std::string::npos) << ReadText(log);
-  kill(proc.pid(), SIGTERM);
+  ASSERT_TRUE(proc.Signal(SIGTERM)) << ReadText(log);
   EXPECT_EQ(proc.Wait(kWaitMs), 0) << ReadText(log);
   const std::string text = ReadText(log);
   EXPECT_EQ(text.find("did not end within"), std::string::npos) << text;

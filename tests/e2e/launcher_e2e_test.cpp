@@ -428,7 +428,7 @@ TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
     ASSERT_EQ(system(("rm -rf '" + c.remove + "'").c_str()), 0);
     ASSERT_TRUE(StartLauncher(""));
     ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
-    kill(proc_.pid(), SIGTERM);
+    proc_.Signal(SIGTERM);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
     const std::string log = ReadText(log_);
     EXPECT_NE(log.find("BrassWren_Dialog: " + c.line + "\n"), std::string::npos) << log;
@@ -539,7 +539,7 @@ TEST_F(LauncherE2e, TerminationSignalsEndItCleanly) {
     SCOPED_TRACE(sig);
     ASSERT_TRUE(StartLauncher(""));
     ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
-    kill(proc_.pid(), sig);
+    proc_.Signal(sig);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
     struct stat st;
     ASSERT_EQ(stat(SettingFile().c_str(), &st), 0);
@@ -578,7 +578,7 @@ TEST_F(LauncherE2e, FolderOpenersAreCollectedAndAnOpenQuestionDoesNotHoldTheEnd)
 
   Click(id, ById(g, IDC_RESET_SCORE));
   ASSERT_TRUE(WaitForWindow(U8(u8"確認"))) << ReadText(log_);
-  kill(proc_.pid(), SIGTERM);
+  proc_.Signal(SIGTERM);
   EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
   EXPECT_FALSE(plat::FileExists(SaveFolder() + "/score.dat"));
   EXPECT_FALSE(plat::FileExists(SettingFile()));
@@ -615,7 +615,7 @@ TEST_F(LauncherE2e, ASaveFolderNoFileManagerOpensIsSaidInABox) {
     EXPECT_TRUE(plat::IsDirectory(SaveFolder()));
     bwtest::SleepMs(300);  // drawn
     X("import -window root '" BW_BINARY_DIR "/launcher-e2e-no-file-manager-box.png'");  // to look at
-    kill(proc_.pid(), SIGTERM);
+    proc_.Signal(SIGTERM);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
     EXPECT_EQ(ReadText(log_).find("xdg-open"), std::string::npos) << ReadText(log_);
   }

@@ -91,7 +91,7 @@ FaultRun FaultInChild(const std::string& display, bool connect, int sent = 0) {
          bwtest::NowMs() < end && child.Running() && ReadText(log).find("ready\n") == std::string::npos;)
       bwtest::SleepMs(10);
     EXPECT_NE(ReadText(log).find("ready\n"), std::string::npos) << ReadText(log);
-    kill(child.pid(), sent);
+    EXPECT_TRUE(child.Signal(sent)) << ReadText(log);
   }
   const int status = child.Wait(20000);
   return {status, ReadText(log)};

@@ -101,6 +101,8 @@ int Process::Wait(int timeoutMs) {
 
 bool Process::Running() { return pid_ >= 0 && Wait(0) == -1; }
 
+bool Process::Signal(int sig) { return pid_ > 0 && kill(pid_, sig) == 0; }
+
 void Process::Kill() {
   if (pid_ < 0) return;
   kill(-pid_, SIGKILL);

@@ -31,6 +31,9 @@ class Process {
   int Wait(int timeoutMs);
   bool Running();
   void Kill();
+  // Sends sig to the child while it has not been reaped; false otherwise
+  // (never a kill(-1, ...) of every process once pid() is -1).
+  bool Signal(int sig);
   pid_t pid() const { return pid_; }
 
  private:
@@ -51,6 +54,7 @@ class XServer {
   void Stop() { proc_.Kill(); }
   // The server's process (to stop and continue it as a hung server).
   pid_t pid() const { return proc_.pid(); }
+  bool Signal(int sig) { return proc_.Signal(sig); }
   const std::string& display() const { return display_; }
 
  private:
