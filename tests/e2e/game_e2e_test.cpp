@@ -511,14 +511,17 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestInPlayE2e,
                          [](const auto& info) { return std::string(info.param.what); });
 
 // A termination request while the game mounts its archives (here a mount
-// of many seconds: twenty names of one archive of half a million entries)
-// stops the mount, and the game ends as by its close box: status 0, no
-// start-up error and no late line, before the last archive is mounted.
+// of many seconds: twenty names of one archive of half a million entries,
+// before the game's own archive) stops the mount, and the game ends as by
+// its close box: status 0, no start-up error for the data it did not mount
+// and no late line, before the last archive is mounted.
 TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
   bwtest::XServer x;
   bwtest::TempFolder game, home;
   ASSERT_TRUE(x.Start(1280, 720));
-  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  std::string error;
+  ASSERT_TRUE(bwtest::WriteDemoFolder(game.path(), &error)) << error;
+  ASSERT_EQ(rename((game.path() + "/ArcFiles/BrassWren.arc").c_str(), (game.path() + "/ArcFiles/zz.arc").c_str()), 0);
   ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
   {
     std::vector<tools::ArcFile> files(500000);
