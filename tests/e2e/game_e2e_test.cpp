@@ -30,6 +30,7 @@
 #include "game/save_data.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/signals.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tools/lib/archive_writer.h"
@@ -552,6 +553,40 @@ TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
   EXPECT_EQ(text.find("did not end within"), std::string::npos) << text;
   EXPECT_EQ(text.find("[Error!!]"), std::string::npos) << text;
   EXPECT_EQ(text.find("slow" + std::to_string(kNames - 1) + ".arc"), std::string::npos) << text;
+}
+
+// The game-data load of the first frame is busy, not waiting on the
+// display: a request's grace starts again once it is done. The child takes
+// a request in the frame loop, drops its alarm, and runs the first frame.
+TEST(GameE2e, TheGraceStartsAgainAfterTheDataLoad) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  const std::string log = game.path() + "/child.log";
+  bwtest::Process child;
+  ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
+                           "--gtest_filter=GameE2e.DISABLED_RequestBeforeTheDataLoad"},
+                          {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
+                           "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy",
+                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+                          game.path(), log));
+  EXPECT_EQ(child.Wait(kWaitMs), 0) << ReadText(log);
+}
+
+TEST(GameE2e, DISABLED_RequestBeforeTheDataLoad) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by TheGraceStartsAgainAfterTheDataLoad";
+  plat::InstallGameSignalHandlers();
+  ASSERT_TRUE(InitApplication());
+  plat::BeginFrameLoop();
+  raise(SIGTERM);
+  ASSERT_GT(alarm(0), 0u);
+  ASSERT_TRUE(GetGameMain()->RunFrame());
+  EXPECT_EQ(GetGameMain()->State, 1);
+  EXPECT_GT(alarm(0), 0u) << "no grace after the load";
+  plat::EndFrameLoop();
+  ShutdownThreads();
 }
 
 // The server killed at moments spread across the game's start-up and its
