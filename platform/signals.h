@@ -28,8 +28,9 @@ void BeginDisplayConnect();
 void EndDisplayConnect();
 
 // Around the frame loop, the only time the grace after a request runs: the
-// start-up and the shut-down are busy, not waiting. Begin arms the grace of a
-// request taken before it; End cancels it. Both may be called again.
+// start-up, the game-data load and the shut-down are busy, not waiting on
+// the display. Begin arms the grace of a request taken before it; End
+// cancels it. Both may be called again.
 void BeginFrameLoop();
 void EndFrameLoop();
 
