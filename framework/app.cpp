@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
@@ -27,6 +28,8 @@ void ShutdownThreads() {
 }
 
 namespace {
+
+bool g_startUpStopped = false;
 
 FramePacer& GamePacer() {
   static FramePacer pacer;
@@ -50,6 +53,12 @@ bool InGameFolder() {
 int WinMain() {
   if (!InGameFolder()) return 1;
   if (!InitApplication()) {
+    if (g_startUpStopped) {
+      // As the close box ends it: no failure, nothing to say.
+      GetWndMain()->Release();
+      ShutdownThreads();
+      return 0;
+    }
     ErrorBox("初期化失敗!!");
     ShutdownThreads();
     plat::PostQuitMessage(0);
@@ -61,20 +70,27 @@ int WinMain() {
 int RunMessageLoop() {
   Game_Main* game = GetGameMain();
   plat::Msg msg{};
+  plat::BeginFrameLoop();
   while (msg.message != plat::kWmQuit) {
     if (plat::PeekMessage(&msg)) {
       plat::DispatchMessage(msg);
     } else if (!game->RunFrame()) {
+      // The shut-down is busy, not waiting on the display: no grace for it.
+      plat::EndFrameLoop();
       ShutdownThreads();
       // Delivered only once nothing else waits, so no frame runs after it.
       plat::PostQuitMessage(0);
     }
     plat::SleepMs(1);
   }
+  plat::EndFrameLoop();
   return game->ExitStatus;
 }
 
+void NoteStartUpStopped() { g_startUpStopped = true; }
+
 bool InitApplication() {
+  g_startUpStopped = false;
   // 1-2. The two objects whose Framework bases create every manager.
   Wnd_Main* wnd = GetWndMain();
   Game_Main* game = GetGameMain();

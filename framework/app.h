@@ -5,9 +5,13 @@
 
 // Start-up, then the message and frame loop. Returns the process exit
 // status: 0 after a normal end, 1 when start-up failed (a failure must not
-// read as success).
+// read as success); 0 when a termination request stopped the start-up, as
+// the close box ends the game.
 int WinMain();
 bool InitApplication();
+// A start-up step that stops at a termination request says so before it
+// fails the start-up.
+void NoteStartUpStopped();
 // The loop of WinMain: one message if there is one, else one frame; 1 ms
 // sleep after every pass; ends on the quit message (0).
 int RunMessageLoop();

@@ -8,6 +8,7 @@
 #include "framework/bounded_reader.h"
 #include "framework/file_manager.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "platform/text.h"
 
 namespace {
@@ -194,6 +195,7 @@ bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path, co
     TableCursor r(src, tableOffset + 4, fileSize - 8, room.bytes);
     std::vector<File_ArcRecord> records;
     for (int32_t i = 0; i < count && !why; ++i) {
+      if (i % 4096 == 0 && plat::TerminationSignal()) return false;  // the game is ending
       File_ArcRecord rec;
       if (ReadRecord(r, fileSize, &rec))
         records.push_back(std::move(rec));
@@ -303,8 +305,10 @@ bool File_ArcIndex::MountDirectory(std::string_view folder, const std::string& b
   if (!ScanDirectory(folder, &paths, base)) return false;
   // One damaged archive does not hide the ones after it.
   bool all = true;
-  for (const std::string& p : paths)
+  for (const std::string& p : paths) {
+    if (plat::TerminationSignal()) return false;  // the game is ending: the rest is not needed
     if (!MountArchive(p)) all = false;
+  }
   return all;
 }
 

@@ -1,4 +1,5 @@
 // Framework::Init: the system initialisation's service steps, in order.
+#include "framework/app.h"
 #include "framework/archive.h"
 #include "framework/device_holder.h"
 #include "framework/error_box.h"
@@ -17,6 +18,7 @@
 #include "platform/gpu.h"
 #include "platform/gpu_effect.h"
 #include "platform/gpu_sprite.h"
+#include "platform/signals.h"
 #include "sound/sound_mgr.h"
 
 bool Framework::Init(const InitParams& params) {
@@ -34,8 +36,13 @@ bool Framework::Init(const InitParams& params) {
   // 3. The viewport, for the screen size of step 15.
   plat::Viewport viewport = device->GetViewport();
 
-  // 4. Archives of the archive folder; without any the game runs on loose files.
+  // 4. Archives of the archive folder; without any the game runs on loose
+  //    files. A termination request stops the mount, and the start-up.
   m_FileMgr->ArcIndex()->MountDirectory(params.archiveFolder);
+  if (plat::TerminationSignal()) {
+    NoteStartUpStopped();
+    return false;
+  }
 
   // 5. Every request from here on uses this load mode.
   m_FileMgr->SetLoadMode(params.loadMode);

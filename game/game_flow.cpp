@@ -10,6 +10,7 @@
 #include "graphics/sprite_mgr.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/signals.h"
 #include "sound/sound_table.h"
 
 namespace {
@@ -58,11 +59,17 @@ int32_t Game_Main::UpdateState() {
   };
 
   switch (State) {
-    case 0:
+    case 0: {
       ClearScreen();
-      if (LoadGameData()) return 1;
+      // The data load is busy, not waiting on the display: a request's
+      // grace starts again once it is done.
+      plat::EndFrameLoop();
+      const bool loaded = LoadGameData();
+      plat::BeginFrameLoop();
+      if (loaded) return 1;
       ExitStatus = 1;  // the program ends after the message: not a success
       return kStateQuit;
+    }
 
     case 1:
       LogoSprite = FlowInt(kLogoPicture);

@@ -23,6 +23,7 @@ namespace {
 std::atomic<bool> g_installed{false};
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_connecting{false};
+std::atomic<bool> g_frameLoop{false};
 // Written before the handlers are set; read only by them.
 char g_lateLine[2][160];
 size_t g_lateLen[2];
@@ -50,15 +51,24 @@ void WriteAll(const char* p, size_t n) {
   ::_exit(128 + sig);
 }
 
+// Arms the grace alarm while the frame loop runs. The loop's end clears the
+// flag before it cancels the alarm, so an alarm armed here just as it ends is
+// cancelled by one side or the other.
+void ArmGrace() {
+  if (!g_frameLoop.load()) return;
+  ::alarm(kTerminationGraceSeconds);
+  if (!g_frameLoop.load()) ::alarm(0);
+}
+
 void OnTermination(int sig) {
   int none = 0;
   if (!g_signal.compare_exchange_strong(none, sig) || g_connecting.load()) EndBySignal(sig);
-  ::alarm(kTerminationGraceSeconds);
+  ArmGrace();
 }
 
 void OnLate(int) {
   const int sig = g_signal.load();
-  if (sig == 0) return;
+  if (sig == 0 || !g_frameLoop.load()) return;
   const int i = sig == SIGINT ? 1 : 0;
   WriteAll(g_lateLine[i], g_lateLen[i]);
   EndBySignal(sig);
@@ -129,12 +139,17 @@ bool LocalDisplayGone() {
 // can fault on the missing reply when the server dies under it, before Xlib
 // has seen the connection go. A fault while the display's server is gone is
 // told as the lost display it is; any other takes its default course (the
-// handler is reset, and the faulting instruction runs again).
-void OnFault(int) {
+// handler is reset, and the faulting instruction runs again). A sent SIGSEGV
+// or SIGBUS has no instruction to run again: it takes its default action at
+// once.
+void OnFault(int sig, siginfo_t* info, void*) {
+  if (info && info->si_code <= 0) EndBySignal(sig);
+  const int saved = errno;
   if (g_xLocal && LocalDisplayGone()) {
     WriteAll(g_lostLine, g_lostLen);
     ::_exit(1);
   }
+  errno = saved;
 }
 
 }  // namespace
@@ -145,8 +160,7 @@ void InstallGameSignalHandlers() {
     const char* names[2] = {"SIGTERM", "SIGINT"};
     for (int i = 0; i < 2; ++i) {
       int n = std::snprintf(g_lateLine[i], sizeof g_lateLine[i],
-                            "%s: %s, and the game did not end within %u s (a display that does not answer?): "
-                            "ending now\n",
+                            "%s: %s, and the game did not end within %u s: ending now\n",
                             program_invocation_short_name, names[i], kTerminationGraceSeconds);
       g_lateLen[i] = n > 0 ? std::min(size_t(n), sizeof g_lateLine[i] - 1) : 0;
     }
@@ -164,10 +178,12 @@ void InstallGameSignalHandlers() {
     ::sigaction(SIGPIPE, &sa, nullptr);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     g_xLocal = PrepareLocalDisplay(std::getenv("DISPLAY"));
-    sa.sa_handler = OnFault;
-    sa.sa_flags = SA_RESETHAND;
-    ::sigaction(SIGSEGV, &sa, nullptr);
-    ::sigaction(SIGBUS, &sa, nullptr);
+    struct sigaction fault {};
+    sigemptyset(&fault.sa_mask);
+    fault.sa_sigaction = OnFault;
+    fault.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    ::sigaction(SIGSEGV, &fault, nullptr);
+    ::sigaction(SIGBUS, &fault, nullptr);
 #endif
     g_installed.store(true);
   });
@@ -184,5 +200,16 @@ void BeginDisplayConnect() {
 }
 
 void EndDisplayConnect() { g_connecting.store(false); }
+
+void BeginFrameLoop() {
+  if (g_frameLoop.exchange(true)) return;
+  // A request taken before the loop: its grace starts now.
+  if (g_signal.load()) ArmGrace();
+}
+
+void EndFrameLoop() {
+  g_frameLoop.store(false);
+  ::alarm(0);
+}
 
 }  // namespace plat

@@ -30,6 +30,7 @@
 #include "game/save_data.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/signals.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tools/lib/archive_writer.h"
@@ -289,7 +290,7 @@ TEST_P(BoxSignalE2e, ATerminationRequestEndsTheBoxAndTheGame) {
   XConn conn(run.x.display());
   ASSERT_TRUE(conn.ok());
   ASSERT_NE(run.WaitWindow(conn, std::regex("^Error!!$")), 0u) << ReadText(run.log);
-  kill(run.proc.pid(), GetParam());
+  run.proc.Signal(GetParam());
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
   // The box's own process went with it.
   long long deadline = bwtest::NowMs() + kWaitMs;
@@ -453,8 +454,8 @@ TEST_P(SilentDisplayE2e, TheGameDoesNotWaitForEver) {
     bwtest::SleepMs(10);
   ASSERT_GE(silent.connections(), 2) << ReadText(log);
   bwtest::SleepMs(200);
-  kill(proc.pid(), sig);
-  EXPECT_EQ(proc.Wait(kWaitMs), 128 + sig) << ReadText(log);
+  ASSERT_TRUE(proc.Signal(sig)) << ReadText(log);
+  EXPECT_EQ(proc.Wait(kWaitMs), bwtest::BySignal(sig)) << ReadText(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, SilentDisplayE2e, ::testing::Values(0, SIGTERM, SIGINT), [](const auto& info) {
@@ -485,16 +486,16 @@ TEST_P(RequestInPlayE2e, TheGameEnds) {
     ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
   }
   if (c.stopServer) {
-    kill(run.x.pid(), SIGSTOP);
+    run.x.Signal(SIGSTOP);
     bwtest::SleepMs(300);  // the game's next request waits on it
   }
-  kill(run.proc.pid(), c.sig);
+  run.proc.Signal(c.sig);
   const int status = run.proc.Wait(kWaitMs);
-  if (c.stopServer) kill(run.x.pid(), SIGCONT);
+  if (c.stopServer) run.x.Signal(SIGCONT);
   const std::string log = ReadText(run.log);
-  const std::string late = "and the game did not end within 3 s (a display that does not answer?): ending now\n";
+  const std::string late = "and the game did not end within 3 s: ending now\n";
   if (c.stopServer) {
-    EXPECT_EQ(status, 128 + c.sig) << log;
+    EXPECT_EQ(status, bwtest::BySignal(c.sig)) << log;
     EXPECT_NE(log.find(std::string("BrassWren: ") + (c.sig == SIGTERM ? "SIGTERM" : "SIGINT") + ", " + late),
               std::string::npos)
         << log;
@@ -509,6 +510,84 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestInPlayE2e,
                                            RequestCase{"SIGTERMServerStopped", SIGTERM, true},
                                            RequestCase{"SIGINTServerStopped", SIGINT, true}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A termination request while the game mounts its archives (here a mount
+// of many seconds: twenty names of one archive of half a million entries,
+// before the game's own archive) stops the mount, and the game ends as by
+// its close box: status 0, no start-up error for the data it did not mount
+// and no late line, before the last archive is mounted.
+TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  std::string error;
+  ASSERT_TRUE(bwtest::WriteDemoFolder(game.path(), &error)) << error;
+  ASSERT_EQ(rename((game.path() + "/ArcFiles/BrassWren.arc").c_str(), (game.path() + "/ArcFiles/zz.arc").c_str()), 0);
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  {
+    std::vector<tools::ArcFile> files(500000);
+    for (size_t i = 0; i < files.size(); ++i) files[i].name = "slow\\" + std::to_string(i);
+    ASSERT_TRUE(tools::WriteArchiveFile(game.path() + "/ArcFiles/slow00.arc", files));
+  }
+  constexpr int kNames = 20;
+  for (int i = 1; i < kNames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/ArcFiles/slow%02d.arc", i);
+    ASSERT_EQ(symlink("slow00.arc", (game.path() + name).c_str()), 0);
+  }
+  const std::string log = game.path() + "/game.log";
+  bwtest::Process proc;
+  ASSERT_TRUE(proc.Start({kGame},
+                         {"DISPLAY=" + x.display(), "HOME=" + home.path(),
+                          "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                         game.path(), log));
+  // The second archive's mount has begun: the display is connected, and
+  // most of the mount is still to come.
+  for (long long end = bwtest::NowMs() + kWaitMs;
+       bwtest::NowMs() < end && proc.Running() && ReadText(log).find("slow01.arc") == std::string::npos;)
+    bwtest::SleepMs(20);
+  ASSERT_NE(ReadText(log).find("slow01.arc"), std::string::npos) << ReadText(log);
+  ASSERT_TRUE(proc.Signal(SIGTERM)) << ReadText(log);
+  EXPECT_EQ(proc.Wait(kWaitMs), 0) << ReadText(log);
+  const std::string text = ReadText(log);
+  EXPECT_EQ(text.find("did not end within"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[Error!!]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("slow" + std::to_string(kNames - 1) + ".arc"), std::string::npos) << text;
+}
+
+// The game-data load of the first frame is busy, not waiting on the
+// display: a request's grace starts again once it is done. The child takes
+// a request in the frame loop, drops its alarm, and runs the first frame.
+TEST(GameE2e, TheGraceStartsAgainAfterTheDataLoad) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  const std::string log = game.path() + "/child.log";
+  bwtest::Process child;
+  ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
+                           "--gtest_filter=GameE2e.DISABLED_RequestBeforeTheDataLoad"},
+                          {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
+                           "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy",
+                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+                          game.path(), log));
+  EXPECT_EQ(child.Wait(kWaitMs), 0) << ReadText(log);
+}
+
+TEST(GameE2e, DISABLED_RequestBeforeTheDataLoad) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by TheGraceStartsAgainAfterTheDataLoad";
+  plat::InstallGameSignalHandlers();
+  ASSERT_TRUE(InitApplication());
+  plat::BeginFrameLoop();
+  raise(SIGTERM);
+  ASSERT_GT(alarm(0), 0u);
+  ASSERT_TRUE(GetGameMain()->RunFrame());
+  EXPECT_EQ(GetGameMain()->State, 1);
+  EXPECT_GT(alarm(0), 0u) << "no grace after the load";
+  plat::EndFrameLoop();
+  ShutdownThreads();
+}
 
 // The server killed at moments spread across the game's start-up and its
 // first frames (while the GL driver makes its context, while the game

@@ -306,9 +306,7 @@ class LauncherE2e : public ::testing::Test {
   // Signals the launcher when it still runs. An ended one has no pid (-1),
   // and kill(-1, sig) would reach every process there is.
   void Signal(int sig) {
-    if (proc_.Running() && proc_.pid() > 0)
-      kill(proc_.pid(), sig);
-    else
+    if (!proc_.Signal(sig))
       ADD_FAILURE() << "the launcher has already ended\n" << ReadText(log_);
   }
 

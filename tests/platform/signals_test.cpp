@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "e2e/silent_display.h"
+#include "framework/archive.h"
 #include "support/proc.h"
+#include "tools/lib/archive_writer.h"
 
 namespace {
 
@@ -73,15 +75,24 @@ struct FaultRun {
   std::string output;
 };
 
-FaultRun FaultInChild(const std::string& display, bool connect) {
+// sent: the signal the parent sends once the child is ready, 0 for a real
+// fault of the child's own.
+FaultRun FaultInChild(const std::string& display, bool connect, int sent = 0) {
   bwtest::TempFolder scratch;
   const std::string log = scratch.path() + "/child.log";
   bwtest::Process child;
   EXPECT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
                            "--gtest_filter=GameFault.DISABLED_FaultChild"},
                           {"BW_FAULT_CHILD=" + std::string(connect ? "connect" : "alone"), "DISPLAY=" + display,
-                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+                           "BW_FAULT_SENT=" + std::to_string(sent), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
                           scratch.path(), log));
+  if (sent) {
+    for (long long end = bwtest::NowMs() + 20000;
+         bwtest::NowMs() < end && child.Running() && ReadText(log).find("ready\n") == std::string::npos;)
+      bwtest::SleepMs(10);
+    EXPECT_NE(ReadText(log).find("ready\n"), std::string::npos) << ReadText(log);
+    EXPECT_TRUE(child.Signal(sent)) << ReadText(log);
+  }
   const int status = child.Wait(20000);
   return {status, ReadText(log)};
 }
@@ -116,14 +127,46 @@ TEST(GameFault, TheLostDisplayIsToldOnlyWhenItsServerIsGone) {
   const Row rows[] = {
       {"no server", gone, false, 1, true},
       {"no server, a screen named", gone + ".0", false, 1, true},
-      {"a live server", x.display(), true, 128 + SIGSEGV, false},
-      {"a live server, not connected", x.display(), false, 128 + SIGSEGV, false},
+      {"a live server", x.display(), true, bwtest::BySignal(SIGSEGV), false},
+      {"a live server, not connected", x.display(), false, bwtest::BySignal(SIGSEGV), false},
       {"a server that closed the connection", closing.display(), true, 1, true},
   };
   for (const Row& r : rows) {
     const FaultRun run = FaultInChild(r.display, r.connect);
     EXPECT_EQ(run.status, r.status) << r.what << ": " << run.output;
     EXPECT_EQ(run.output.find(LostLine(r.display)) != std::string::npos, r.told) << r.what << ": " << run.output;
+  }
+}
+
+// A SIGSEGV or SIGBUS sent by another process (kill -SEGV) has no faulting
+// instruction to run again: it ends the game by the signal at once, whether
+// the display is there or not, and is never told as a lost display.
+TEST(GameFault, ASentFaultSignalEndsTheGameByIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers keep their own fault handlers";
+#endif
+  bwtest::XServer x;
+  ASSERT_TRUE(x.Start(64, 64));
+  bwtest::SilentDisplay other(false);
+  ASSERT_TRUE(other.ok());
+  const std::string gone = ":1" + other.display().substr(1);
+  if (!bwtest::DisplaySocketFree(std::stoi(gone.substr(1)))) GTEST_SKIP() << gone << " is served here";
+  struct Row {
+    const char* what;
+    std::string display;
+    bool connect;
+    int sig;
+  };
+  const Row rows[] = {
+      {"SIGSEGV, a live server", x.display(), true, SIGSEGV},
+      {"SIGBUS, a live server", x.display(), true, SIGBUS},
+      {"SIGSEGV, no server", gone, false, SIGSEGV},
+  };
+  for (const Row& r : rows) {
+    const FaultRun run = FaultInChild(r.display, r.connect, r.sig);
+    EXPECT_EQ(run.status, bwtest::BySignal(r.sig)) << r.what << ": " << run.output;
+    EXPECT_EQ(run.output.find("is lost"), std::string::npos) << r.what << ": " << run.output;
+    EXPECT_EQ(run.output.find("went on"), std::string::npos) << r.what << ": " << run.output;
   }
 }
 
@@ -142,12 +185,83 @@ TEST(GameFault, DISABLED_FaultChild) {
     poll(&p, 1, 200);
   }
   plat::InstallGameSignalHandlers();
+  if (const int sent = std::atoi(std::getenv("BW_FAULT_SENT") ? std::getenv("BW_FAULT_SENT") : "0")) {
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 200; ++i) usleep(50000);  // the parent's signal ends this
+    std::printf("signal %d: the game went on\n", sent);
+    std::exit(3);
+  }
   // A real fault: the faulting write runs again once the handler returns.
   void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(page, MAP_FAILED);
   *static_cast<volatile int*>(page) = 1;
   std::printf("the fault went on\n");
   std::exit(3);
+}
+
+// The grace after a termination request runs only in the frame loop: a
+// request in the start-up arms no alarm until the loop begins, and the
+// loop's end cancels it, so neither a busy start-up nor a slow shut-down is
+// ended as late. Each row runs in a child of its own (the handlers are the
+// process's): B begins the loop, E ends it, T raises SIGTERM, a expects no
+// alarm pending, A one pending (and cancels it).
+TEST(TerminationGrace, RunsOnlyInTheFrameLoop) {
+  const char* const rows[] = {"TaBA", "BTA", "BTEa", "TEa"};
+  for (const char* steps : rows) {
+    bwtest::TempFolder scratch;
+    const std::string log = scratch.path() + "/child.log";
+    bwtest::Process child;
+    ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
+                             "--gtest_filter=TerminationGrace.DISABLED_Child"},
+                            {std::string("BW_GRACE_STEPS=") + steps, "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+                            scratch.path(), log));
+    EXPECT_EQ(child.Wait(20000), 0) << steps << ": " << ReadText(log);
+  }
+}
+
+// An archive's table is read with an eye on the request: a game that is
+// ending mounts nothing more, not even the first record of a table (the
+// same reader goes through a large one).
+TEST(TerminationGrace, ARequestStopsTheArchiveMount) {
+  bwtest::TempFolder scratch;
+  std::vector<tools::ArcFile> files(1);
+  files[0].name = "e0";
+  ASSERT_TRUE(tools::WriteArchiveFile(scratch.path() + "/a.arc", files));
+  const std::string log = scratch.path() + "/child.log";
+  bwtest::Process child;
+  ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
+                           "--gtest_filter=TerminationGrace.DISABLED_Child"},
+                          {"BW_GRACE_STEPS=MTm", "BW_GRACE_ARCHIVE=" + scratch.path() + "/a.arc",
+                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+                          scratch.path(), log));
+  EXPECT_EQ(child.Wait(20000), 0) << ReadText(log);
+}
+
+TEST(TerminationGrace, DISABLED_Child) {
+  const char* steps = std::getenv("BW_GRACE_STEPS");
+  if (!steps) GTEST_SKIP() << "run by TerminationGrace";
+  plat::InstallGameSignalHandlers();
+  for (const char* c = steps; *c; ++c) {
+    switch (*c) {
+      case 'B': plat::BeginFrameLoop(); break;
+      case 'E': plat::EndFrameLoop(); break;
+      case 'T':
+        raise(SIGTERM);
+        EXPECT_EQ(plat::TerminationSignal(), SIGTERM);
+        break;
+      case 'a': EXPECT_EQ(alarm(0), 0u) << "at " << (c - steps); break;
+      case 'A': EXPECT_GT(alarm(0), 0u) << "at " << (c - steps); break;
+      case 'M':
+      case 'm': {
+        // M: the archive mounts; m: it adds nothing.
+        File_ArcIndex index;
+        EXPECT_EQ(index.MountArchive(std::getenv("BW_GRACE_ARCHIVE")), *c == 'M');
+        EXPECT_EQ(index.Count(), *c == 'M' ? 1u : 0u);
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

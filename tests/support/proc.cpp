@@ -87,7 +87,7 @@ int Process::Wait(int timeoutMs) {
     pid_t r = waitpid(pid_, &st, WNOHANG);
     if (r == pid_) {
       pid_ = -1;
-      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : BySignal(WIFSIGNALED(st) ? WTERMSIG(st) : 0);
       return status_;
     }
     if (r < 0) {
@@ -100,6 +100,8 @@ int Process::Wait(int timeoutMs) {
 }
 
 bool Process::Running() { return pid_ >= 0 && Wait(0) == -1; }
+
+bool Process::Signal(int sig) { return pid_ > 0 && kill(pid_, sig) == 0; }
 
 void Process::Kill() {
   if (pid_ < 0) return;

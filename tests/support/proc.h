@@ -11,6 +11,10 @@
 
 namespace bwtest {
 
+// What Process::Wait gives for a child that died by the signal sig: apart
+// from every exit status (0-255), so an _exit(128 + sig) is not taken for it.
+constexpr int BySignal(int sig) { return 0x100 + sig; }
+
 class Process {
  public:
   Process() = default;
@@ -22,10 +26,14 @@ class Process {
   // the test's environment; stdout and stderr go to outputPath.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
              const std::string& cwd, const std::string& outputPath);
-  // Exit status, or -1 when it did not end within timeoutMs (it keeps running).
+  // Exit status, BySignal(n) when signal n ended it, or -1 when it did not
+  // end within timeoutMs (it keeps running).
   int Wait(int timeoutMs);
   bool Running();
   void Kill();
+  // Sends sig to the child while it has not been reaped; false otherwise
+  // (never a kill(-1, ...) of every process once pid() is -1).
+  bool Signal(int sig);
   pid_t pid() const { return pid_; }
 
  private:
@@ -46,6 +54,7 @@ class XServer {
   void Stop() { proc_.Kill(); }
   // The server's process (to stop and continue it as a hung server).
   pid_t pid() const { return proc_.pid(); }
+  bool Signal(int sig) { return proc_.Signal(sig); }
   const std::string& display() const { return display_; }
 
  private:
