@@ -41,7 +41,9 @@ class XServer {
  public:
   ~XServer();
   // A private Xvfb with one screen of w x h x 24; false when it cannot start.
-  bool Start(int width, int height);
+  // With auditLog it resets, as a bare server does, when its last client
+  // leaves, and logs each client's connect and disconnect there.
+  bool Start(int width, int height, const std::string& auditLog = "");
   // Ends the server at once (as a log-out or a crash would) and reaps it.
   void Stop() { proc_.Kill(); }
   // The server's process (to stop and continue it as a hung server).
