@@ -26,9 +26,12 @@ class Process {
   int Wait(int timeoutMs);
   bool Running();
   void Kill();
-  pid_t pid() const { return pid_; }
+  // Once the child is reaped (or never started), an id no process has: a
+  // signal sent to it reaches nobody, where -1 would reach every process.
+  pid_t pid() const { return pid_ > 0 ? pid_ : kNoProcess; }
 
  private:
+  static constexpr pid_t kNoProcess = 0x7fffffff;  // above any pid_max
   pid_t pid_ = -1;
   int status_ = -1;
 };
