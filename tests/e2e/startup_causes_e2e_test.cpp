@@ -174,11 +174,13 @@ TEST(LauncherDisplay, TheServerKeepsAClientUntilTheDialogsConnection) {
   EXPECT_NE(ReadText(log).find("BrassWren_Dialog: cannot open the display " + display.display() + "\n"),
             std::string::npos)
       << ReadText(log);
-  // The check's connection, then GTK's.
+  // The check's connection, then GTK's; then, the check's connection let go
+  // once GTK's is made (and refused here), the video's check and SDL's.
   const std::vector<int> open = display.OpenAtEachConnection();
-  ASSERT_GE(open.size(), 2u) << ReadText(log);
+  ASSERT_GE(open.size(), 3u) << ReadText(log);
   EXPECT_EQ(open[0], 0);
   EXPECT_EQ(open[1], 1) << "the check's connection was closed before GTK's came";
+  EXPECT_EQ(open[2], 0) << "the check's connection outlived GTK's";
 }
 
 }  // namespace
