@@ -146,6 +146,25 @@ TEST(XDisplayProbe, AnAnsweredConnectionIsHeldUntilReleased) {
   EXPECT_TRUE(WaitForOpen(answering, 0)) << "the hold's end closes it";
   ASSERT_EQ(plat::ProbeXDisplay(answering.display(), plat::kDisplayAnswerMs), plat::XAnswer::Answered);
   EXPECT_TRUE(WaitForOpen(answering, 0)) << "no hold asked for";
+  {
+    // Started with standard input closed, the held socket is fd 0.
+    const int saved = dup(0);
+    close(0);
+    plat::XDisplayHold held;
+    const plat::XAnswer a = plat::ProbeXDisplay(answering.display(), plat::kDisplayAnswerMs, &held);
+    const int fd = held.fd();
+    held.Release();
+    const bool closed = WaitForOpen(answering, 0);  // before fd 0 is taken again
+    const plat::XAnswer unheld = plat::ProbeXDisplay(answering.display(), plat::kDisplayAnswerMs);
+    const bool unheldClosed = WaitForOpen(answering, 0);
+    dup2(saved, 0);
+    close(saved);
+    EXPECT_EQ(a, plat::XAnswer::Answered);
+    EXPECT_EQ(fd, 0);
+    EXPECT_TRUE(closed) << "a held fd 0 is closed too";
+    EXPECT_EQ(unheld, plat::XAnswer::Answered);
+    EXPECT_TRUE(unheldClosed) << "fd 0, no hold asked for";
+  }
   plat::XDisplayHold hold;
   EXPECT_EQ(plat::ProbeXDisplay(silent.display(), 100, &hold), plat::XAnswer::Silent);
   EXPECT_EQ(hold.fd(), -1);
