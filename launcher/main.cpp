@@ -22,14 +22,17 @@ extern "C" const char* __lsan_default_options() { return "fast_unwind_on_malloc=
 
 int main(int, char**) {
   // Before GTK's connect, which waits for ever on a display that accepts and never answers.
+  // The probe's connection is held until GTK's is made.
+  plat::XDisplayHold hold;
   if (const char* display = std::getenv("DISPLAY");
-      display && *display && plat::ProbeXDisplay(display, plat::kDisplayAnswerMs) == plat::XAnswer::Silent) {
+      display && *display && plat::ProbeXDisplay(display, plat::kDisplayAnswerMs, &hold) == plat::XAnswer::Silent) {
     plat::DebugOutput("BrassWren_Dialog: the display " + plat::Utf8ToCp932(display) + " does not answer");
     return 1;
   }
   // Then: it also takes SIGTERM, SIGINT and SIGHUP, which end the dialog
   // as its close box does.
   plat::InstallGtkMsgBoxSink();
+  hold.Release();
   // A launcher that sits in its game folder runs there whatever folder it
   // was started from, as a shortcut would; one kept elsewhere runs in the
   // game folder it was started in. The game it starts runs there too.

@@ -54,8 +54,6 @@ bool g_quitPosted = false;
 int g_quitCode = 0;
 bool g_cursorShown = true;
 
-// A server answers the connection setup in one round trip.
-
 std::mutex g_videoMu;
 int g_videoState = 0;  // 0 not tried, 1 up, -1 failed
 std::atomic<bool> g_displayLost{false};
@@ -172,8 +170,9 @@ bool EnsureSdlVideo() {
     XSetIOErrorHandler(DisplayLost);
     std::string why;
     bool up = false;
+    XDisplayHold hold;  // until SDL's own connection is made (or not)
     if ((asked.empty() || asked.find("x11") != std::string::npos) && !name.empty() &&
-        ProbeXDisplay(name, kDisplayAnswerMs) == XAnswer::Silent) {
+        ProbeXDisplay(name, kDisplayAnswerMs, &hold) == XAnswer::Silent) {
       why = "video: the display " + Utf8ToCp932(name) + " does not answer";
     } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
       up = true;
@@ -186,6 +185,7 @@ bool EnsureSdlVideo() {
     } else if (!asked.empty()) {
       why = "video: " + Utf8ToCp932(SDL_GetError());
     }
+    hold.Release();
     if (!up && why.empty())
       why = "video: cannot open the display " +
             (name.empty() ? std::string("(DISPLAY is not set)") : Utf8ToCp932(name));

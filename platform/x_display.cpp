@@ -76,7 +76,8 @@ XAnswer Ask(int fd, int64_t deadline) {
   return XAnswer::Answered;  // a byte, or the end of the connection
 }
 
-XAnswer ProbeAddress(const sockaddr* addr, socklen_t len, int64_t deadline) {
+// An answered connection is left open in *kept.
+XAnswer ProbeAddress(const sockaddr* addr, socklen_t len, int64_t deadline, int* kept) {
   int fd = ::socket(addr->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return XAnswer::Unknown;
   XAnswer a;
@@ -91,23 +92,24 @@ XAnswer ProbeAddress(const sockaddr* addr, socklen_t len, int64_t deadline) {
       a = XAnswer::Silent;
       break;
   }
-  ::close(fd);
+  if (a == XAnswer::Answered)
+    *kept = fd;
+  else
+    ::close(fd);
   return a;
 }
 
-XAnswer ProbeUnix(const std::string& path, bool abstract, int64_t deadline) {
+XAnswer ProbeUnix(const std::string& path, bool abstract, int64_t deadline, int* kept) {
   sockaddr_un un{};
   un.sun_family = AF_UNIX;
   const size_t at = abstract ? 1 : 0;  // an abstract name starts with a zero byte
   if (path.size() + at >= sizeof un.sun_path) return XAnswer::Unknown;
   std::memcpy(un.sun_path + at, path.data(), path.size());
   socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + at + path.size() + (abstract ? 0 : 1));
-  return ProbeAddress(reinterpret_cast<const sockaddr*>(&un), len, deadline);
+  return ProbeAddress(reinterpret_cast<const sockaddr*>(&un), len, deadline, kept);
 }
 
-}  // namespace
-
-XAnswer ProbeXDisplay(const std::string& display, int timeoutMs) {
+XAnswer Probe(const std::string& display, int timeoutMs, int* kept) {
   // [protocol/][host]:number[.screen]
   const size_t colon = display.rfind(':');
   if (colon == std::string::npos) return XAnswer::Unknown;
@@ -126,8 +128,8 @@ XAnswer ProbeXDisplay(const std::string& display, int timeoutMs) {
     if (!protocol.empty() && protocol != "unix") return XAnswer::Unknown;
     // Xlib's order: the abstract socket, then the one in the file system.
     const std::string path = "/tmp/.X11-unix/X" + number;
-    XAnswer a = ProbeUnix(path, true, deadline);
-    if (a == XAnswer::NoServer) a = ProbeUnix(path, false, deadline);
+    XAnswer a = ProbeUnix(path, true, deadline, kept);
+    if (a == XAnswer::NoServer) a = ProbeUnix(path, false, deadline, kept);
     return a;
   }
   if (!protocol.empty() && protocol != "tcp" && protocol != "inet" && protocol != "inet6") return XAnswer::Unknown;
@@ -138,8 +140,27 @@ XAnswer ProbeXDisplay(const std::string& display, int timeoutMs) {
   if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &list) != 0 || !list) return XAnswer::Unknown;
   XAnswer a = XAnswer::NoServer;
   for (addrinfo* ai = list; ai && a == XAnswer::NoServer; ai = ai->ai_next)
-    a = ProbeAddress(ai->ai_addr, ai->ai_addrlen, deadline);
+    a = ProbeAddress(ai->ai_addr, ai->ai_addrlen, deadline, kept);
   ::freeaddrinfo(list);
+  return a;
+}
+
+}  // namespace
+
+void XDisplayHold::Release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+XAnswer ProbeXDisplay(const std::string& display, int timeoutMs, XDisplayHold* hold) {
+  int kept = -1;
+  const XAnswer a = Probe(display, timeoutMs, &kept);
+  if (hold) {
+    hold->Release();
+    hold->fd_ = kept;
+  } else if (kept >= 0) {
+    ::close(kept);
+  }
   return a;
 }
 

@@ -15,8 +15,28 @@ enum class XAnswer {
 // How long the programs wait for a display to answer before giving up.
 constexpr int kDisplayAnswerMs = 5000;
 
+class XDisplayHold;
+XAnswer ProbeXDisplay(const std::string& display, int timeoutMs, XDisplayHold* hold = nullptr);
+
+// An answered probe's connection, held open until the program's own is
+// made: a server whose last client leaves resets, and refuses the
+// connections that come while it does. Closed by Release or on destruction.
+class XDisplayHold {
+ public:
+  XDisplayHold() = default;
+  XDisplayHold(const XDisplayHold&) = delete;
+  XDisplayHold& operator=(const XDisplayHold&) = delete;
+  ~XDisplayHold() { Release(); }
+  void Release();
+  int fd() const { return fd_; }  // -1 when nothing is held
+
+ private:
+  friend XAnswer ProbeXDisplay(const std::string&, int, XDisplayHold*);
+  int fd_ = -1;
+};
+
 // Connects to the display, sends a connection setup and waits up to
-// timeoutMs for the first byte of the answer.
-XAnswer ProbeXDisplay(const std::string& display, int timeoutMs);
+// timeoutMs for the first byte of the answer. With hold, an answered
+// connection is kept there (close-on-exec); any other is closed.
 
 }  // namespace plat

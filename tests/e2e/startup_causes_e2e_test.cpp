@@ -156,4 +156,31 @@ TEST(LauncherWithoutDisplay, SaysSoInOneLine) {
   }
 }
 
+// A server with no other client resets when its last one leaves, and
+// refuses the connections that come while it does: the launcher's check of
+// the display leaves its connection open until GTK's own is made.
+TEST(LauncherDisplay, TheServerKeepsAClientUntilTheDialogsConnection) {
+  bwtest::CountingDisplay display;  // refuses each setup, so the launcher ends
+  ASSERT_TRUE(display.ok());
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  const std::string log = game.path() + "/launcher.log";
+  bwtest::Process proc;
+  ASSERT_TRUE(proc.Start({BW_BINARY_DIR "/BrassWren_Dialog"},
+                         {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.path() + "/.config",
+                          "DISPLAY=" + display.display(), "WAYLAND_DISPLAY=", "GDK_BACKEND=x11", "SDL_VIDEODRIVER="},
+                         game.path(), log));
+  EXPECT_EQ(proc.Wait(kWaitMs), 1) << ReadText(log);
+  EXPECT_NE(ReadText(log).find("BrassWren_Dialog: cannot open the display " + display.display() + "\n"),
+            std::string::npos)
+      << ReadText(log);
+  // The check's connection, then GTK's; then, the check's connection let go
+  // once GTK's is made (and refused here), the video's check and SDL's.
+  const std::vector<int> open = display.OpenAtEachConnection();
+  ASSERT_GE(open.size(), 3u) << ReadText(log);
+  EXPECT_EQ(open[0], 0);
+  EXPECT_EQ(open[1], 1) << "the check's connection was closed before GTK's came";
+  EXPECT_EQ(open[2], 0) << "the check's connection outlived GTK's";
+}
+
 }  // namespace

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,10 +43,10 @@ std::string UnusedDisplay() {
 bool StartChild(const std::string& name, const std::vector<std::string>& env, const bwtest::TempFolder& scratch,
                 std::string* logPath, bwtest::Process* child) {
   *logPath = scratch.path() + "/child.log";
-  std::vector<std::string> all = env;
-  // Only the X11 driver, and no compositor to try first.
-  all.insert(all.end(), {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "BW_VIDEO_SCRATCH=" + scratch.path(),
-                         "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"});
+  // Only the X11 driver, and no compositor to try first, unless env says otherwise.
+  std::vector<std::string> all = {"SDL_VIDEODRIVER=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=",
+                                  "BW_VIDEO_SCRATCH=" + scratch.path(), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"};
+  all.insert(all.end(), env.begin(), env.end());
   return child->Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=SdlVideo.DISABLED_" + name},
                       all, scratch.path(), *logPath);
 }
@@ -67,8 +69,91 @@ TEST(SdlVideo, ADisplayNobodyServesFailsWithItsName) {
 TEST(SdlVideo, DISABLED_StartChild) {
   if (!getenv("BW_VIDEO_SCRATCH")) GTEST_SKIP() << "run by SdlVideo";
   const bool started = plat::EnsureSdlVideo();
-  std::printf("started: %d\ncause: %s\n", int(started), plat::TakeFailureCause().c_str());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::printf("started: %d\ncause: %s\ndriver: %s\n", int(started), plat::TakeFailureCause().c_str(),
+              driver ? driver : "(none)");
   std::fflush(stdout);
+}
+
+// A driver without a screen asked for by name is kept, also where no
+// runtime folder tells of a compositor.
+TEST(SdlVideo, AnAskedForScreenlessDriverIsKeptWithoutARuntimeFolder) {
+  for (const std::string driver : {"offscreen", "dummy"}) {
+    bwtest::TempFolder scratch;
+    bwtest::Process child;
+    std::string log;
+    ASSERT_TRUE(StartChild("StartChild", {"SDL_VIDEODRIVER=" + driver, "DISPLAY=", "XDG_RUNTIME_DIR="}, scratch, &log,
+                           &child));
+    EXPECT_EQ(child.Wait(30000), 0) << ReadLog(log);
+    EXPECT_NE(ReadLog(log).find("started: 1\ncause: \ndriver: " + driver + "\n"), std::string::npos) << ReadLog(log);
+  }
+}
+
+// Each client's connections to the server whose audit log is at path, in
+// order: '+' a connection made, '-' one closed.
+std::map<std::string, std::string> ConnectionsByPid(const std::string& path) {
+  std::map<std::string, std::string> byPid;
+  std::map<std::string, std::string> pidOfClient;
+  std::istringstream in(ReadLog(path));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(": client ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 9));
+    std::string client, what;
+    words >> client >> what;
+    if (what == "connected") {
+      const size_t pid = line.find("pid=");
+      if (pid == std::string::npos) continue;
+      const std::string p = line.substr(pid + 4, line.find_first_not_of("0123456789", pid + 4) - pid - 4);
+      pidOfClient[client] = p;
+      byPid[p] += '+';
+    } else if (what == "disconnected" && pidOfClient.count(client)) {
+      byPid[pidOfClient[client]] += '-';
+      pidOfClient.erase(client);
+    }
+  }
+  return byPid;
+}
+
+// On a server with no other client, which resets when its last client
+// leaves and refuses connections while it does, the video starts each
+// time: from its first connection to its last one the program keeps one
+// open, so the server never finds itself without a client.
+TEST(SdlVideo, ABareServerNeverLosesItsOnlyClientWhileTheVideoStarts) {
+  bwtest::TempFolder serverFolder;
+  const std::string audit = serverFolder.path() + "/audit.log";
+  bwtest::XServer x;
+  ASSERT_TRUE(x.Start(320, 240, audit));
+  std::vector<std::string> pids;
+  for (int i = 0; i < 10; ++i) {
+    bwtest::TempFolder scratch;
+    bwtest::Process child;
+    std::string log;
+    ASSERT_TRUE(StartChild("StartChild", {"DISPLAY=" + x.display()}, scratch, &log, &child));
+    pids.push_back(std::to_string(child.pid()));
+    EXPECT_EQ(child.Wait(30000), 0) << ReadLog(log);
+    EXPECT_NE(ReadLog(log).find("started: 1\ncause: \ndriver: x11\n"), std::string::npos)
+        << "start " << i << ": " << ReadLog(log);
+  }
+  // Until the server has seen every connection of the last one end.
+  for (long long end = bwtest::NowMs() + 10000; bwtest::NowMs() < end;) {
+    const std::string last = ConnectionsByPid(audit)[pids.back()];
+    if (!last.empty() && std::count(last.begin(), last.end(), '+') == std::count(last.begin(), last.end(), '-')) break;
+    bwtest::SleepMs(20);
+  }
+  const std::map<std::string, std::string> byPid = ConnectionsByPid(audit);
+  for (const std::string& pid : pids) {
+    const auto it = byPid.find(pid);
+    ASSERT_NE(it, byPid.end()) << "no connection of " << pid << " in\n" << ReadLog(audit);
+    const std::string& seq = it->second;
+    int open = 0;
+    bool emptied = false;
+    for (size_t i = 0; i < seq.size() && i <= seq.rfind('+'); ++i) {
+      open += seq[i] == '+' ? 1 : -1;
+      if (open == 0 && i < seq.rfind('+')) emptied = true;
+    }
+    EXPECT_FALSE(emptied) << pid << ": " << seq << "\n" << ReadLog(audit);
+  }
 }
 
 // A window on a server that then ends: the display is there while the

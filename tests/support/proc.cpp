@@ -127,14 +127,18 @@ std::string RunCapture(const std::string& display, const std::string& command, i
 
 XServer::~XServer() { proc_.Kill(); }
 
-bool XServer::Start(int width, int height) {
+bool XServer::Start(int width, int height, const std::string& auditLog) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // -displayfd picks a free display and writes its number to the pipe.
-  bool ok = proc_.Start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                         geometry, "-nolisten", "tcp", "-noreset"},
-                        {}, "", "/dev/null");
+  std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                   geometry, "-nolisten", "tcp"};
+  if (auditLog.empty())
+    argv.push_back("-noreset");
+  else
+    argv.insert(argv.end(), {"-audit", "4"});
+  bool ok = proc_.Start(argv, {}, "", auditLog.empty() ? "/dev/null" : auditLog);
   close(fds[1]);
   if (!ok) {
     close(fds[0]);

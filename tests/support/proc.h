@@ -31,12 +31,14 @@ class Process {
   int Wait(int timeoutMs);
   bool Running();
   void Kill();
-  // Sends sig to the child while it has not been reaped; false otherwise
-  // (never a kill(-1, ...) of every process once pid() is -1).
+  // Sends sig to the child while it has not been reaped; false otherwise.
   bool Signal(int sig);
-  pid_t pid() const { return pid_; }
+  // Once the child is reaped (or never started), an id no process has: a
+  // signal sent to it reaches nobody, where -1 would reach every process.
+  pid_t pid() const { return pid_ > 0 ? pid_ : kNoProcess; }
 
  private:
+  static constexpr pid_t kNoProcess = 0x7fffffff;  // above any pid_max
   pid_t pid_ = -1;
   int status_ = -1;
 };
@@ -49,7 +51,9 @@ class XServer {
  public:
   ~XServer();
   // A private Xvfb with one screen of w x h x 24; false when it cannot start.
-  bool Start(int width, int height);
+  // With auditLog it resets, as a bare server does, when its last client
+  // leaves, and logs each client's connect and disconnect there.
+  bool Start(int width, int height, const std::string& auditLog = "");
   // Ends the server at once (as a log-out or a crash would) and reaps it.
   void Stop() { proc_.Kill(); }
   // The server's process (to stop and continue it as a hung server).
