@@ -336,6 +336,18 @@ class LauncherE2e : public ::testing::Test {
       std::to_string(c.alloc.y + c.alloc.h / 2) + " click 1");
   }
 
+  // Starts the launcher on the test's own environment and, once its dialog
+  // is drawn, clicks one of its buttons; its window id in *id.
+  void StartAndClick(int control, std::string* id) {
+    plat::DialogGeometry g;
+    ASSERT_TRUE(MeasureDialog(Env(""), &g));
+    ASSERT_TRUE(StartLauncher(""));
+    int w = 0, h = 0;
+    ASSERT_TRUE(FindWindow(id, &w, &h)) << ReadText(log_);
+    bwtest::SleepMs(300);  // drawn
+    Click(*id, ById(g, control));
+  }
+
   // Waits until the window has settled at the measured size; takes a
   // screenshot for people to look at.
   void ExpectWindowOfSize(const plat::DialogGeometry& g, const std::string& shot, std::string* id) {
@@ -403,14 +415,8 @@ TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
 TEST_F(LauncherE2e, StartedInTheGameFolderFromElsewhereItStartsTheGameThere) {
   ASSERT_EQ(system(("rm -rf '" + folder_.path() + "/ArcFiles'").c_str()), 0);
   ASSERT_TRUE(plat::MakeDirectory(elsewhere_.path() + "/ArcFiles"));
-  plat::DialogGeometry g;
-  ASSERT_TRUE(MeasureDialog(Env(""), &g));
-  ASSERT_TRUE(StartLauncher(""));
   std::string id;
-  int w = 0, h = 0;
-  ASSERT_TRUE(FindWindow(&id, &w, &h)) << ReadText(log_);
-  bwtest::SleepMs(300);  // drawn
-  Click(id, ById(g, IDC_LAUNCH));
+  ASSERT_NO_FATAL_FAILURE(StartAndClick(IDC_LAUNCH, &id));
   ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
   long long deadline = bwtest::NowMs() + kWaitMs;
   std::string mark;
@@ -424,14 +430,8 @@ TEST_F(LauncherE2e, StartedInTheGameFolderFromElsewhereItStartsTheGameThere) {
 // should be): 適応して閉じる says so in a box and the dialog stays open.
 TEST_F(LauncherE2e, ApplyThatCannotSaveSaysSoAndKeepsTheDialog) {
   ASSERT_TRUE(plat::WriteWholeFile(SaveFolder(), "x", 1));
-  plat::DialogGeometry g;
-  ASSERT_TRUE(MeasureDialog(Env(""), &g));
-  ASSERT_TRUE(StartLauncher(""));
   std::string id;
-  int w = 0, h = 0;
-  ASSERT_TRUE(FindWindow(&id, &w, &h)) << ReadText(log_);
-  bwtest::SleepMs(300);  // drawn
-  Click(id, ById(g, IDC_APPLY));
+  ASSERT_NO_FATAL_FAILURE(StartAndClick(IDC_APPLY, &id));
   EXPECT_TRUE(WaitForWindow(U8(u8"エラー"))) << ReadText(log_);
   bwtest::SleepMs(300);  // drawn
   X("import -window root '" BW_BINARY_DIR "/launcher-e2e-not-saved-box.png'");  // to look at
