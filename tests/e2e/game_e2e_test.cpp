@@ -109,12 +109,7 @@ class XConn {
   Display* dpy_;
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using bwtest::ReadText;
 
 struct GameRun {
   bwtest::XServer x;

@@ -40,12 +40,7 @@ const char* const kLauncher = BW_BINARY_DIR "/BrassWren_Dialog";
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
 constexpr int kWaitMs = 20000;  // bounds every wait; a hang fails, never blocks
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using bwtest::ReadText;
 bool Copy(const std::string& from, const std::string& to, mode_t mode) {
   std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary);

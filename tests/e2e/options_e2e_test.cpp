@@ -36,12 +36,7 @@ const char* const kLauncher = BW_BINARY_DIR "/BrassWren_Dialog";
 constexpr int kWaitMs = 60000;  // bounds every wait; the opening alone takes 25 s
 constexpr int kScreenW = 1920, kScreenH = 1080;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using bwtest::ReadText;
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 // The X screen as RGB bytes, read back from ImageMagick's import.

@@ -21,12 +21,7 @@ namespace {
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
 constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using bwtest::ReadText;
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 enum class Fault { NoDisplay, DamagedArchive };

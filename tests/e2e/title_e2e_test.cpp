@@ -22,12 +22,7 @@ const char* const kGame = BW_BINARY_DIR "/BrassWren";
 constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
 constexpr int kScreenW = 1920, kScreenH = 1080;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using bwtest::ReadText;
 
 // The X screen as RGB bytes, read back from ImageMagick's import.
 struct Shot {

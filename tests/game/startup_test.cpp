@@ -243,12 +243,7 @@ struct ExitCase {
 
 class GameExit : public ::testing::TestWithParam<ExitCase> {};
 
-std::string ReadLog(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using bwtest::ReadText;
 
 TEST_P(GameExit, TheMainWindowIsTornDownUnlessTheDisplayIsLost) {
   const ExitCase& c = GetParam();
@@ -265,14 +260,14 @@ TEST_P(GameExit, TheMainWindowIsTornDownUnlessTheDisplayIsLost) {
                           scratch.path(), log));
   if (std::string(c.how) == "lost") {
     for (long long end = bwtest::NowMs() + 30000;
-         bwtest::NowMs() < end && child.Running() && ReadLog(log).find("connected") == std::string::npos;)
+         bwtest::NowMs() < end && child.Running() && ReadText(log).find("connected") == std::string::npos;)
       bwtest::SleepMs(20);
-    ASSERT_NE(ReadLog(log).find("connected"), std::string::npos) << ReadLog(log);
+    ASSERT_NE(ReadText(log).find("connected"), std::string::npos) << ReadText(log);
     x.Stop();
     std::ofstream(scratch.path() + "/gone") << "gone\n";
   }
-  EXPECT_EQ(child.Wait(30000), c.status) << ReadLog(log);
-  const std::string text = ReadLog(log);
+  EXPECT_EQ(child.Wait(30000), c.status) << ReadText(log);
+  const std::string text = ReadText(log);
   if (*c.report) {
     EXPECT_NE(text.find(c.report), std::string::npos) << text;
   } else {

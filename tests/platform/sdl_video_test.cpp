@@ -20,12 +20,7 @@
 
 namespace {
 
-std::string ReadLog(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using bwtest::ReadText;
 
 // A display number no server is listening on (nor has its lock).
 std::string UnusedDisplay() {
@@ -60,10 +55,10 @@ TEST(SdlVideo, ADisplayNobodyServesFailsWithItsName) {
   bwtest::Process child;
   std::string log;
   ASSERT_TRUE(StartChild("StartChild", {"DISPLAY=" + display}, scratch, &log, &child));
-  EXPECT_EQ(child.Wait(30000), 0) << ReadLog(log);
-  EXPECT_NE(ReadLog(log).find("started: 0\ncause: video: cannot open the display " + display + "\n"),
+  EXPECT_EQ(child.Wait(30000), 0) << ReadText(log);
+  EXPECT_NE(ReadText(log).find("started: 0\ncause: video: cannot open the display " + display + "\n"),
             std::string::npos)
-      << ReadLog(log);
+      << ReadText(log);
 }
 
 TEST(SdlVideo, DISABLED_StartChild) {
@@ -84,8 +79,8 @@ TEST(SdlVideo, AnAskedForScreenlessDriverIsKeptWithoutARuntimeFolder) {
     std::string log;
     ASSERT_TRUE(StartChild("StartChild", {"SDL_VIDEODRIVER=" + driver, "DISPLAY=", "XDG_RUNTIME_DIR="}, scratch, &log,
                            &child));
-    EXPECT_EQ(child.Wait(30000), 0) << ReadLog(log);
-    EXPECT_NE(ReadLog(log).find("started: 1\ncause: \ndriver: " + driver + "\n"), std::string::npos) << ReadLog(log);
+    EXPECT_EQ(child.Wait(30000), 0) << ReadText(log);
+    EXPECT_NE(ReadText(log).find("started: 1\ncause: \ndriver: " + driver + "\n"), std::string::npos) << ReadText(log);
   }
 }
 
@@ -94,7 +89,7 @@ TEST(SdlVideo, AnAskedForScreenlessDriverIsKeptWithoutARuntimeFolder) {
 std::map<std::string, std::string> ConnectionsByPid(const std::string& path) {
   std::map<std::string, std::string> byPid;
   std::map<std::string, std::string> pidOfClient;
-  std::istringstream in(ReadLog(path));
+  std::istringstream in(ReadText(path));
   for (std::string line; std::getline(in, line);) {
     const size_t at = line.find(": client ");
     if (at == std::string::npos) continue;
@@ -131,9 +126,9 @@ TEST(SdlVideo, ABareServerNeverLosesItsOnlyClientWhileTheVideoStarts) {
     std::string log;
     ASSERT_TRUE(StartChild("StartChild", {"DISPLAY=" + x.display()}, scratch, &log, &child));
     pids.push_back(std::to_string(child.pid()));
-    EXPECT_EQ(child.Wait(30000), 0) << ReadLog(log);
-    EXPECT_NE(ReadLog(log).find("started: 1\ncause: \ndriver: x11\n"), std::string::npos)
-        << "start " << i << ": " << ReadLog(log);
+    EXPECT_EQ(child.Wait(30000), 0) << ReadText(log);
+    EXPECT_NE(ReadText(log).find("started: 1\ncause: \ndriver: x11\n"), std::string::npos)
+        << "start " << i << ": " << ReadText(log);
   }
   // Until the server has seen every connection of the last one end.
   for (long long end = bwtest::NowMs() + 10000; bwtest::NowMs() < end;) {
@@ -144,7 +139,7 @@ TEST(SdlVideo, ABareServerNeverLosesItsOnlyClientWhileTheVideoStarts) {
   const std::map<std::string, std::string> byPid = ConnectionsByPid(audit);
   for (const std::string& pid : pids) {
     const auto it = byPid.find(pid);
-    ASSERT_NE(it, byPid.end()) << "no connection of " << pid << " in\n" << ReadLog(audit);
+    ASSERT_NE(it, byPid.end()) << "no connection of " << pid << " in\n" << ReadText(audit);
     const std::string& seq = it->second;
     int open = 0;
     bool emptied = false;
@@ -152,7 +147,7 @@ TEST(SdlVideo, ABareServerNeverLosesItsOnlyClientWhileTheVideoStarts) {
       open += seq[i] == '+' ? 1 : -1;
       if (open == 0 && i < seq.rfind('+')) emptied = true;
     }
-    EXPECT_FALSE(emptied) << pid << ": " << seq << "\n" << ReadLog(audit);
+    EXPECT_FALSE(emptied) << pid << ": " << seq << "\n" << ReadText(audit);
   }
 }
 
@@ -166,13 +161,13 @@ TEST(SdlVideo, AWindowsDisplayIsGoneOnceItsServerEnds) {
   std::string log;
   ASSERT_TRUE(StartChild("GoneChild", {"DISPLAY=" + x.display()}, scratch, &log, &child));
   for (long long end = bwtest::NowMs() + 30000;
-       bwtest::NowMs() < end && child.Running() && ReadLog(log).find("gone: ") == std::string::npos;)
+       bwtest::NowMs() < end && child.Running() && ReadText(log).find("gone: ") == std::string::npos;)
     bwtest::SleepMs(20);
-  ASSERT_NE(ReadLog(log).find("gone: 0\n"), std::string::npos) << ReadLog(log);
+  ASSERT_NE(ReadText(log).find("gone: 0\n"), std::string::npos) << ReadText(log);
   x.Stop();
   std::ofstream(scratch.path() + "/stopped") << "stopped\n";
-  EXPECT_EQ(child.Wait(30000), 0) << ReadLog(log);
-  EXPECT_NE(ReadLog(log).find("gone: 0\ngone after the server: 1\n"), std::string::npos) << ReadLog(log);
+  EXPECT_EQ(child.Wait(30000), 0) << ReadText(log);
+  EXPECT_NE(ReadText(log).find("gone: 0\ngone after the server: 1\n"), std::string::npos) << ReadText(log);
 }
 
 TEST(SdlVideo, DISABLED_GoneChild) {

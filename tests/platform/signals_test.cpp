@@ -23,12 +23,7 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using bwtest::ReadText;
 
 // A display socket whose server takes each connection and closes it at
 // once, as a dying server does while its socket is still there.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/files.h"
 
@@ -55,6 +57,13 @@ bool TempDir::Write(const std::string& rel, const std::vector<uint8_t>& bytes) c
 
 bool TempDir::Write(const std::string& rel, const std::string& text) const {
   return Write(rel, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
 }
 
 }  // namespace bwtest

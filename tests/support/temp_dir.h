@@ -27,4 +27,7 @@ class TempDir {
   std::string path_;
 };
 
+// A whole file's bytes; "" when it cannot be read.
+std::string ReadText(const std::string& path);
+
 }  // namespace bwtest
