@@ -16,6 +16,9 @@ enum class XAnswer {
 constexpr int kDisplayAnswerMs = 5000;
 
 class XDisplayHold;
+// Connects to the display, sends a connection setup and waits up to
+// timeoutMs for the first byte of the answer. With hold, an answered
+// connection is kept there (close-on-exec); any other is closed.
 XAnswer ProbeXDisplay(const std::string& display, int timeoutMs, XDisplayHold* hold = nullptr);
 
 // An answered probe's connection, held open until the program's own is
@@ -34,9 +37,5 @@ class XDisplayHold {
   friend XAnswer ProbeXDisplay(const std::string&, int, XDisplayHold*);
   int fd_ = -1;
 };
-
-// Connects to the display, sends a connection setup and waits up to
-// timeoutMs for the first byte of the answer. With hold, an answered
-// connection is kept there (close-on-exec); any other is closed.
 
 }  // namespace plat
