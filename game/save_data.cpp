@@ -279,6 +279,12 @@ bool SaveScoreData(const ScoreData& data, std::string* why) {
   return WriteFile(GetScoreFilePath, bytes, why);
 }
 
+std::string SaveFailure(bool (*getPath)(std::string*), const std::string& why) {
+  std::string path;
+  if (why.empty() || !getPath(&path)) return std::string();
+  return plat::Utf8ToCp932(path) + ": " + why;
+}
+
 bool LoadScoreData(ScoreData* out) {
   std::vector<uint8_t> bytes;
   return ReadFile(GetScoreFilePath, kScoreReadLimit, &bytes) && DecodeScoreFile(bytes.data(), bytes.size(), out);

@@ -75,3 +75,6 @@ bool SaveSettingData(const SettingData& data, std::string* why = nullptr);
 bool LoadSettingData(SettingData* out);
 bool SaveScoreData(const ScoreData& data, std::string* why = nullptr);
 bool LoadScoreData(ScoreData* out);
+// "PATH: CAUSE" (the path in CP932) for a save that failed with the cause
+// why; "" when there is no file to name.
+std::string SaveFailure(bool (*getPath)(std::string*), const std::string& why);

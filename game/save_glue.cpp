@@ -7,7 +7,6 @@
 #include "game/game_main.h"
 #include "game/play_record.h"
 #include "game/save_data.h"
-#include "platform/text.h"
 #include "sound/sound_mgr.h"
 
 namespace {
@@ -44,9 +43,8 @@ void CopyRows(const ScoreData& from, PlayRecord* to) {
 
 // Without a documents folder the path lookup has said so already.
 void SayNotWritten(const char* file, bool (*getPath)(std::string*), const std::string& why) {
-  std::string path;
-  if (!why.empty() && getPath(&path))
-    DebugPrint("%s: cannot write %s: %s", file, plat::Utf8ToCp932(path).c_str(), why.c_str());
+  const std::string failure = SaveFailure(getPath, why);
+  if (!failure.empty()) DebugPrint("%s: cannot write %s", file, failure.c_str());
 }
 
 ScoreData EmptyScoreData() {

@@ -24,10 +24,9 @@ constexpr char kScoresNotReset[] = "ハイスコアデータをリセットで�
 // A save that failed with the path known: a box names the file and the
 // cause. Without a documents folder the lookup has said so on stderr.
 bool SayNotSaved(const char* what, bool (*getPath)(std::string*), const std::string& why) {
-  std::string path;
-  if (why.empty() || !getPath(&path)) return false;
-  plat::ShowMessageBox(std::string(what) + "\n" + plat::Utf8ToCp932(path) + ": " + why, "エラー",
-                       plat::MsgBoxKind::OkError);
+  const std::string failure = SaveFailure(getPath, why);
+  if (failure.empty()) return false;
+  plat::ShowMessageBox(std::string(what) + "\n" + failure, "エラー", plat::MsgBoxKind::OkError);
   return true;
 }
 
