@@ -53,11 +53,16 @@ bool InGameFolder() {
 int WinMain() {
   if (!InGameFolder()) return 1;
   if (!InitApplication()) {
+    plat::SetGamePhase(plat::GamePhase::ShuttingDown);
     if (g_startUpStopped) {
-      // As the close box ends it: no failure, nothing to say.
+      // As the close box ends it: no failure, nothing to say, unless the
+      // display went away meanwhile (nothing has asked it anything since).
+      auto* window = static_cast<plat::Window*>(GetWndMain()->GetHwnd());
+      const bool lost = window && plat::SdlDisplayGone(plat::GetSdlWindow(window));
       GetWndMain()->Release();
       ShutdownThreads();
-      return 0;
+      if (lost) plat::SayDisplayLost();
+      return lost ? 1 : 0;
     }
     ErrorBox("初期化失敗!!");
     ShutdownThreads();
@@ -70,20 +75,19 @@ int WinMain() {
 int RunMessageLoop() {
   Game_Main* game = GetGameMain();
   plat::Msg msg{};
-  plat::BeginFrameLoop();
+  plat::SetGamePhase(plat::GamePhase::InPlay);
   while (msg.message != plat::kWmQuit) {
     if (plat::PeekMessage(&msg)) {
       plat::DispatchMessage(msg);
     } else if (!game->RunFrame()) {
-      // The shut-down is busy, not waiting on the display: no grace for it.
-      plat::EndFrameLoop();
+      plat::SetGamePhase(plat::GamePhase::ShuttingDown);
       ShutdownThreads();
       // Delivered only once nothing else waits, so no frame runs after it.
       plat::PostQuitMessage(0);
     }
     plat::SleepMs(1);
   }
-  plat::EndFrameLoop();
+  plat::SetGamePhase(plat::GamePhase::ShuttingDown);
   return game->ExitStatus;
 }
 

@@ -38,7 +38,10 @@ bool Framework::Init(const InitParams& params) {
 
   // 4. Archives of the archive folder; without any the game runs on loose
   //    files. A termination request stops the mount, and the start-up.
-  m_FileMgr->ArcIndex()->MountDirectory(params.archiveFolder);
+  {
+    plat::GamePhaseScope phase(plat::GamePhase::Mounting);
+    m_FileMgr->ArcIndex()->MountDirectory(params.archiveFolder);
+  }
   if (plat::TerminationSignal()) {
     NoteStartUpStopped();
     return false;

@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/gpu.h"
 #include "platform/msgbox.h"
+#include "platform/signals.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_table.h"
 #include "stage/act_base.h"
@@ -122,7 +123,14 @@ bool Game_Main::SyncOptionCursors() {
   return true;
 }
 
-bool Game_Main::LoadGameData() {
+bool Game_Main::LoadGameData(bool* stopped) {
+  // A termination request ends the load where it is, without a message.
+  auto stop = [stopped] {
+    if (!plat::TerminationSignal()) return false;
+    if (stopped) *stopped = true;
+    return true;
+  };
+  if (stopped) *stopped = false;
   // 1.
   m_FontDebug->AddColor(0xFFFFFFFF);
   m_FontDebug->AddScale(1, 1);
@@ -140,6 +148,10 @@ bool Game_Main::LoadGameData() {
   std::string path = GetStgFilePath();
   File_Request* req = m_FileMgr->Request(0, path);
   while (!req->IsDone()) plat::SleepMs(1);
+  if (stop()) {
+    req->Delete();
+    return false;
+  }
   if (!req->data) {
     // Why, on the line under the box (a damaged archive entry, a refused file).
     plat::SetFailureCause(path + ": " + req->error);
@@ -150,10 +162,14 @@ bool Game_Main::LoadGameData() {
 
   // 7-8. The parse ends before its data is freed.
   auto* loader = new STG_Loader(req->data.get(), req->size);
-  while (loader->Result() == 0) plat::SleepMs(1);
+  while (loader->Result() == 0) {
+    if (plat::TerminationSignal()) loader->Stop();
+    plat::SleepMs(1);
+  }
   int32_t result = loader->Result();
   STG_Loader::WaitAndDelete(loader);
   req->Delete();
+  if (stop()) return false;
   if (result != kStgLoadOk) {
     plat::SetFailureCause(path + ": " + StgLoadFailure(result));
     ErrorBox("'%s'ファイルが不明です", path.c_str());

@@ -61,13 +61,14 @@ int32_t Game_Main::UpdateState() {
   switch (State) {
     case 0: {
       ClearScreen();
-      // The data load is busy, not waiting on the display: a request's
-      // grace starts again once it is done.
-      plat::EndFrameLoop();
-      const bool loaded = LoadGameData();
-      plat::BeginFrameLoop();
-      if (loaded) return 1;
-      ExitStatus = 1;  // the program ends after the message: not a success
+      bool stopped = false;
+      {
+        plat::GamePhaseScope phase(plat::GamePhase::LoadingData);
+        if (LoadGameData(&stopped)) return 1;
+      }
+      // A load a termination request stopped ends as the close box does;
+      // a failed one after its message, not as a success.
+      if (!stopped) ExitStatus = 1;
       return kStateQuit;
     }
 

@@ -59,7 +59,8 @@ class Game_Main : public Framework {
 
   // Game data (game/game_data.cpp): the stage file, the flow table, the
   // sprites the flow needs. False after its message box.
-  bool LoadGameData();
+  // *stopped: a termination request ended the load early (no message).
+  bool LoadGameData(bool* stopped = nullptr);
   void ClearScreen();
   bool SyncOptionCursors();
   // Entry n of the game-flow table (integer parameters of InfoChara); -1

@@ -4,5 +4,7 @@
 
 int main(int, char**) {
   plat::InstallGameSignalHandlers();
-  return WinMain();
+  const int status = WinMain();
+  plat::SetGamePhase(plat::GamePhase::ShuttingDown);  // the exit handlers are still to run
+  return status;
 }

@@ -76,6 +76,7 @@ int ShowEndable(const SDL_MessageBoxData& data, int* pressed) {
   sigemptyset(&mine.sa_mask);
   ::sigaction(SIGTERM, &mine, &oldTerm);
   ::sigaction(SIGINT, &mine, &oldInt);
+  GamePhaseScope phase(GamePhase::InBox);
   g_inBox.store(true);
   int rc = g_endSignal.load() ? -1 : SDL_ShowMessageBox(&data, pressed);
   g_inBox.store(false);

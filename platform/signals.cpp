@@ -22,11 +22,11 @@ namespace {
 
 std::atomic<bool> g_installed{false};
 std::atomic<int> g_signal{0};
-std::atomic<bool> g_connecting{false};
-std::atomic<bool> g_frameLoop{false};
-// Written before the handlers are set; read only by them.
-char g_lateLine[2][160];
-size_t g_lateLen[2];
+std::atomic<int> g_phase{int(GamePhase::Starting)};
+// Written before the handlers are set; read only by them: a line for each
+// signal and phase.
+char g_lateLine[2][kGamePhaseCount][192];
+size_t g_lateLen[2][kGamePhaseCount];
 
 void WriteAll(const char* p, size_t n) {
   while (n > 0) {
@@ -51,26 +51,18 @@ void WriteAll(const char* p, size_t n) {
   ::_exit(128 + sig);
 }
 
-// Arms the grace alarm while the frame loop runs. The loop's end clears the
-// flag before it cancels the alarm, so an alarm armed here just as it ends is
-// cancelled by one side or the other.
-void ArmGrace() {
-  if (!g_frameLoop.load()) return;
-  ::alarm(kTerminationGraceSeconds);
-  if (!g_frameLoop.load()) ::alarm(0);
-}
-
 void OnTermination(int sig) {
   int none = 0;
-  if (!g_signal.compare_exchange_strong(none, sig) || g_connecting.load()) EndBySignal(sig);
-  ArmGrace();
+  if (!g_signal.compare_exchange_strong(none, sig)) EndBySignal(sig);
+  ::alarm(kTerminationGraceSeconds);
 }
 
 void OnLate(int) {
   const int sig = g_signal.load();
-  if (sig == 0 || !g_frameLoop.load()) return;
+  if (sig == 0) return;
   const int i = sig == SIGINT ? 1 : 0;
-  WriteAll(g_lateLine[i], g_lateLen[i]);
+  const int phase = std::clamp(g_phase.load(), 0, kGamePhaseCount - 1);
+  WriteAll(g_lateLine[i][phase], g_lateLen[i][phase]);
   EndBySignal(sig);
 }
 
@@ -158,11 +150,15 @@ void InstallGameSignalHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
     const char* names[2] = {"SIGTERM", "SIGINT"};
+    const char* phases[kGamePhaseCount] = {"starting", "mounting the archives", "loading the game data",
+                                           "in play", "showing a message box", "shutting down"};
     for (int i = 0; i < 2; ++i) {
-      int n = std::snprintf(g_lateLine[i], sizeof g_lateLine[i],
-                            "%s: %s, and the game did not end within %u s: ending now\n",
-                            program_invocation_short_name, names[i], kTerminationGraceSeconds);
-      g_lateLen[i] = n > 0 ? std::min(size_t(n), sizeof g_lateLine[i] - 1) : 0;
+      for (int p = 0; p < kGamePhaseCount; ++p) {
+        int n = std::snprintf(g_lateLine[i][p], sizeof g_lateLine[i][p],
+                              "%s: %s, and the game did not end within %u s (it was %s): ending now\n",
+                              program_invocation_short_name, names[i], kTerminationGraceSeconds, phases[p]);
+        g_lateLen[i][p] = n > 0 ? std::min(size_t(n), sizeof g_lateLine[i][p] - 1) : 0;
+      }
     }
     // SDL would put its own in place of these (it only fills a free slot).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -193,23 +189,8 @@ bool GameSignalHandlersInstalled() { return g_installed.load(); }
 
 int TerminationSignal() { return g_signal.load(); }
 
-void BeginDisplayConnect() {
-  g_connecting.store(true);
-  // A request that came just before: nothing waits to be tidied up yet.
-  if (int sig = g_signal.load()) EndBySignal(sig);
-}
+void SetGamePhase(GamePhase phase) { g_phase.store(int(phase)); }
 
-void EndDisplayConnect() { g_connecting.store(false); }
-
-void BeginFrameLoop() {
-  if (g_frameLoop.exchange(true)) return;
-  // A request taken before the loop: its grace starts now.
-  if (g_signal.load()) ArmGrace();
-}
-
-void EndFrameLoop() {
-  g_frameLoop.store(false);
-  ::alarm(0);
-}
+GamePhase GetGamePhase() { return GamePhase(g_phase.load()); }
 
 }  // namespace plat

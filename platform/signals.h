@@ -8,14 +8,18 @@ namespace plat {
 // Seconds a termination request leaves the game to end by itself.
 constexpr unsigned kTerminationGraceSeconds = 3;
 
+// What the game is doing, for the line of a request it did not end in time.
+enum class GamePhase : int { Starting, Mounting, LoadingData, InPlay, InBox, ShuttingDown };
+constexpr int kGamePhaseCount = 6;
+
 // Once, first thing in the game. SIGTERM and SIGINT ask every window to
-// close, so the game ends as by its close box; the start-up's long steps
-// look at the request (TerminationSignal) and stop. A game whose frame loop
-// has not ended kTerminationGraceSeconds after the request (a wait on the
-// display), or a second request, ends at once by the signal, the late one
-// with a line on stderr. While the display is being connected a request ends
-// the game at once. A SIGSEGV or SIGBUS sent by a process ends the game by
-// the signal.
+// close, so the game ends as by its close box; the busy steps (the archive
+// mount, the game-data load) look at the request (TerminationSignal) and
+// stop. One rule holds from here to the end of the process: a game that has
+// not ended kTerminationGraceSeconds after the request (a display that
+// stopped answering, anything blocked) ends at once by the signal, with a
+// line on stderr that names its phase; a second request ends it at once.
+// A SIGSEGV or SIGBUS sent by a process ends the game by the signal.
 // SIGPIPE is ignored: a write to a display that is gone fails, and the
 // display's I/O-error handler says so.
 void InstallGameSignalHandlers();
@@ -23,15 +27,18 @@ bool GameSignalHandlersInstalled();
 // The first SIGTERM or SIGINT taken by those handlers, or 0.
 int TerminationSignal();
 
-// Around the connection to the display (nothing to tidy up there).
-void BeginDisplayConnect();
-void EndDisplayConnect();
+void SetGamePhase(GamePhase phase);
+GamePhase GetGamePhase();
+// A phase for a scope; the one before it comes back at its end.
+class GamePhaseScope {
+ public:
+  explicit GamePhaseScope(GamePhase phase) : before_(GetGamePhase()) { SetGamePhase(phase); }
+  ~GamePhaseScope() { SetGamePhase(before_); }
+  GamePhaseScope(const GamePhaseScope&) = delete;
+  GamePhaseScope& operator=(const GamePhaseScope&) = delete;
 
-// Around the frame loop, the only time the grace after a request runs: the
-// start-up, the game-data load and the shut-down are busy, not waiting on
-// the display. Begin arms the grace of a request taken before it; End
-// cancels it. Both may be called again.
-void BeginFrameLoop();
-void EndFrameLoop();
+ private:
+  GamePhase before_;
+};
 
 }  // namespace plat

@@ -117,12 +117,15 @@ bool ScreenlessDriver(const char* driver) {
 // connection for ever. This one says so on stderr and leaves at once,
 // touching nothing of the display. SDL's message box is a forked child of
 // ours: it has this handler too.
-int DisplayLost(Display* display) {
+void WriteLostLine(const char* name) {
   char line[512];
-  const char* name = display ? XDisplayString(display) : nullptr;
   int n = std::snprintf(line, sizeof line, "%s: the connection to the display %s is lost; ending\n",
                         program_invocation_short_name, name && *name ? name : "(unknown)");
   if (n > 0) (void)!::write(STDERR_FILENO, line, std::min(size_t(n), sizeof line - 1));
+}
+
+int DisplayLost(Display* display) {
+  WriteLostLine(display ? XDisplayString(display) : nullptr);
   NoteDisplayLost();
   NoteDisplayLostInBox();
   ::_exit(1);
@@ -149,6 +152,8 @@ bool SdlDisplayGone(SDL_Window* window) {
   return true;
 }
 
+void SayDisplayLost() { WriteLostLine(std::getenv("DISPLAY")); }
+
 int FakeWindowTeardowns() { return g_fakeTeardowns.load(); }
 
 bool EnsureSdlVideo() {
@@ -165,7 +170,6 @@ bool EnsureSdlVideo() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (asked.empty() && !(wayland && wayland[0] == '/') && !(runtime && *runtime))
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    BeginDisplayConnect();
     // Before SDL opens the display (and again after, in case it set its own).
     XSetIOErrorHandler(DisplayLost);
     std::string why;
@@ -190,7 +194,6 @@ bool EnsureSdlVideo() {
       why = "video: cannot open the display " +
             (name.empty() ? std::string("(DISPLAY is not set)") : Utf8ToCp932(name));
     XSetIOErrorHandler(DisplayLost);
-    EndDisplayConnect();
     g_videoState = why.empty() ? 1 : -1;
     // Said by whoever reports the failure (the error box, under its text).
     if (!why.empty()) SetFailureCause(why);

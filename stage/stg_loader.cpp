@@ -45,6 +45,7 @@ STG_Loader::STG_Loader(const uint8_t* data, uint32_t size, const StgLoadTargets&
       m_Cursor(std::make_unique<StgReadCursor>(data, data ? size : 0)),
       m_Data(data),
       m_Size(data ? size : 0) {
+  m_Cursor->SetStop(&m_Stop);
   // Every field is set before the thread starts.
   if (startThread) m_Thread = std::thread(&STG_Loader::ThreadProc, this);
 }
@@ -70,6 +71,7 @@ void STG_Loader::WaitAndDelete(STG_Loader* loader) {
 
 int32_t STG_Loader::Load() {
   int32_t result = Parse();
+  if (m_Stop.load(std::memory_order_relaxed)) return kStgLoadStopped;
   // What the sections before a failure filled stays filled.
   int32_t applied = ApplyTo();
   return result == kStgLoadOk && applied != kStgLoadRunning ? applied : result;

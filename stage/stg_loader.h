@@ -37,6 +37,7 @@ enum StgLoadResult : int32_t {
   kStgLoadSpriteIdFailed = 11,
   kStgLoadCharaIdFailed = 12,
   kStgLoadMotionIdFailed = 13,
+  kStgLoadStopped = 14,  // Stop() came first: nothing handed over
 };
 
 constexpr int kStgMaxVersion = 8;
@@ -109,6 +110,9 @@ class STG_Loader {
 
   // 0 while the parse runs, then a StgLoadResult.
   int32_t Result() const { return m_Result.load(std::memory_order_acquire); }
+  // The parse ends at its next read, and nothing is handed over: for a
+  // game that is ending. Any thread.
+  void Stop() { m_Stop.store(true, std::memory_order_relaxed); }
   // Waits for the result (1 ms polls), joins the thread, deletes the loader.
   static void WaitAndDelete(STG_Loader* loader);
   static void ThreadProc(STG_Loader* loader);
@@ -155,6 +159,7 @@ class STG_Loader {
   uint32_t m_Size;
   int32_t m_Version = -1;
   StgParsed m_Parsed;
+  std::atomic<bool> m_Stop{false};
   std::atomic<int32_t> m_Result{0};
   std::thread m_Thread;
 };

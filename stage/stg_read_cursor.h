@@ -1,6 +1,7 @@
 // Read cursor of the stage file: every read is bounded by the end of the
 // data and stays failed once one has failed.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -10,28 +11,31 @@
 class StgReadCursor {
  public:
   StgReadCursor(const uint8_t* data, size_t size) : r_(data, size) {}
+  // Once *stop is set, every read fails: a parse that is no longer wanted
+  // ends at its next read.
+  void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
   // The on-disk string; a NUL byte ends its value, the position still moves
   // past every counted byte.
   bool ReadString(std::string& out) {
-    if (!r_.ReadString16(out)) return false;
+    if (Stopped() || !r_.ReadString16(out)) return false;
     size_t nul = out.find('\0');
     if (nul != std::string::npos) out.resize(nul);
     return true;
   }
-  bool ReadI32(int32_t& v) { return r_.ReadI32(v); }
-  bool ReadU32(uint32_t& v) { return r_.ReadU32(v); }
-  bool ReadF32(float& v) { return r_.ReadF32(v); }
+  bool ReadI32(int32_t& v) { return !Stopped() && r_.ReadI32(v); }
+  bool ReadU32(uint32_t& v) { return !Stopped() && r_.ReadU32(v); }
+  bool ReadF32(float& v) { return !Stopped() && r_.ReadF32(v); }
   bool ReadFlag(bool& v) {
     uint32_t u;
-    if (!r_.ReadU32(u)) return false;
+    if (!ReadU32(u)) return false;
     v = u != 0;
     return true;
   }
   // A count: zero or less means none. False when count entries of at least
   // minBytes each cannot fit in what remains.
   bool ReadCount(int32_t& count, size_t minBytes) {
-    if (!r_.ReadI32(count)) return false;
+    if (!ReadI32(count)) return false;
     if (count < 0) count = 0;
     return r_.CheckCount(uint32_t(count), minBytes);
   }
@@ -43,12 +47,14 @@ class StgReadCursor {
         if (!ReadF32(m.m[r][c])) return false;
     return true;
   }
-  bool Skip(size_t n) { return r_.Skip(n); }
+  bool Skip(size_t n) { return !Stopped() && r_.Skip(n); }
 
   size_t Pos() const { return r_.Pos(); }
   size_t Remaining() const { return r_.Remaining(); }
   bool Failed() const { return r_.Failed(); }
 
  private:
+  bool Stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
   BoundedReader r_;
+  const std::atomic<bool>* stop_ = nullptr;
 };

@@ -419,8 +419,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, LostDisplayE2e,
 
 // The game gives up on such a display within a time, says so under its
 // start-up message and ends with status 1; a termination request while it
-// connects (to a server that hangs after its first answer) ends it at once,
-// by the signal.
+// connects (to a server that hangs after its first answer) ends it by the
+// signal once the grace has run out, saying it was starting.
 class SilentDisplayE2e : public ::testing::TestWithParam<int> {};
 
 TEST_P(SilentDisplayE2e, TheGameDoesNotWaitForEver) {
@@ -451,6 +451,10 @@ TEST_P(SilentDisplayE2e, TheGameDoesNotWaitForEver) {
   bwtest::SleepMs(200);
   ASSERT_TRUE(proc.Signal(sig)) << ReadText(log);
   EXPECT_EQ(proc.Wait(kWaitMs), bwtest::BySignal(sig)) << ReadText(log);
+  EXPECT_NE(ReadText(log).find(std::string("BrassWren: ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT") +
+                               ", and the game did not end within 3 s (it was starting): ending now\n"),
+            std::string::npos)
+      << ReadText(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, SilentDisplayE2e, ::testing::Values(0, SIGTERM, SIGINT), [](const auto& info) {
@@ -488,7 +492,7 @@ TEST_P(RequestInPlayE2e, TheGameEnds) {
   const int status = run.proc.Wait(kWaitMs);
   if (c.stopServer) run.x.Signal(SIGCONT);
   const std::string log = ReadText(run.log);
-  const std::string late = "and the game did not end within 3 s: ending now\n";
+  const std::string late = "and the game did not end within 3 s (it was in play): ending now\n";
   if (c.stopServer) {
     EXPECT_EQ(status, bwtest::BySignal(c.sig)) << log;
     EXPECT_NE(log.find(std::string("BrassWren: ") + (c.sig == SIGTERM ? "SIGTERM" : "SIGINT") + ", " + late),
@@ -496,7 +500,7 @@ TEST_P(RequestInPlayE2e, TheGameEnds) {
         << log;
   } else {
     EXPECT_EQ(status, 0) << log;
-    EXPECT_EQ(log.find(late), std::string::npos) << log;
+    EXPECT_EQ(log.find("did not end within"), std::string::npos) << log;
   }
 }
 
@@ -506,30 +510,41 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestInPlayE2e,
                                            RequestCase{"SIGINTServerStopped", SIGINT, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-// A termination request while the game mounts its archives (here a mount
-// of many seconds: twenty names of one archive of half a million entries,
-// before the game's own archive) stops the mount, and the game ends as by
-// its close box: status 0, no start-up error for the data it did not mount
-// and no late line, before the last archive is mounted.
+// A mount of many seconds: names of one archive of half a million entries
+// (slow00.arc, slow01.arc, ...), before the game's own (renamed zz.arc).
+bool WriteSlowMount(const std::string& game, int names) {
+  std::string error;
+  if (!bwtest::WriteDemoFolder(game, &error)) return false;
+  if (rename((game + "/ArcFiles/BrassWren.arc").c_str(), (game + "/ArcFiles/zz.arc").c_str()) != 0) return false;
+  std::vector<tools::ArcFile> files(500000);
+  for (size_t i = 0; i < files.size(); ++i) files[i].name = "slow\\" + std::to_string(i);
+  if (!tools::WriteArchiveFile(game + "/ArcFiles/slow00.arc", files)) return false;
+  for (int i = 1; i < names; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/ArcFiles/slow%02d.arc", i);
+    if (symlink("slow00.arc", (game + name).c_str()) != 0) return false;
+  }
+  return true;
+}
+
+// Waits until the log holds text; false when the game ends or time runs out first.
+bool WaitForLine(bwtest::Process& proc, const std::string& log, const std::string& text) {
+  for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && proc.Running(); bwtest::SleepMs(20))
+    if (ReadText(log).find(text) != std::string::npos) return true;
+  return ReadText(log).find(text) != std::string::npos;
+}
+
+// A termination request while the game mounts its archives stops the
+// mount, and the game ends as by its close box: status 0, no start-up error
+// for the data it did not mount and no late line, before the last archive
+// is mounted.
 TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
   bwtest::XServer x;
   bwtest::TempFolder game, home;
   ASSERT_TRUE(x.Start(1280, 720));
-  std::string error;
-  ASSERT_TRUE(bwtest::WriteDemoFolder(game.path(), &error)) << error;
-  ASSERT_EQ(rename((game.path() + "/ArcFiles/BrassWren.arc").c_str(), (game.path() + "/ArcFiles/zz.arc").c_str()), 0);
-  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
-  {
-    std::vector<tools::ArcFile> files(500000);
-    for (size_t i = 0; i < files.size(); ++i) files[i].name = "slow\\" + std::to_string(i);
-    ASSERT_TRUE(tools::WriteArchiveFile(game.path() + "/ArcFiles/slow00.arc", files));
-  }
   constexpr int kNames = 20;
-  for (int i = 1; i < kNames; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/ArcFiles/slow%02d.arc", i);
-    ASSERT_EQ(symlink("slow00.arc", (game.path() + name).c_str()), 0);
-  }
+  ASSERT_TRUE(WriteSlowMount(game.path(), kNames));
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
   const std::string log = game.path() + "/game.log";
   bwtest::Process proc;
   ASSERT_TRUE(proc.Start({kGame},
@@ -538,10 +553,7 @@ TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
                          game.path(), log));
   // The second archive's mount has begun: the display is connected, and
   // most of the mount is still to come.
-  for (long long end = bwtest::NowMs() + kWaitMs;
-       bwtest::NowMs() < end && proc.Running() && ReadText(log).find("slow01.arc") == std::string::npos;)
-    bwtest::SleepMs(20);
-  ASSERT_NE(ReadText(log).find("slow01.arc"), std::string::npos) << ReadText(log);
+  ASSERT_TRUE(WaitForLine(proc, log, "slow01.arc")) << ReadText(log);
   ASSERT_TRUE(proc.Signal(SIGTERM)) << ReadText(log);
   EXPECT_EQ(proc.Wait(kWaitMs), 0) << ReadText(log);
   const std::string text = ReadText(log);
@@ -550,10 +562,107 @@ TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
   EXPECT_EQ(text.find("slow" + std::to_string(kNames - 1) + ".arc"), std::string::npos) << text;
 }
 
-// The game-data load of the first frame is busy, not waiting on the
-// display: a request's grace starts again once it is done. The child takes
-// a request in the frame loop, drops its alarm, and runs the first frame.
-TEST(GameE2e, TheGraceStartsAgainAfterTheDataLoad) {
+// One request ends the game wherever it is, also when the display stopped
+// answering outside the frame loop (the server stopped with SIGSTOP): by
+// the signal, 3 s after the request, with one line that says what the game
+// was doing. A display that went away while starting is said as such, a
+// request after it or not.
+struct StoppedCase {
+  const char* what;
+  enum { kInMount, kAfterMount, kInBox, kKilledInMount } when;
+  int status;              // 0: ended by SIGTERM
+  const char* lateIn;      // what the late line says the game was doing (a regex); null: no late line
+};
+
+class OneRequestE2e : public ::testing::TestWithParam<StoppedCase> {};
+
+TEST_P(OneRequestE2e, EndsTheGameWherever) {
+  const StoppedCase& c = GetParam();
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  const bool box = c.when == StoppedCase::kInBox;
+  ASSERT_TRUE(x.Start(1280, 720));
+  if (box) {
+    // A font image that is there but cannot be read: the start-up's box,
+    // with the game's window made.
+    ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+    ASSERT_EQ(truncate((game.path() + "/ArcFiles/STGData/texture/font.psd").c_str(), 10), 0);
+  } else {
+    ASSERT_TRUE(WriteSlowMount(game.path(), 6));
+  }
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  const std::string log = game.path() + "/game.log";
+  bwtest::Process proc;
+  ASSERT_TRUE(proc.Start({kGame},
+                         {"DISPLAY=" + x.display(), "HOME=" + home.path(),
+                          "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
+                         game.path(), log));
+  switch (c.when) {
+    case StoppedCase::kInMount:
+      ASSERT_TRUE(WaitForLine(proc, log, "slow00.arc")) << ReadText(log);
+      ASSERT_TRUE(x.Signal(SIGSTOP));
+      bwtest::SleepMs(300);
+      break;
+    case StoppedCase::kAfterMount:
+      ASSERT_TRUE(WaitForLine(proc, log, "zz.arc")) << ReadText(log);
+      bwtest::SleepMs(300);
+      ASSERT_TRUE(x.Signal(SIGSTOP));
+      bwtest::SleepMs(1500);
+      break;
+    case StoppedCase::kInBox: {
+      {
+        // Closed before the server stops: its close waits on the server.
+        XConn conn(x.display());
+        ASSERT_TRUE(conn.ok());
+        bool up = false;
+        for (long long end = bwtest::NowMs() + kWaitMs; !up && bwtest::NowMs() < end && proc.Running(); bwtest::SleepMs(50))
+          up = !conn.Find(std::regex("^Error!!$")).empty();
+        ASSERT_TRUE(up) << ReadText(log);
+      }
+      ASSERT_TRUE(x.Signal(SIGSTOP));
+      bwtest::SleepMs(300);
+      break;
+    }
+    case StoppedCase::kKilledInMount:
+      ASSERT_TRUE(WaitForLine(proc, log, "slow00.arc")) << ReadText(log);
+      x.Stop();
+      bwtest::SleepMs(300);
+      break;
+  }
+  ASSERT_TRUE(proc.Signal(SIGTERM)) << ReadText(log);
+  const int status = proc.Wait(kWaitMs);
+  x.Signal(SIGCONT);
+  const std::string text = ReadText(log);
+  EXPECT_EQ(status, c.status ? c.status : bwtest::BySignal(SIGTERM)) << text;
+  if (c.lateIn) {
+    EXPECT_TRUE(std::regex_search(text, std::regex(std::string("BrassWren: SIGTERM, and the game did not end within 3 s \\(it was ") +
+                                                     c.lateIn + "\\): ending now\n$")))
+        << text;
+  } else {
+    EXPECT_EQ(text.find("did not end within"), std::string::npos) << text;
+  }
+  if (c.when == StoppedCase::kKilledInMount) {
+    const std::string lost = "BrassWren: the connection to the display " + x.display() + " is lost; ending\n";
+    ASSERT_NE(text.find(lost), std::string::npos) << text;
+    EXPECT_EQ(text.find(lost) + lost.size(), text.size()) << text;
+  }
+  // The mount stopped: the rest was not mounted.
+  if (c.when == StoppedCase::kInMount || c.when == StoppedCase::kKilledInMount)
+    EXPECT_EQ(text.find("zz.arc"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerStopped, OneRequestE2e,
+    ::testing::Values(StoppedCase{"InTheMount", StoppedCase::kInMount, 0, "shutting down"},
+                      StoppedCase{"AfterTheMount", StoppedCase::kAfterMount, 0, "(starting|in play)"},
+                      StoppedCase{"InAnErrorBox", StoppedCase::kInBox, 0, "shutting down"},
+                      StoppedCase{"ServerKilledInTheMount", StoppedCase::kKilledInMount, 1, nullptr}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A request taken before the first frame stops the game-data load there:
+// the frame ends the game as its close box does (no message, status 0),
+// and the request's grace is not put off by it.
+TEST(GameE2e, ARequestBeforeTheFirstFrameStopsTheDataLoad) {
   bwtest::XServer x;
   bwtest::TempFolder game, home;
   ASSERT_TRUE(x.Start(1280, 720));
@@ -562,25 +671,25 @@ TEST(GameE2e, TheGraceStartsAgainAfterTheDataLoad) {
   const std::string log = game.path() + "/child.log";
   bwtest::Process child;
   ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
-                           "--gtest_filter=GameE2e.DISABLED_RequestBeforeTheDataLoad"},
+                           "--gtest_filter=GameE2e.DISABLED_RequestBeforeTheFirstFrame"},
                           {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
                            "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy",
                            "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
                           game.path(), log));
   EXPECT_EQ(child.Wait(kWaitMs), 0) << ReadText(log);
+  EXPECT_EQ(ReadText(log).find("[Error!!]"), std::string::npos) << ReadText(log);
 }
 
-TEST(GameE2e, DISABLED_RequestBeforeTheDataLoad) {
-  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by TheGraceStartsAgainAfterTheDataLoad";
+TEST(GameE2e, DISABLED_RequestBeforeTheFirstFrame) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by ARequestBeforeTheFirstFrameStopsTheDataLoad";
   plat::InstallGameSignalHandlers();
   ASSERT_TRUE(InitApplication());
-  plat::BeginFrameLoop();
   raise(SIGTERM);
-  ASSERT_GT(alarm(0), 0u);
-  ASSERT_TRUE(GetGameMain()->RunFrame());
-  EXPECT_EQ(GetGameMain()->State, 1);
+  Game_Main* game = GetGameMain();
+  EXPECT_FALSE(game->RunFrame()) << "the data load went on";
+  EXPECT_EQ(game->InfoChara, nullptr);
+  EXPECT_EQ(game->ExitStatus, 0);
   EXPECT_GT(alarm(0), 0u) << "no grace after the load";
-  plat::EndFrameLoop();
   ShutdownThreads();
 }
 

@@ -12,9 +12,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/silent_display.h"
 #include "framework/archive.h"
@@ -195,68 +198,84 @@ TEST(GameFault, DISABLED_FaultChild) {
   std::exit(3);
 }
 
-// The grace after a termination request runs only in the frame loop: a
-// request in the start-up arms no alarm until the loop begins, and the
-// loop's end cancels it, so neither a busy start-up nor a slow shut-down is
-// ended as late. Each row runs in a child of its own (the handlers are the
-// process's): B begins the loop, E ends it, T raises SIGTERM, a expects no
-// alarm pending, A one pending (and cancels it).
-TEST(TerminationGrace, RunsOnlyInTheFrameLoop) {
-  const char* const rows[] = {"TaBA", "BTA", "BTEa", "TEa"};
-  for (const char* steps : rows) {
-    bwtest::TempFolder scratch;
-    const std::string log = scratch.path() + "/child.log";
-    bwtest::Process child;
-    ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
-                             "--gtest_filter=TerminationGrace.DISABLED_Child"},
-                            {std::string("BW_GRACE_STEPS=") + steps, "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
-                            scratch.path(), log));
-    EXPECT_EQ(child.Wait(20000), 0) << steps << ": " << ReadText(log);
-  }
-}
-
-// An archive's table is read with an eye on the request: a game that is
-// ending mounts nothing more, not even the first record of a table (the
-// same reader goes through a large one).
-TEST(TerminationGrace, ARequestStopsTheArchiveMount) {
+// One rule from the handlers' install to the end of the process: a request
+// that has not ended the program kTerminationGraceSeconds later ends it by
+// the signal, with one line that names what it was doing when the grace ran
+// out; a second request ends it at once, without the line. Each row is a
+// child of its own (the handlers are the process's), and the children run
+// side by side. Steps: a digit sets that phase, T and I raise SIGTERM and
+// SIGINT, b raises SIGTERM inside a message box's phase and leaves it.
+TEST(TerminationGrace, ALateEndIsByTheSignalAndSaysWhereTheGameWas) {
+  struct Row {
+    const char* steps;
+    int sig;
+    const char* phase;  // null: no late line
+  };
+  const Row rows[] = {
+      {"T", SIGTERM, "starting"},
+      {"1T", SIGTERM, "mounting the archives"},
+      {"2I", SIGINT, "loading the game data"},
+      {"3T", SIGTERM, "in play"},
+      {"4T", SIGTERM, "showing a message box"},
+      {"5I", SIGINT, "shutting down"},
+      {"1T5", SIGTERM, "shutting down"},
+      {"3b", SIGTERM, "in play"},
+      {"3TT", SIGTERM, nullptr},
+  };
+  const std::string self = bwtest::SelfPath();
+  const std::string program = self.substr(self.rfind('/') + 1);
   bwtest::TempFolder scratch;
-  std::vector<tools::ArcFile> files(1);
-  files[0].name = "e0";
-  ASSERT_TRUE(tools::WriteArchiveFile(scratch.path() + "/a.arc", files));
-  const std::string log = scratch.path() + "/child.log";
-  bwtest::Process child;
-  ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
-                           "--gtest_filter=TerminationGrace.DISABLED_Child"},
-                          {"BW_GRACE_STEPS=MTm", "BW_GRACE_ARCHIVE=" + scratch.path() + "/a.arc",
-                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
-                          scratch.path(), log));
-  EXPECT_EQ(child.Wait(20000), 0) << ReadText(log);
+  std::vector<std::unique_ptr<bwtest::Process>> children;
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    children.push_back(std::make_unique<bwtest::Process>());
+    ASSERT_TRUE(children.back()->Start({self, "--gtest_also_run_disabled_tests",
+                                        "--gtest_filter=TerminationGrace.DISABLED_Child"},
+                                       {std::string("BW_GRACE_STEPS=") + rows[i].steps, "GTEST_TOTAL_SHARDS=1",
+                                        "GTEST_SHARD_INDEX=0"},
+                                       scratch.path(), scratch.path() + "/" + std::to_string(i) + ".log"));
+  }
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    const int status = children[i]->Wait(20000);
+    const std::string out = ReadText(scratch.path() + "/" + std::to_string(i) + ".log");
+    EXPECT_EQ(status, bwtest::BySignal(r.sig)) << r.steps << ": " << out;
+    EXPECT_EQ(out.find("went on"), std::string::npos) << r.steps << ": " << out;
+    if (r.phase) {
+      const std::string late = program + ": " + (r.sig == SIGTERM ? "SIGTERM" : "SIGINT") +
+                               ", and the game did not end within 3 s (it was " + r.phase + "): ending now\n";
+      EXPECT_NE(out.find(late), std::string::npos) << r.steps << ": " << out;
+    }
+    EXPECT_EQ(out.find("did not end within") != std::string::npos, r.phase != nullptr) << r.steps << ": " << out;
+  }
 }
 
 TEST(TerminationGrace, DISABLED_Child) {
   const char* steps = std::getenv("BW_GRACE_STEPS");
   if (!steps) GTEST_SKIP() << "run by TerminationGrace";
   plat::InstallGameSignalHandlers();
+  bool waits = false;
   for (const char* c = steps; *c; ++c) {
+    if (*c >= '0' && *c <= '5') plat::SetGamePhase(plat::GamePhase(*c - '0'));
     switch (*c) {
-      case 'B': plat::BeginFrameLoop(); break;
-      case 'E': plat::EndFrameLoop(); break;
       case 'T':
-        raise(SIGTERM);
-        EXPECT_EQ(plat::TerminationSignal(), SIGTERM);
+      case 'I':
+        raise(*c == 'T' ? SIGTERM : SIGINT);
+        EXPECT_NE(plat::TerminationSignal(), 0);
+        waits = true;
         break;
-      case 'a': EXPECT_EQ(alarm(0), 0u) << "at " << (c - steps); break;
-      case 'A': EXPECT_GT(alarm(0), 0u) << "at " << (c - steps); break;
-      case 'M':
-      case 'm': {
-        // M: the archive mounts; m: it adds nothing.
-        File_ArcIndex index;
-        EXPECT_EQ(index.MountArchive(std::getenv("BW_GRACE_ARCHIVE")), *c == 'M');
-        EXPECT_EQ(index.Count(), *c == 'M' ? 1u : 0u);
+      case 'b': {
+        plat::GamePhaseScope box(plat::GamePhase::InBox);
+        raise(SIGTERM);
+        waits = true;
         break;
       }
     }
   }
+  if (!waits) return;
+  // A game that does not end by itself: the grace ends it.
+  for (int i = 0; i < 200; ++i) usleep(50000);
+  std::printf("the child went on\n");
+  std::exit(3);
 }
 
 }  // namespace

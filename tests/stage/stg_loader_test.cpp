@@ -323,6 +323,34 @@ TEST(StgLoader, RunsOnItsOwnThread) {
   EXPECT_EQ(sounds.GetCount(), 3);
 }
 
+// A stopped load (a game that is ending) reads nothing more and hands
+// nothing over; a stop after the load has ended changes nothing.
+TEST(StgLoader, AStoppedLoadHandsNothingOver) {
+  GetActRegistry()->CreateActClasses();
+  Bytes b = tools::MakeRichStage8();
+  SoundTable sounds(nullptr);
+  StgData stage;
+  StgLoadTargets t;
+  t.Sounds = &sounds;
+  t.Stage = &stage;
+  t.Classes = GetActClassList();
+  {
+    STG_Loader loader(b.data(), uint32_t(b.size()), t, false);
+    loader.Stop();
+    EXPECT_EQ(loader.Load(), kStgLoadStopped);
+    EXPECT_TRUE(loader.Parsed().Charas.empty());
+    EXPECT_TRUE(loader.Parsed().Scenes.empty());
+    EXPECT_EQ(sounds.GetCount(), 0);
+    EXPECT_EQ(stage.ToolInt[0], StgData().ToolInt[0]);
+  }
+  auto* loader = new STG_Loader(b.data(), uint32_t(b.size()), t);
+  while (loader->Result() == kStgLoadRunning) plat::SleepMs(1);
+  loader->Stop();
+  EXPECT_EQ(loader->Result(), kStgLoadOk);
+  STG_Loader::WaitAndDelete(loader);
+  EXPECT_EQ(sounds.GetCount(), 3);
+}
+
 TEST(StgStrings, FindNameIndexSearchesFromTheBack) {
   std::vector<std::string> v = {"a", "b", "a", std::string("a\0", 2)};
   EXPECT_EQ(FindNameIndex(v, "a"), 2);
