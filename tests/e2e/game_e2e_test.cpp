@@ -105,6 +105,23 @@ class XConn {
     XFlush(dpy_);
   }
 
+  // From now on, windows mapped on the root are seen by MappedSince.
+  void WatchMaps() {
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    XSync(dpy_, False);
+  }
+  // Whether a top-level window was mapped since WatchMaps.
+  bool MappedSince() {
+    XSync(dpy_, False);
+    bool mapped = false;
+    while (XPending(dpy_)) {
+      XEvent ev;
+      XNextEvent(dpy_, &ev);
+      mapped = mapped || ev.type == MapNotify;
+    }
+    return mapped;
+  }
+
  private:
   Display* dpy_;
 };
@@ -535,13 +552,16 @@ bool WaitForLine(bwtest::Process& proc, const std::string& log, const std::strin
 }
 
 // A termination request while the game mounts its archives stops the
-// mount, and the game ends as by its close box: status 0, no start-up error
-// for the data it did not mount and no late line, before the last archive
-// is mounted.
+// mount and the start-up (its window is never shown), and the game ends as
+// by its close box: status 0, no start-up error for the data it did not
+// mount and no late line, before the last archive is mounted.
 TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
   bwtest::XServer x;
   bwtest::TempFolder game, home;
   ASSERT_TRUE(x.Start(1280, 720));
+  XConn conn(x.display());
+  ASSERT_TRUE(conn.ok());
+  conn.WatchMaps();
   constexpr int kNames = 20;
   ASSERT_TRUE(WriteSlowMount(game.path(), kNames));
   ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
@@ -560,6 +580,7 @@ TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
   EXPECT_EQ(text.find("did not end within"), std::string::npos) << text;
   EXPECT_EQ(text.find("[Error!!]"), std::string::npos) << text;
   EXPECT_EQ(text.find("slow" + std::to_string(kNames - 1) + ".arc"), std::string::npos) << text;
+  EXPECT_FALSE(conn.MappedSince()) << "the start-up went on to show its window";
 }
 
 // One request ends the game wherever it is, also when the display stopped
