@@ -38,7 +38,8 @@ bool Framework::Init(const InitParams& params) {
 
   // 4. Archives of the archive folder; without any the game runs on loose
   //    files. A termination request stops the mount, and the start-up.
-  m_FileMgr->ArcIndex()->MountDirectory(params.archiveFolder);
+  m_FileMgr->ArcIndex()->MountDirectory(params.archiveFolder, ".",
+                                        [] { return plat::TerminationSignal() != 0; });
   if (plat::TerminationSignal()) {
     NoteStartUpStopped();
     return false;

@@ -18,6 +18,7 @@
 
 #include "e2e/silent_display.h"
 #include "framework/archive.h"
+#include "platform/files.h"
 #include "support/proc.h"
 #include "tools/lib/archive_writer.h"
 
@@ -215,19 +216,19 @@ TEST(TerminationGrace, RunsOnlyInTheFrameLoop) {
   }
 }
 
-// An archive's table is read with an eye on the request: a game that is
-// ending mounts nothing more, not even the first record of a table (the
-// same reader goes through a large one).
+// The archive mount stops on the request through its stop test, given as
+// the game gives it: a game that is ending mounts nothing more.
 TEST(TerminationGrace, ARequestStopsTheArchiveMount) {
   bwtest::TempFolder scratch;
   std::vector<tools::ArcFile> files(1);
   files[0].name = "e0";
-  ASSERT_TRUE(tools::WriteArchiveFile(scratch.path() + "/a.arc", files));
+  ASSERT_TRUE(plat::MakeDirectory(scratch.path() + "/ArcFiles"));
+  ASSERT_TRUE(tools::WriteArchiveFile(scratch.path() + "/ArcFiles/a.arc", files));
   const std::string log = scratch.path() + "/child.log";
   bwtest::Process child;
   ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
                            "--gtest_filter=TerminationGrace.DISABLED_Child"},
-                          {"BW_GRACE_STEPS=MTm", "BW_GRACE_ARCHIVE=" + scratch.path() + "/a.arc",
+                          {"BW_GRACE_STEPS=MTm", "BW_GRACE_GAME=" + scratch.path(),
                            "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
                           scratch.path(), log));
   EXPECT_EQ(child.Wait(20000), 0) << ReadText(log);
@@ -249,9 +250,11 @@ TEST(TerminationGrace, DISABLED_Child) {
       case 'A': EXPECT_GT(alarm(0), 0u) << "at " << (c - steps); break;
       case 'M':
       case 'm': {
-        // M: the archive mounts; m: it adds nothing.
+        // M: the archive folder mounts; m: it adds nothing.
         File_ArcIndex index;
-        EXPECT_EQ(index.MountArchive(std::getenv("BW_GRACE_ARCHIVE")), *c == 'M');
+        EXPECT_EQ(index.MountDirectory("ArcFiles\\", std::getenv("BW_GRACE_GAME"),
+                                       [] { return plat::TerminationSignal() != 0; }),
+                  *c == 'M');
         EXPECT_EQ(index.Count(), *c == 'M' ? 1u : 0u);
         break;
       }
