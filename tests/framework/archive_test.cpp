@@ -927,3 +927,65 @@ TEST(Archive, ThePackerKeepsToTheLimitsTheGameReads) {
     EXPECT_EQ(t.Load("c"), std::string(1000, 'c'));
   }
 }
+
+// The table's limits count whole entry names: the prefix and the folders
+// below the packed one with their separators. The files are read in name
+// order, a folder's among them, and the refusal names the file that would
+// have passed the limit.
+TEST(Archive, ThePackerCountsThePrefixAndFoldersOfEachName) {
+  TempDir dir;
+  const std::string src = dir / "src";
+  dir.Write("src/sub/deeper/y.bin", std::vector<uint8_t>(300, 'y'));
+  dir.Write("src/sub/x.bin", "x-bytes");
+  dir.Write("src/z.bin", "z");
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"ArcFiles\\sub\\deeper\\y.bin", std::string(300, 'y')},
+      {"ArcFiles\\sub\\x.bin", "x-bytes"},
+      {"ArcFiles\\z.bin", "z"},
+  };
+  uint64_t records = 0;
+  for (const auto& e : entries) records += kArcRecordHead + e.first.size();
+  const uint64_t firstRecord = kArcRecordHead + entries[0].first.size();
+  const auto tooLong = [&](uint64_t limit, const std::string& at) {
+    return "the names take more than the " + std::to_string(limit) + " bytes an archive's entry table may have (at " +
+           src + "/" + at + ")";
+  };
+  const auto tooMany = [&](uint64_t limit, const std::string& at) {
+    return "more than " + std::to_string(limit) + " files, as many as an archive may hold (at " + src + "/" + at + ")";
+  };
+  const struct {
+    const char* what;
+    tools::PackLimits limits;
+    std::string why;  // "": packed
+  } cases[] = {
+      {"names of the most bytes", {.tableBytes = records}, ""},
+      {"one byte more", {.tableBytes = records - 1}, tooLong(records - 1, "z.bin")},
+      {"the first name a byte past", {.tableBytes = firstRecord - 1}, tooLong(firstRecord - 1, "sub/deeper/y.bin")},
+      {"as many files as a table may hold", {.entries = 3}, ""},
+      {"one file more, in a folder", {.entries = 1}, tooMany(1, "sub/x.bin")},
+      {"one file more, after the folders", {.entries = 2}, tooMany(2, "z.bin")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArcFile> files;
+    std::string why;
+    EXPECT_EQ(tools::PackFolder(src, "ArcFiles\\", tools::PackMethod::Smaller, &files, {}, &why, c.limits),
+              c.why.empty());
+    EXPECT_EQ(why, c.why);
+    if (!c.why.empty()) {
+      EXPECT_TRUE(files.empty());
+      continue;
+    }
+    ASSERT_EQ(files.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(files[i].name, entries[i].first) << i;
+    EXPECT_EQ(files[0].method, kArcMethodRle);
+    // What the game reads: the table within the limit, the files' bytes back.
+    Fixture t;
+    t.dir.Write("ArcFiles/a.arc", tools::WriteArchive(files));
+    File_DiagCapture diag;
+    ASSERT_TRUE(t.Mount());
+    EXPECT_NE(diag.Text().find("ファイル数[3]\n"), std::string::npos);
+    t.mode = kLoadArchiveOnly;
+    for (const auto& e : entries) EXPECT_EQ(t.Load(e.first), e.second) << e.first;
+  }
+}
