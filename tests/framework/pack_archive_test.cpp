@@ -42,7 +42,7 @@ void WriteNoRuns(const std::string& path, uint64_t n) {
 //  - stored, run-length and the smaller of the two, on the same files;
 //  - --rle with a file of 255 MiB without runs: packed it would pass the
 //    entry size (256 MiB), so it is stored, with its line;
-//  - refused: a file of one byte past the entry size (a hole, not read), and
+//  - refused: a file of one byte past the entry size (a hole), and
 //    names past the table's bytes (513 files whose names carry a prefix of
 //    128 KiB, nearly the longest argument a program may take): exit status
 //    1, no archive written;
