@@ -8,7 +8,6 @@
 #include "framework/bounded_reader.h"
 #include "framework/file_manager.h"
 #include "platform/files.h"
-#include "platform/signals.h"
 #include "platform/text.h"
 
 namespace {
@@ -16,6 +15,11 @@ namespace {
 constexpr size_t kMinArchiveSize = 12;   // magic + trailer
 constexpr size_t kMinRecordSize = kArcRecordHead;
 constexpr uint32_t kMaxRunPerPacket = 127;
+// How often a mount's stop test is looked at while a table is read.
+constexpr int32_t kStopEvery = 4096;
+// The refusal of a count past the entry limit names it.
+constexpr char kMoreEntriesThanAllowed[] = "more than 1000000 entries";
+static_assert(kArcMaxEntries == 1000000, "the refusal line names the entry limit");
 
 void RleError() { File_Diag("展開エラー\n"); }
 
@@ -163,9 +167,12 @@ bool ReadRecord(TableCursor& r, uint64_t fileSize, File_ArcRecord* rec) {
 // The table of an archive of fileSize bytes: the trailer, the count, then
 // the records, each step bounded by the one before and by the room left.
 // With a path, the mount's lines and the cause of a refusal are written.
-// recordBytes: what the records took.
+// recordBytes: what the records took. stop, when given, is looked at every
+// kStopEvery records from the first (null: never); once it is true the table
+// is given up (false, out untouched, no refusal line).
 bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path, const TableRoom& room,
-                  std::vector<File_ArcRecord>* out, uint64_t* recordBytes = nullptr) {
+                  std::vector<File_ArcRecord>* out, uint64_t* recordBytes = nullptr,
+                  const File_StopTest* stop = nullptr) {
   auto refuse = [&](const char* why) {
     if (path) SayRefused(why, *path);
     return false;
@@ -185,17 +192,17 @@ bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path, co
     std::snprintf(line, sizeof line, "ファイル数[%d]\n", count);
     File_Diag(line);
   }
-  // Before anything else is read: the records the count announces must be
-  // few enough to keep and fit between it and the trailer.
-  if (count > kArcMaxEntries || uint64_t(count) * kMinRecordSize > tableSize - 4)
-    return refuse("bad entry table");
+  // Before anything else is read: the records the count announces must fit
+  // between it and the trailer, and be few enough to keep.
+  if (uint64_t(count) * kMinRecordSize > tableSize - 4) return refuse("bad entry table");
+  if (count > kArcMaxEntries) return refuse(kMoreEntriesThanAllowed);
   if (uint64_t(count) > room.entries) return refuse("too many entries in all archives");
   const char* why = nullptr;
   try {
     TableCursor r(src, tableOffset + 4, fileSize - 8, room.bytes);
     std::vector<File_ArcRecord> records;
     for (int32_t i = 0; i < count && !why; ++i) {
-      if (i % 4096 == 0 && plat::TerminationSignal()) return false;  // the game is ending
+      if (i % kStopEvery == 0 && stop && (*stop)()) return false;  // what was read is given back
       File_ArcRecord rec;
       if (ReadRecord(r, fileSize, &rec))
         records.push_back(std::move(rec));
@@ -300,19 +307,24 @@ bool File_ArcIndex::ScanDirectory(std::string_view folder, std::vector<std::stri
   return true;
 }
 
-bool File_ArcIndex::MountDirectory(std::string_view folder, const std::string& base) {
+bool File_ArcIndex::MountDirectory(std::string_view folder, const std::string& base,
+                                   const File_StopTest& stop) {
+  const File_StopTest* test = stop ? &stop : nullptr;
+  auto stopping = [&] { return test && (*test)(); };
+  if (stopping()) return false;
   std::vector<std::string> paths;
   if (!ScanDirectory(folder, &paths, base)) return false;
-  // One damaged archive does not hide the ones after it.
+  // One damaged archive does not hide the ones after it; a stop ends the
+  // mount, in a table or before the next archive.
   bool all = true;
   for (const std::string& p : paths) {
-    if (plat::TerminationSignal()) return false;  // the game is ending: the rest is not needed
-    if (!MountArchive(p)) all = false;
+    if (stopping()) return false;
+    if (!Mount(p, test)) all = false;
   }
   return all;
 }
 
-bool File_ArcIndex::MountArchive(const std::string& path) {
+bool File_ArcIndex::Mount(const std::string& path, const File_StopTest* stop) {
   File_Diag("//-------------------------\n// " + plat::Utf8ToCp932(path) + "\n//-------------------------\n");
   File_Handle h;
   h.OpenRead(path);
@@ -338,7 +350,7 @@ bool File_ArcIndex::MountArchive(const std::string& path) {
   try {
     kept = std::make_unique<const std::string>(path);
     std::vector<File_ArcRecord> records;
-    if (!ReadArcTable(src, fileSize, &path, room, &records, &recordBytes)) return false;
+    if (!ReadArcTable(src, fileSize, &path, room, &records, &recordBytes, stop)) return false;
     count = records.size();
     // Within one archive the first record of a name wins.
     for (File_ArcRecord& rec : records)

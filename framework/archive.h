@@ -11,6 +11,7 @@
 //   c - 0x80 times; c < 0x80 copies the next c bytes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,9 @@ inline constexpr uint64_t kArcRecordHead = 17;
 // counted as for one: an archive that would take them past it is left out.
 inline constexpr uint64_t kArcMaxAllEntries = 4000000;
 inline constexpr uint64_t kArcMaxAllTableBytes = uint64_t(256) << 20;
+
+// A mount's stop test: true once the mount has to stop (the game is ending).
+using File_StopTest = std::function<bool()>;
 
 struct File_ArcEntry {
   // The index's one copy of the archive's file-system path, as the mount
@@ -84,8 +88,13 @@ class File_ArcIndex {
   static bool ScanDirectory(std::string_view folder, std::vector<std::string>* paths,
                             const std::string& base = ".");
   // Mounts every archive of the folder in order; false when one of them
-  // could not be mounted (the others are mounted all the same).
-  bool MountDirectory(std::string_view folder, const std::string& base = ".");
+  // could not be mounted (the others are mounted all the same). stop, when
+  // given, is looked at before the folder is listed, before each archive and
+  // every 4096 records of a table; once it is true (it stays so) the mount
+  // ends there (false): the archive whose table it was reading adds nothing,
+  // and none after it is opened.
+  bool MountDirectory(std::string_view folder, const std::string& base = ".",
+                      const File_StopTest& stop = {});
   // Adds the archive's entries; names already in the index keep their first
   // archive. false, and nothing added, when the archive cannot be read, its
   // table is malformed or past the limits above (its own, or those of all
@@ -93,13 +102,16 @@ class File_ArcIndex {
   // The count is checked against the limits and the space before the
   // trailer before any record is read, and the records are read as they are
   // parsed.
-  bool MountArchive(const std::string& path);
+  bool MountArchive(const std::string& path) { return Mount(path, nullptr); }
   // Exact, case-sensitive lookup; the entry stays valid until Clear.
   const File_ArcEntry* Find(std::string_view name);
   void Clear();
   size_t Count();
 
  private:
+  // MountArchive, with the stop test of MountDirectory (null: none).
+  bool Mount(const std::string& path, const File_StopTest* stop);
+
   std::mutex mountMu_;  // one mount at a time: the room it starts with is there at its end
   std::mutex mu_;       // guards what follows
   std::map<std::string, File_ArcEntry, std::less<>> entries_;

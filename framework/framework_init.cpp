@@ -40,7 +40,8 @@ bool Framework::Init(const InitParams& params) {
   //    files. A termination request stops the mount, and the start-up.
   {
     plat::GamePhaseScope phase(plat::GamePhase::Mounting);
-    m_FileMgr->ArcIndex()->MountDirectory(params.archiveFolder);
+    m_FileMgr->ArcIndex()->MountDirectory(params.archiveFolder, ".",
+                                          [] { return plat::TerminationSignal() != 0; });
   }
   if (plat::TerminationSignal()) {
     NoteStartUpStopped();

@@ -315,8 +315,9 @@ TEST(Archive, AHugeFileIsReadNoFurtherThanItsCountAndRecords) {
       // The trailer's 0 puts the table on the magic: a count of 842 million.
       {"magic and a hole", Bytes("AC02"), 0, false},
       {"one record, then a hole", withTable(1, 4), 5, true},
-      // 2^27 records would fit; the first one's name passes the trailer.
-      {"a count that fits, a name past the end", withTable(1u << 27, 0xFFFFFFF0u), 5, false},
+      // As many records as an archive may hold would fit; the first one's
+      // name passes the trailer.
+      {"a count that fits, a name past the end", withTable(uint32_t(kArcMaxEntries), 0xFFFFFFF0u), 5, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,6 +347,80 @@ TEST(Archive, MountWritesItsBannerAndCountsAndAnEmptyTableIsFine) {
   EXPECT_EQ(t.index.Count(), 0u);
   EXPECT_FALSE(t.index.MountArchive(t.dir / "ArcFiles/none.arc"));
   EXPECT_NE(diag.Text().find("cannot be opened"), std::string::npos);
+}
+
+// A mount's stop test is looked at before the folder is listed, before each
+// archive and every few thousand records of a table: once it is true the
+// mount ends (false). The archive whose table it stopped in adds nothing,
+// and none after it is opened; a test that stays false changes nothing.
+TEST(Archive, AStopTestEndsTheMountWhereItTurnsTrue) {
+  constexpr int kBig = 50000;  // b.arc's records
+  std::vector<ArcFile> big(kBig);
+  for (int i = 0; i < kBig; ++i) big[i].name = "b" + std::to_string(i);
+  big.front().data = Bytes("first");
+  big.back().data = Bytes("last");
+  const uint64_t bigSize = tools::WriteArchive(big).size();
+  enum class When { Never, FromTheStart, OnceAIsMounted, InTheBigTable };
+  const struct {
+    const char* what;
+    When when;
+    bool mounted;
+    size_t count;
+    const char* a0;  // what each archive's name loads
+    const char* bFirst;
+    const char* bLast;
+    const char* c0;
+    const char* notOpened;  // the first archive not opened
+  } cases[] = {
+      {"never", When::Never, true, kBig + 2, "a", "first", "last", "c", nullptr},
+      {"from the start", When::FromTheStart, false, 0, "<none>", "<none>", "<none>", "<none>", "a.arc"},
+      {"once a.arc is mounted", When::OnceAIsMounted, false, 1, "a", "<none>", "<none>", "<none>", "b.arc"},
+      {"in b.arc's table", When::InTheBigTable, false, 1, "a", "<none>", "<none>", "<none>", "c.arc"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture t;
+    t.Arc("a.arc", {{"a0", Bytes("a")}});
+    t.Arc("b.arc", big);
+    t.Arc("c.arc", {{"c0", Bytes("c")}});
+    File_DiagCapture diag;
+    int looksInBigTable = 0;
+    auto stop = [&] {
+      switch (c.when) {
+        case When::Never: return false;
+        case When::FromTheStart: return true;
+        case When::OnceAIsMounted: return t.index.Count() > 0;
+        case When::InTheBigTable:
+          // From its second look after b.arc's count: within its records.
+          return diag.Text().find("ファイル数[" + std::to_string(kBig) + "]") != std::string::npos &&
+                 ++looksInBigTable >= 2;
+      }
+      return false;
+    };
+    bool mounted = !c.mounted;
+    const uint64_t before = BytesReadByThisThread();
+    const uint64_t calls = ReadCallsIn([&] { mounted = t.index.MountDirectory("ArcFiles\\", t.dir.path(), stop); });
+    const uint64_t read = BytesReadByThisThread() - before;
+    EXPECT_EQ(mounted, c.mounted);
+    const std::string text = diag.Text();
+    EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+    if (c.when == When::FromTheStart) {
+      EXPECT_EQ(calls, 0u);  // not even a probe of a file
+      EXPECT_EQ(text, "");
+    }
+    if (c.notOpened) {
+      EXPECT_EQ(text.find(c.notOpened), std::string::npos) << text;
+    }
+    if (c.when == When::InTheBigTable) {
+      EXPECT_GE(looksInBigTable, 2);
+      EXPECT_LT(read, bigSize / 2);  // the read ended within the table
+    }
+    EXPECT_EQ(t.index.Count(), c.count);
+    EXPECT_EQ(t.Load("a0"), c.a0);
+    EXPECT_EQ(t.Load("b0"), c.bFirst);
+    EXPECT_EQ(t.Load("b" + std::to_string(kBig - 1)), c.bLast);
+    EXPECT_EQ(t.Load("c0"), c.c0);
+  }
 }
 
 TEST(Archive, APackedFolderServesTheSameNamesAsItsLooseFiles) {
@@ -483,27 +558,34 @@ std::vector<uint8_t> Record(uint64_t offset, uint32_t size, uint8_t method, uint
 // An archive may hold at most kArcMaxEntries records taking at most
 // kArcMaxTableBytes: a count past the one is refused before any record is
 // read, records past the other before their bytes are read. Each table is
-// in a sparse file whose space before the trailer the records fill exactly
-// (zero records: offset 0, size 0, an empty name).
+// in a sparse file whose space before the trailer the records fill exactly,
+// or lacks some bytes of it (zero records: offset 0, size 0, an empty name).
+// A count whose records cannot fit is a bad table, whatever the limit.
 TEST(Archive, TablesPastTheirLimitsAreRefusedBeforeTheyAreKept) {
   constexpr uint64_t kRecord = 17;
   const uint64_t kLongName = kArcMaxTableBytes - kRecord;  // one record that takes the whole limit
+  const std::string pastCount = "refused (more than " + std::to_string(kArcMaxEntries) + " entries): ";
   const struct {
     const char* what;
     uint32_t count;
     uint64_t nameLength;  // of the first record; 0: all records zero
-    const char* refusal;  // nullptr: mounted
+    uint64_t missing;     // bytes fewer than the records need
+    std::string refusal;  // "": mounted
   } cases[] = {
-      {"the most entries", uint32_t(kArcMaxEntries), 0, nullptr},
-      {"one entry more", uint32_t(kArcMaxEntries) + 1, 0, "refused (bad entry table)"},
-      {"records of the most bytes", 1, kLongName, nullptr},
-      {"records of one byte more", 1, kLongName + 1, "refused (entry table too large)"},
+      {"the most entries", uint32_t(kArcMaxEntries), 0, 0, ""},
+      {"one entry more", uint32_t(kArcMaxEntries) + 1, 0, 0, pastCount},
+      {"the most entries, a byte short of their records", uint32_t(kArcMaxEntries), 0, 1,
+       "refused (bad entry table): "},
+      {"one entry more, a byte short of their records", uint32_t(kArcMaxEntries) + 1, 0, 1,
+       "refused (bad entry table): "},
+      {"records of the most bytes", 1, kLongName, 0, ""},
+      {"records of one byte more", 1, kLongName + 1, 0, "refused (entry table too large): "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture t;
     t.Arc("b.arc", {{"real", Bytes("r")}});
-    const uint64_t records = c.nameLength ? kRecord + c.nameLength : c.count * kRecord;
+    const uint64_t records = (c.nameLength ? kRecord + c.nameLength : c.count * kRecord) - c.missing;
     const uint64_t size = 8 + records + 8;
     const std::string path = t.dir / "ArcFiles/a.arc";
     ASSERT_TRUE(t.dir.Write("ArcFiles/a.arc", std::vector<uint8_t>{}));
@@ -513,14 +595,16 @@ TEST(Archive, TablesPastTheirLimitsAreRefusedBeforeTheyAreKept) {
                 {size - 8, LE(4, 8)}});
     File_DiagCapture diag;
     const uint64_t before = BytesReadByThisThread();
-    EXPECT_EQ(t.Mount(), c.refusal == nullptr);
+    EXPECT_EQ(t.Mount(), c.refusal.empty());
     const uint64_t read = BytesReadByThisThread() - before;
-    if (c.refusal) {
-      EXPECT_NE(diag.Text().find(c.refusal), std::string::npos) << diag.Text();
+    const std::string text = diag.Text();
+    if (!c.refusal.empty()) {
+      EXPECT_NE(text.find(c.refusal + path + "\n"), std::string::npos) << text;
+      EXPECT_EQ(text.find("refused", text.find("refused") + 1), std::string::npos) << text;  // one cause
       EXPECT_LT(read, uint64_t(256) << 10);
       EXPECT_EQ(t.index.Count(), 1u);
     } else {
-      EXPECT_EQ(diag.Text().find("refused"), std::string::npos) << diag.Text();
+      EXPECT_EQ(text.find("refused"), std::string::npos) << text;
       EXPECT_LT(read, records + (uint64_t(256) << 10));
       EXPECT_EQ(t.index.Count(), 2u);  // the one name of a.arc and b.arc's
     }
@@ -841,5 +925,67 @@ TEST(Archive, ThePackerKeepsToTheLimitsTheGameReads) {
     EXPECT_EQ(t.Load("a"), std::string(a.begin(), a.end()));
     EXPECT_EQ(t.Load("b"), std::string(b.begin(), b.end()));
     EXPECT_EQ(t.Load("c"), std::string(1000, 'c'));
+  }
+}
+
+// The table's limits count whole entry names: the prefix and the folders
+// below the packed one with their separators. The files are read in name
+// order, a folder's among them, and the refusal names the file that would
+// have passed the limit.
+TEST(Archive, ThePackerCountsThePrefixAndFoldersOfEachName) {
+  TempDir dir;
+  const std::string src = dir / "src";
+  dir.Write("src/sub/deeper/y.bin", std::vector<uint8_t>(300, 'y'));
+  dir.Write("src/sub/x.bin", "x-bytes");
+  dir.Write("src/z.bin", "z");
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"ArcFiles\\sub\\deeper\\y.bin", std::string(300, 'y')},
+      {"ArcFiles\\sub\\x.bin", "x-bytes"},
+      {"ArcFiles\\z.bin", "z"},
+  };
+  uint64_t records = 0;
+  for (const auto& e : entries) records += kArcRecordHead + e.first.size();
+  const uint64_t firstRecord = kArcRecordHead + entries[0].first.size();
+  const auto tooLong = [&](uint64_t limit, const std::string& at) {
+    return "the names take more than the " + std::to_string(limit) + " bytes an archive's entry table may have (at " +
+           src + "/" + at + ")";
+  };
+  const auto tooMany = [&](uint64_t limit, const std::string& at) {
+    return "more than " + std::to_string(limit) + " files, as many as an archive may hold (at " + src + "/" + at + ")";
+  };
+  const struct {
+    const char* what;
+    tools::PackLimits limits;
+    std::string why;  // "": packed
+  } cases[] = {
+      {"names of the most bytes", {.tableBytes = records}, ""},
+      {"one byte more", {.tableBytes = records - 1}, tooLong(records - 1, "z.bin")},
+      {"the first name a byte past", {.tableBytes = firstRecord - 1}, tooLong(firstRecord - 1, "sub/deeper/y.bin")},
+      {"as many files as a table may hold", {.entries = 3}, ""},
+      {"one file more, in a folder", {.entries = 1}, tooMany(1, "sub/x.bin")},
+      {"one file more, after the folders", {.entries = 2}, tooMany(2, "z.bin")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ArcFile> files;
+    std::string why;
+    EXPECT_EQ(tools::PackFolder(src, "ArcFiles\\", tools::PackMethod::Smaller, &files, {}, &why, c.limits),
+              c.why.empty());
+    EXPECT_EQ(why, c.why);
+    if (!c.why.empty()) {
+      EXPECT_TRUE(files.empty());
+      continue;
+    }
+    ASSERT_EQ(files.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(files[i].name, entries[i].first) << i;
+    EXPECT_EQ(files[0].method, kArcMethodRle);
+    // What the game reads: the table within the limit, the files' bytes back.
+    Fixture t;
+    t.dir.Write("ArcFiles/a.arc", tools::WriteArchive(files));
+    File_DiagCapture diag;
+    ASSERT_TRUE(t.Mount());
+    EXPECT_NE(diag.Text().find("ファイル数[3]\n"), std::string::npos);
+    t.mode = kLoadArchiveOnly;
+    for (const auto& e : entries) EXPECT_EQ(t.Load(e.first), e.second) << e.first;
   }
 }

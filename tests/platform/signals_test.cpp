@@ -20,9 +20,8 @@
 #include <vector>
 
 #include "e2e/silent_display.h"
-#include "framework/archive.h"
+#include "platform/files.h"
 #include "support/proc.h"
-#include "tools/lib/archive_writer.h"
 
 namespace {
 

@@ -379,8 +379,22 @@ add_test(NAME Flaky.EveryOtherRun COMMAND test_flaky)
 # Links nothing of the change.
 add_executable(test_other tests/other_test.cpp)
 add_test(NAME Other.Never COMMAND test_other)
-set_tests_properties(Calc.All Flaky.EveryOtherRun Other.Never PROPERTIES LABELS unit)
+# A program of tools/, run by a test that links nothing of it; and one no test runs.
+add_executable(check_tool tools/check.cpp)
+add_executable(spare_tool tools/spare.cpp)
+set_target_properties(check_tool spare_tool PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+add_executable(test_runs tests/runs_test.cpp)
+add_test(NAME Tool.Runs COMMAND test_runs $<TARGET_FILE:check_tool>)
+set_tests_properties(Tool.Runs PROPERTIES REQUIRED_FILES $<TARGET_FILE:check_tool>)
+set_tests_properties(Calc.All Flaky.EveryOtherRun Other.Never Tool.Runs PROPERTIES LABELS unit)
 """
+RUNS_CPP = """\
+#include <cstdlib>
+#include <string>
+int main(int argc, char** argv) { return argc == 2 && std::system((std::string(argv[1]) + " x").c_str()) == 0 ? 0 : 1; }
+"""
+CHECK_CPP = "int main(int argc, char**) { return argc == 2 ? 0 : 1; }\n"
+SPARE_CPP = "int main(int argc, char**) { return argc - 1; }\n"
 FLAKY_CPP = """\
 #include <cstdio>
 #include <unistd.h>
@@ -400,8 +414,11 @@ class CtestRunTest(unittest.TestCase):
     def test_tests_whose_binaries_changed_run_and_a_lone_failure_is_run_again(self):
         with tempfile.TemporaryDirectory() as d:
             repo = make_repo(d)
+            os.makedirs(os.path.join(repo, "tools"))
             for name, text in (("CMakeLists.txt", CMAKE_LISTS), ("tests/flaky_test.cpp", FLAKY_CPP),
-                               ("tests/other_test.cpp", OTHER_CPP), ("game/unused.cpp", "int Unused() { return 0; }\n")):
+                               ("tests/other_test.cpp", OTHER_CPP), ("game/unused.cpp", "int Unused() { return 0; }\n"),
+                               ("tests/runs_test.cpp", RUNS_CPP), ("tools/check.cpp", "int main() { return 0; }\n"),
+                               ("tools/spare.cpp", "int main() { return 0; }\n")):
                 with open(os.path.join(repo, name), "w") as f:
                     f.write(text)
             git(repo, "add", ".")
@@ -410,8 +427,13 @@ class CtestRunTest(unittest.TestCase):
                 f.write(CHANGE_CPP)
             with open(os.path.join(repo, "game", "unused.cpp"), "a") as f:
                 f.write("int Unused2(int a) { return a + 1; }\n")
+            for name, text in (("tools/check.cpp", CHECK_CPP), ("tools/spare.cpp", SPARE_CPP)):
+                with open(os.path.join(repo, name), "w") as f:
+                    f.write(text)
             git(repo, "commit", "-qam", "change")
-            env = dict(os.environ, MUTATE_PATHS="game")
+            # The default folders, tools/ among them.
+            env = dict(os.environ)
+            env.pop("MUTATE_PATHS", None)
             env.pop("MUTATE_BUILD_CMD", None)
             env.pop("MUTATE_TEST_CMD", None)
             r = subprocess.run([sys.executable, SCRIPT, "HEAD~1", "--kinds", "comparison,arith",
@@ -425,6 +447,10 @@ class CtestRunTest(unittest.TestCase):
             self.assertRegex(out, r"calc\.cpp:5 arith: survived \(failed once, passed alone: Flaky\.EveryOtherRun\)")
             # Nothing links Unused2: no binary changes, and no test runs.
             self.assertRegex(out, r"unused\.cpp:2 arith: same-code")
+            # A program of tools/ reaches the test that requires it, though
+            # the test's own binary is the same; one no test runs reaches none.
+            self.assertRegex(out, r"tools/check\.cpp:1 comparison: caught by Tool\.Runs")
+            self.assertRegex(out, r"tools/spare\.cpp:1 arith: survived \(no selected test binary changed\)")
 
 
 if __name__ == "__main__":

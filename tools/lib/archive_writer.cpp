@@ -162,7 +162,8 @@ bool Packer::Into(const std::string& dir, const std::string& prefix) {
     // A table the game would refuse is not written: checked before the file is read.
     const uint64_t record = kArcRecordHead + f.name.size();
     if (out->size() >= limits.entries)
-      return Fail("more than " + std::to_string(limits.entries) + " files, as many as an archive may hold");
+      return Fail("more than " + std::to_string(limits.entries) + " files, as many as an archive may hold (at " +
+                  path + ")");
     if (record > limits.tableBytes - tableBytes)
       return Fail("the names take more than the " + std::to_string(limits.tableBytes) +
                   " bytes an archive's entry table may have (at " + path + ")");
