@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "e2e/silent_display.h"
-#include "platform/files.h"
 #include "support/proc.h"
 
 namespace {
