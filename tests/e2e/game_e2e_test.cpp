@@ -544,6 +544,16 @@ bool WriteSlowMount(const std::string& game, int names) {
   return true;
 }
 
+// The game in its folder on x's display, with a home of its own and no
+// sound device; its output to log.
+bool StartGame(bwtest::Process& proc, const bwtest::XServer& x, const std::string& game, const std::string& home,
+               const std::string& log) {
+  return proc.Start({kGame},
+                    {"DISPLAY=" + x.display(), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                     "SDL_AUDIODRIVER=dummy"},
+                    game, log);
+}
+
 // Waits until the log holds text; false when the game ends or time runs out first.
 bool WaitForLine(bwtest::Process& proc, const std::string& log, const std::string& text) {
   for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && proc.Running(); bwtest::SleepMs(20))
@@ -567,10 +577,7 @@ TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
   ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
   const std::string log = game.path() + "/game.log";
   bwtest::Process proc;
-  ASSERT_TRUE(proc.Start({kGame},
-                         {"DISPLAY=" + x.display(), "HOME=" + home.path(),
-                          "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
-                         game.path(), log));
+  ASSERT_TRUE(StartGame(proc, x, game.path(), home.path(), log));
   // The second archive's mount has begun: the display is connected, and
   // most of the mount is still to come.
   ASSERT_TRUE(WaitForLine(proc, log, "slow01.arc")) << ReadText(log);
@@ -614,10 +621,7 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
   ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
   const std::string log = game.path() + "/game.log";
   bwtest::Process proc;
-  ASSERT_TRUE(proc.Start({kGame},
-                         {"DISPLAY=" + x.display(), "HOME=" + home.path(),
-                          "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
-                         game.path(), log));
+  ASSERT_TRUE(StartGame(proc, x, game.path(), home.path(), log));
   switch (c.when) {
     case StoppedCase::kInMount:
       ASSERT_TRUE(WaitForLine(proc, log, "slow00.arc")) << ReadText(log);

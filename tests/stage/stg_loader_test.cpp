@@ -306,15 +306,25 @@ TEST(StgLoader, HugeCountsFailBeforeAllocating) {
   for (const Case& c : cases) EXPECT_EQ(Load(c.bytes).result, c.result);
 }
 
-TEST(StgLoader, RunsOnItsOwnThread) {
-  GetActRegistry()->CreateActClasses();
+// Tables of the test's own for a load of the rich stage.
+struct RichTargets {
   Bytes b = tools::MakeRichStage8();
-  SoundTable sounds(nullptr);
+  SoundTable sounds{nullptr};
   StgData stage;
   StgLoadTargets t;
-  t.Sounds = &sounds;
-  t.Stage = &stage;
-  t.Classes = GetActClassList();
+  RichTargets() {
+    GetActRegistry()->CreateActClasses();
+    t.Sounds = &sounds;
+    t.Stage = &stage;
+    t.Classes = GetActClassList();
+  }
+};
+
+TEST(StgLoader, RunsOnItsOwnThread) {
+  RichTargets rich;
+  Bytes& b = rich.b;
+  SoundTable& sounds = rich.sounds;
+  const StgLoadTargets& t = rich.t;
   auto* loader = new STG_Loader(b.data(), uint32_t(b.size()), t);
   while (loader->Result() == kStgLoadRunning) plat::SleepMs(1);
   EXPECT_EQ(loader->Result(), kStgLoadOk);
@@ -326,14 +336,11 @@ TEST(StgLoader, RunsOnItsOwnThread) {
 // A stopped load (a game that is ending) reads nothing more and hands
 // nothing over; a stop after the load has ended changes nothing.
 TEST(StgLoader, AStoppedLoadHandsNothingOver) {
-  GetActRegistry()->CreateActClasses();
-  Bytes b = tools::MakeRichStage8();
-  SoundTable sounds(nullptr);
-  StgData stage;
-  StgLoadTargets t;
-  t.Sounds = &sounds;
-  t.Stage = &stage;
-  t.Classes = GetActClassList();
+  RichTargets rich;
+  Bytes& b = rich.b;
+  SoundTable& sounds = rich.sounds;
+  StgData& stage = rich.stage;
+  const StgLoadTargets& t = rich.t;
   {
     STG_Loader loader(b.data(), uint32_t(b.size()), t, false);
     loader.Stop();
