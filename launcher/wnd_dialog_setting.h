@@ -95,7 +95,10 @@ int LaunchGame();
 // How long the launcher, its dialog gone, keeps its display connection for
 // the game it started: until the game's window is there, the game has
 // ended, or this long. A server whose last client leaves resets and
-// refuses connections while it does, the game's first among them.
+// refuses connections while it does, the game's first among them. Far
+// above the game's own time to its window, and short enough that a game
+// that never shows one does not keep the launcher about: nothing of the
+// wait shows, the dialog is gone.
 inline constexpr int kGameConnectWaitMs = 5000;
 // The name of the game program that ships beside the launcher.
 inline constexpr char kGameProgramName[] = "BrassWren";
