@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/program_window.h"
 #include "platform/text.h"
 #include "platform/x_display.h"
 
@@ -63,6 +64,19 @@ int main(int, char**) {
     if (dialog->controls()->PollEvent(&event)) DispatchDialogEvent(setting, event);
     ReapSaveFolderOpeners();
     plat::SleepMs(1);
+  }
+  // The dialog is gone; the launcher stays on the display until the game it
+  // started has come there, so the server never finds itself without a
+  // client between the two. A termination request ends the wait.
+  if (const int game = setting->LaunchedGame()) {
+    plat::DialogEvent event;
+    plat::AwaitProgramWindow(
+        game,
+        [&] {
+          return plat::PollProcessEnded(game, nullptr) ||
+                 (dialog && dialog->controls()->PollEvent(&event) && event.type == plat::DialogEvent::Close);
+        },
+        kGameConnectWaitMs);
   }
   return 0;
 }

@@ -160,7 +160,7 @@ LRESULT Wnd_DialogSetting::MsgProc(HWND, uint32_t msg, WPARAM wParam, LPARAM) {
       ApplySettingFromControls();
       CloseDialog();
       plat::SleepMs(m_LaunchDelayMs);
-      LaunchGame();
+      m_LaunchedGame = LaunchGame();
       break;
     case IDC_RESET_SCORE:
       ResetHighScore();
@@ -243,7 +243,9 @@ std::string ChooseLauncherFolder(const std::string& own, const std::string& here
   return here;
 }
 
-void LaunchGame() {
-  if (!plat::StartProgramBeside(kGameProgramName))
-    plat::ShowMessageBox("ブラス・レンを起動できませんでした", "エラー", plat::MsgBoxKind::OkError);
+int LaunchGame() {
+  int id = 0;
+  if (plat::StartProgramBeside(kGameProgramName, &id)) return id;
+  plat::ShowMessageBox("ブラス・レンを起動できませんでした", "エラー", plat::MsgBoxKind::OkError);
+  return 0;
 }

@@ -56,6 +56,9 @@ class Wnd_DialogSetting : public IWindow {
   void CloseDialog();
 
   const SettingData& Setting() const { return m_Setting; }
+  // The process id of the game the start button started, 0 before (or
+  // when it could not be started).
+  int LaunchedGame() const { return m_LaunchedGame; }
   // Wait between closing the dialog and starting the game.
   uint32_t m_LaunchDelayMs = 1000;
 
@@ -65,6 +68,7 @@ class Wnd_DialogSetting : public IWindow {
   bool Item(int id, const char* missingMessage);
 
   HWND m_hWnd = nullptr;
+  int m_LaunchedGame = 0;
   SettingTable* m_pSettingTable;
   DisplayModeList* m_pDisplayModeList;
   SettingData m_Setting;
@@ -85,7 +89,17 @@ void SayFolderNotOpened(const std::string& path);
 // Collects the save-folder openers that have ended; a box for each one that
 // failed.
 void ReapSaveFolderOpeners();
-void LaunchGame();
+// Starts the game beside the launcher: its process id, or 0 after the box
+// that says it could not be started.
+int LaunchGame();
+// How long the launcher, its dialog gone, keeps its display connection for
+// the game it started: until the game's window is there, the game has
+// ended, or this long. A server whose last client leaves resets and
+// refuses connections while it does, the game's first among them. Far
+// above the game's own time to its window, and short enough that a game
+// that never shows one does not keep the launcher about: nothing of the
+// wait shows, the dialog is gone.
+inline constexpr int kGameConnectWaitMs = 5000;
 // The name of the game program that ships beside the launcher.
 inline constexpr char kGameProgramName[] = "BrassWren";
 // The folder the launcher (and the game it starts) runs in, given its own

@@ -11,7 +11,8 @@ class ProcessService {
  public:
   // Starts the program `name` from the running executable's folder with no
   // arguments, the caller's environment and current folder. A name holding
-  // '/' or ".." is refused. *id (when given) names the child for PollProcess.
+  // '/' or ".." is refused. *id (when given) names the child for PollProcess;
+  // the real service's is the child's process id.
   virtual bool StartBeside(const std::string& name, int* id) = 0;
   // True once the child has ended (its exit code in *exitCode); false while
   // it runs. An unknown id counts as ended with -1.

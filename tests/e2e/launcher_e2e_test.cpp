@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/x_display.h"
 #include "tests/support/game_window.h"
 #include "tests/support/proc.h"
 #include "tools/lib/demo_data.h"
@@ -272,7 +274,7 @@ class LauncherE2e : public ::testing::Test {
     ASSERT_EQ(chmod(stub.c_str(), 0755), 0);
     ASSERT_TRUE(plat::MakeDirectory(folder_.path() + "/ArcFiles"));
     ASSERT_EQ(mkdir((home_.path() + "/Documents").c_str(), 0755), 0);
-    ASSERT_TRUE(x_.Start(1280, 720));
+    ASSERT_TRUE(x_.Start(1280, 720, audit_));
     log_ = folder_.path() + "/launcher.log";
   }
 
@@ -331,16 +333,18 @@ class LauncherE2e : public ::testing::Test {
       std::to_string(c.alloc.y + c.alloc.h / 2) + " click 1");
   }
 
-  // Starts the launcher on the test's own environment and, once its dialog
-  // is drawn, clicks one of its buttons; its window id in *id.
-  void StartAndClick(int control, std::string* id) {
-    plat::DialogGeometry g;
-    ASSERT_TRUE(MeasureDialog(Env(""), &g));
-    ASSERT_TRUE(StartLauncher(""));
+  // Starts the launcher (with one more environment entry when given) and,
+  // once its dialog is drawn, clicks one of its buttons; its window id in
+  // *id. The dialog is measured once per test, on the test's environment.
+  void StartAndClick(int control, std::string* id, const std::string& extraEnv = "") {
+    if (measured_.controls.empty()) {
+      ASSERT_TRUE(MeasureDialog(Env(""), &measured_));
+    }
+    ASSERT_TRUE(StartLauncher(extraEnv));
     int w = 0, h = 0;
     ASSERT_TRUE(FindWindow(id, &w, &h)) << ReadText(log_);
     bwtest::SleepMs(300);  // drawn
-    Click(*id, ById(g, control));
+    Click(*id, ById(measured_, control));
   }
 
   // Waits until the window has settled at the measured size; takes a
@@ -363,9 +367,11 @@ class LauncherE2e : public ::testing::Test {
   std::string SettingFile() const { return SaveFolder() + "/setting.dat"; }
 
   bwtest::TempFolder folder_, home_, elsewhere_;
+  std::string audit_;  // set before SetUp: a bare server that logs its clients there
   bwtest::XServer x_;
   bwtest::Process proc_;
   std::string launcher_, log_;
+  plat::DialogGeometry measured_;
 };
 
 TEST_F(LauncherE2e, StartButtonSavesTheSettingsAndStartsTheGame) {
@@ -474,19 +480,26 @@ TEST_F(LauncherE2e, OutsideAGameFolderOneLineSaysWhereItMustSit) {
   }
 }
 
-// Processes running the program file `exe` (its exact path) are killed when
-// this goes: a game the launcher started outlives the launcher and the test.
+// The processes that run the program file `exe` (its exact path).
+std::vector<pid_t> ProcessesOf(const std::string& exe) {
+  std::vector<pid_t> pids;
+  std::vector<plat::DirEntry> procs;
+  plat::ListDirectory("/proc", procs);
+  for (const plat::DirEntry& p : procs) {
+    if (p.name.find_first_not_of("0123456789") != std::string::npos) continue;
+    char buf[4096];
+    ssize_t n = readlink(("/proc/" + p.name + "/exe").c_str(), buf, sizeof buf);
+    if (n > 0 && std::string(buf, size_t(n)) == exe) pids.push_back(pid_t(std::stol(p.name)));
+  }
+  return pids;
+}
+
+// Processes running the program file `exe` are killed when this goes: a
+// game the launcher started outlives the launcher and the test.
 struct KillAtEnd {
   std::string exe;
   ~KillAtEnd() {
-    std::vector<plat::DirEntry> procs;
-    plat::ListDirectory("/proc", procs);
-    for (const plat::DirEntry& p : procs) {
-      if (p.name.find_first_not_of("0123456789") != std::string::npos) continue;
-      char buf[4096];
-      ssize_t n = readlink(("/proc/" + p.name + "/exe").c_str(), buf, sizeof buf);
-      if (n > 0 && std::string(buf, size_t(n)) == exe) kill(pid_t(std::stol(p.name)), SIGKILL);
-    }
+    for (pid_t pid : ProcessesOf(exe)) kill(pid, SIGKILL);
   }
 };
 
@@ -656,6 +669,174 @@ TEST_F(LauncherE2e, ASaveFolderNoFileManagerOpensIsSaidInABox) {
     Signal(SIGTERM);
     EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
     EXPECT_EQ(ReadText(log_).find("xdg-open"), std::string::npos) << ReadText(log_);
+  }
+}
+
+// ---- the hand-over from the launcher to the game -------------------------
+
+// The server's clients as its audit log tells them, in order: each
+// connection made and each one ended, with the process it belongs to.
+struct XClientEvent {
+  std::string pid;
+  bool connected = false;
+};
+std::vector<XClientEvent> XClientEvents(const std::string& auditLog) {
+  std::vector<XClientEvent> events;
+  std::map<std::string, std::string> pidOfClient;
+  std::istringstream in(ReadText(auditLog));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(": client ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 9));
+    std::string client, what;
+    words >> client >> what;
+    if (what == "connected") {
+      const size_t pid = line.find("pid=");
+      const std::string p =
+          pid == std::string::npos ? "?" : line.substr(pid + 4, line.find_first_not_of("0123456789", pid + 4) - pid - 4);
+      pidOfClient[client] = p;
+      events.push_back({p, true});
+    } else if (what == "disconnected" && pidOfClient.count(client)) {
+      events.push_back({pidOfClient[client], false});
+      pidOfClient.erase(client);
+    }
+  }
+  return events;
+}
+
+// From the first connection of `from` to the first of `to` after it: both
+// there, and whether the server was left without any client in between.
+struct HandOver {
+  bool seen = false;
+  bool emptied = false;
+};
+HandOver Between(const std::vector<XClientEvent>& events, const std::string& from, const std::string& to) {
+  HandOver h;
+  int open = 0;
+  bool started = false;
+  for (const XClientEvent& e : events) {
+    if (started && e.connected && e.pid == to) {
+      h.seen = true;
+      return h;
+    }
+    started = started || (e.connected && e.pid == from);
+    open += e.connected ? 1 : -1;
+    if (started && open == 0) h.emptied = true;
+  }
+  return h;
+}
+
+// A server with no other client: it resets when its last client leaves,
+// and refuses the connections that come while it does. Its audit log tells
+// each client's connection and end.
+class LauncherOnABareServer : public LauncherE2e {
+ protected:
+  LauncherOnABareServer() { audit_ = server_.path() + "/audit.log"; }
+  // Until a connection of the test's own is open (the server may be
+  // resetting after the last client left).
+  void Hold(plat::XDisplayHold* hold) {
+    for (long long end = bwtest::NowMs() + kWaitMs;
+         bwtest::NowMs() < end && plat::ProbeXDisplay(x_.display(), kWaitMs, hold) != plat::XAnswer::Answered;)
+      bwtest::SleepMs(50);
+    ASSERT_GE(hold->fd(), 0) << "the server takes no connection";
+  }
+  bwtest::TempFolder server_;
+};
+
+// The start button with the real game, several times: the launcher keeps
+// a connection until the game has made its own, so the server never finds
+// itself without a client between the two; the game comes up each time and
+// the launcher has ended while it runs.
+TEST_F(LauncherOnABareServer, TheServerKeepsAClientFromTheLauncherToTheGame) {
+  std::string error;
+  ASSERT_TRUE(tools::WriteDemo(folder_.path(), &error)) << error;
+  const std::string game = folder_.path() + "/BrassWren";
+  ASSERT_TRUE(plat::RemoveFile(game));
+  ASSERT_TRUE(Copy(kGame, game, 0755));
+  KillAtEnd running{game};
+  constexpr int kStarts = 10;
+  std::vector<std::pair<std::string, std::string>> starts;  // the launcher's pid, the game's
+  for (int i = 0; i < kStarts; ++i) {
+    SCOPED_TRACE("start " + std::to_string(i));
+    // The test's own client until the click, so the server does not reset
+    // while the launcher comes up; from then to the launcher's end the test
+    // makes no connection.
+    plat::XDisplayHold mine;
+    ASSERT_NO_FATAL_FAILURE(Hold(&mine));
+    std::string dialog;
+    ASSERT_NO_FATAL_FAILURE(StartAndClick(IDC_LAUNCH, &dialog, "SDL_AUDIODRIVER=dummy"));
+    const std::string launcher = std::to_string(proc_.pid());
+    mine.Release();
+    ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+    const std::vector<pid_t> games = ProcessesOf(game);
+    ASSERT_EQ(games.size(), 1u) << "the game is not running\n" << ReadText(log_);
+    std::string window;
+    for (long long end = bwtest::NowMs() + 2 * kWaitMs; bwtest::NowMs() < end && window.empty();) {
+      window = X("xdotool search --onlyvisible --name 'ver\\.'");
+      if (window.empty()) bwtest::SleepMs(100);
+    }
+    EXPECT_FALSE(window.empty()) << "no window of the game\n" << ReadText(log_);
+    starts.push_back({launcher, std::to_string(games[0])});
+    // Ended as by its close box; the server, left without a client, resets.
+    ASSERT_EQ(kill(games[0], SIGTERM), 0);
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && !ProcessesOf(game).empty();)
+      bwtest::SleepMs(50);
+    ASSERT_TRUE(ProcessesOf(game).empty()) << "the game did not end";
+  }
+  const std::vector<XClientEvent> events = XClientEvents(audit_);
+  std::string emptied;
+  int count = 0;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const HandOver h = Between(events, starts[i].first, starts[i].second);
+    EXPECT_TRUE(h.seen) << "start " << i << ": no connection of the launcher " << starts[i].first
+                        << " then of the game " << starts[i].second;
+    if (h.emptied) {
+      ++count;
+      emptied += " " + std::to_string(i);
+    }
+  }
+  EXPECT_EQ(count, 0) << count << " of " << kStarts
+                      << " starts left the server without a client between the launcher and the game:" << emptied
+                      << "\n"
+                      << ReadText(audit_);
+}
+
+// Stand-ins for a game that never connects: one that ends at once, and one
+// that runs on without a window. Either way the dialog is gone by the time
+// the game starts, and the launcher ends (the second one runs on after it:
+// the launcher does not wait for the game's whole run).
+TEST_F(LauncherE2e, AGameThatNeverConnectsDoesNotHoldTheLauncher) {
+  const std::string f = folder_.path();
+  const struct {
+    const char* what;
+    bool runsOn;
+  } cases[] = {{"ends at once", false}, {"runs on without a window", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* mark : {"/dialog-at-start", "/game-ended", "/go"}) plat::RemoveFile(f + mark);
+    {
+      std::ofstream s(f + "/BrassWren");
+      // The dialog's windows as the game starts (xdotool's status 1: none).
+      s << "#!/bin/sh\nids=$(xdotool search --onlyvisible --name '^" << U8(u8"ブラス・レン設定") << "$')\n"
+        << "echo \"status $? windows $ids\" > '" << f << "/dialog-at-start'\n";
+      // Bounded, so that a stand-in the test lost ends on its own.
+      if (c.runsOn) s << "i=0\nwhile [ ! -e '" << f << "/go' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n";
+      s << "echo ended > '" << f << "/game-ended'\n";
+    }
+    std::string id;
+    ASSERT_NO_FATAL_FAILURE(StartAndClick(IDC_LAUNCH, &id));
+    EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+    for (long long end = bwtest::NowMs() + kWaitMs;
+         bwtest::NowMs() < end && ReadText(f + "/dialog-at-start").empty();)
+      bwtest::SleepMs(50);
+    EXPECT_EQ(ReadText(f + "/dialog-at-start"), "status 1 windows \n");
+    if (c.runsOn) {
+      EXPECT_EQ(ReadText(f + "/game-ended"), "") << "the launcher waited for the game's end";
+      std::ofstream(f + "/go") << "go\n";
+    }
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && ReadText(f + "/game-ended").empty();)
+      bwtest::SleepMs(50);
+    EXPECT_EQ(ReadText(f + "/game-ended"), "ended\n");
   }
 }
 

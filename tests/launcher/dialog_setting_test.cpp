@@ -202,6 +202,7 @@ TEST_F(DialogSettingTest, StartSavesClosesAndStartsTheGame) {
   EXPECT_EQ(Saved().fullScreen, 1);
   ASSERT_EQ(procs_.started.size(), 1u);
   EXPECT_EQ(procs_.started[0], "BrassWren");
+  EXPECT_EQ(w->LaunchedGame(), 1);  // the fake's id: the launcher waits for that game's window
   EXPECT_TRUE(boxes_.Entries().empty());
 }
 
@@ -211,6 +212,7 @@ TEST_F(DialogSettingTest, GameThatCannotStartIsReported) {
   dlg_.Click(IDC_LAUNCH);
   Pump(w.get());
   EXPECT_TRUE(dlg_.Destroyed());  // the launcher still ends
+  EXPECT_EQ(w->LaunchedGame(), 0);  // and waits for no game
   ASSERT_EQ(boxes_.Entries().size(), 1u);
   EXPECT_EQ(boxes_.Entries()[0].text, "ブラス・レンを起動できませんでした");
   EXPECT_EQ(boxes_.Entries()[0].caption, "エラー");
