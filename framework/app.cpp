@@ -87,7 +87,6 @@ int RunMessageLoop() {
     }
     plat::SleepMs(1);
   }
-  plat::SetGamePhase(plat::GamePhase::ShuttingDown);
   return game->ExitStatus;
 }
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -28,6 +30,7 @@
 #include "framework/wnd_main.h"
 #include "game/game_main.h"
 #include "game/save_data.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/signals.h"
@@ -716,6 +719,65 @@ TEST(GameE2e, DISABLED_RequestBeforeTheFirstFrame) {
   EXPECT_EQ(game->ExitStatus, 0);
   EXPECT_GT(alarm(0), 0u) << "no grace after the load";
   ShutdownThreads();
+}
+
+// The shut-down after the frame loop, held up (here by the music's track
+// thread, whose wait for work never ends, so that it cannot be stopped):
+// the request's grace ends it, and its line says the game was shutting
+// down.
+TEST(GameE2e, AShutDownThatIsHeldUpIsEndedAndSaidAsSuch) {
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  std::string error;
+  ASSERT_TRUE(bwtest::WriteDemoFolder(game.path(), &error)) << error;
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  const std::string log = game.path() + "/child.log";
+  bwtest::Process child;
+  ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
+                           "--gtest_filter=GameE2e.DISABLED_ShutDownHeldUp"},
+                          {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
+                           "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy",
+                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+                          game.path(), log));
+  EXPECT_EQ(child.Wait(kWaitMs), bwtest::BySignal(SIGTERM)) << ReadText(log);
+  const std::string self = bwtest::SelfPath();
+  EXPECT_NE(ReadText(log).find(self.substr(self.rfind('/') + 1) +
+                               ": SIGTERM, and the game did not end within 3 s (it was shutting down): ending now\n"),
+            std::string::npos)
+      << ReadText(log);
+}
+
+// Real time, but a wait for work that nothing ends.
+class StuckWaitClock final : public plat::Clock {
+ public:
+  uint32_t Now() override { return uint32_t(bwtest::NowMs()); }
+  void Sleep(uint32_t ms) override { bwtest::SleepMs(int(ms)); }
+  void WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t,
+               const std::function<bool()>&) override {
+    cv.wait(lock, [] { return false; });
+  }
+};
+
+TEST(GameE2e, DISABLED_ShutDownHeldUp) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by AShutDownThatIsHeldUpIsEndedAndSaidAsSuch";
+  plat::InstallGameSignalHandlers();
+  ASSERT_TRUE(InitApplication());
+  // Through the data load to the logo, with the opening's music playing.
+  Game_Main* game = GetGameMain();
+  for (int i = 0; i < 5000 && game->State < 3; ++i) {
+    plat::Msg msg{};
+    while (plat::PeekMessage(&msg)) plat::DispatchMessage(msg);
+    ASSERT_TRUE(game->RunFrame());
+    plat::SleepMs(1);
+  }
+  ASSERT_GE(game->State, 3);
+  static StuckWaitClock stuck;
+  plat::SetClock(&stuck);
+  bwtest::SleepMs(300);  // the track's wait begun before the clock has ended
+  raise(SIGTERM);
+  RunMessageLoop();
+  std::printf("the shut-down went on\n");
 }
 
 // The server killed at moments spread across the game's start-up and its
