@@ -428,8 +428,10 @@ class DemoPlay : public ::testing::Test {
               log.bossGauge.push_back({f - log.bossFrame0, c->BossForm, c->HitPoints,
                                        c->BossForm == 1 ? c->BossGaugeA : c->BossGaugeB});
             if ((c->State == 43 || c->State == 44) && log.bossEscapedAt < 0) log.bossEscapedAt = f - log.bossFrame0;
-            if (c->BossForm == 2 && log.bossEscapedAt < 0 && log.bossSecondFormAt < 0)
+            if (c->BossForm == 2 && log.bossEscapedAt < 0 && log.bossSecondFormAt < 0) {
               log.bossSecondFormAt = f - log.bossFrame0;
+              if (holdFireInSecondForm_) aim_ = Aim::Nothing;
+            }
           }
           if (cls == kClassBoss) {
             log.bossSeen = true, log.bossStates[c->State]++;
@@ -457,6 +459,7 @@ class DemoPlay : public ::testing::Test {
   bool running_ = true;
   bool keepAliveBeforeBoss_ = false;  // Play's keepAlive ends when the boss shows
   bool untouchableBeforeBoss_ = false;  // the debug mode ends when the boss shows
+  bool holdFireInSecondForm_ = false;  // Aim::Nothing from the boss's form change on
   Aim aim_ = Aim::Core;
   bool shipStarted_ = false;  // where the ship came in, for Aim::Still
   float shipStartX_ = 0, shipStartY_ = 0;
@@ -692,6 +695,34 @@ TEST_P(DemoBossUnaimed, RealBossGetsAway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pilots, DemoBossUnaimed, ::testing::Values(0, 1));
+
+// The second form runs out its cycles too: a pilot that keeps level with
+// the core and fires, never steering clear (the debug mode's ship takes no
+// hits), beats the first form, then holds its fire.
+// The boss leaves at the end of the second form's cycles, about 40 s after
+// the form change, and the game ends with the other ending.
+TEST_F(DemoPlay, RealBossSecondFormGetsAwayWhenItsGaugeIsLeft) {
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(StartGameAtStage3(1));
+  rec_->DebugWord = PlayRecord::kDebugWordOn;
+  holdFireInSecondForm_ = true;
+  PlayLog log = Play(false, 0, 60 * 400);
+  PrintFight(log);
+  ASSERT_GE(log.bossFrame0, 0) << "no boss";
+  ASSERT_GE(log.bossSecondFormAt, 0) << "the first form was not beaten";
+  EXPECT_LT(log.bossDestroyedAt, 0) << "destroyed";
+  ASSERT_GE(log.bossEscapedAt, 0) << "it did not get away";
+  const int inSecondForm = log.bossEscapedAt - log.bossSecondFormAt;
+  printf("form change to escape: %.2f s\n", inSecondForm / 60.0);
+  EXPECT_GE(inSecondForm, 60 * 34);
+  EXPECT_LE(inSecondForm, 60 * 46);
+  // Held fire leaves the second form's gauge about full up to its escape.
+  for (const PlayLog::Gauge& g : log.bossGauge)
+    if (g.form == 2 && g.frame < log.bossEscapedAt) EXPECT_GE(g.hitPoints, g.full * 3 / 4) << g.frame / 60 << " s";
+  EXPECT_EQ(rec_->AltEnding, 0);
+  EXPECT_TRUE(log.states.count(38)) << "no ending";
+  EXPECT_EQ(game_->State, kTitleMenu);
+}
 
 // Aim is not what decides the fight: a pilot that keeps the place where the
 // ship came in (the core is about level with it while the boss holds its
