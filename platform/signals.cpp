@@ -154,10 +154,10 @@ void InstallGameSignalHandlers() {
                                            "in play", "showing a message box", "shutting down"};
     for (int i = 0; i < 2; ++i) {
       for (int p = 0; p < kGamePhaseCount; ++p) {
-        int n = std::snprintf(g_lateLine[i][p], sizeof g_lateLine[i][p],
-                              "%s: %s, and the game did not end within %u s (it was %s): ending now\n",
-                              program_invocation_short_name, names[i], kTerminationGraceSeconds, phases[p]);
-        g_lateLen[i][p] = n > 0 ? std::min(size_t(n), sizeof g_lateLine[i][p] - 1) : 0;
+        std::snprintf(g_lateLine[i][p], sizeof g_lateLine[i][p],
+                      "%s: %s, and the game did not end within %u s (it was %s): ending now\n",
+                      program_invocation_short_name, names[i], kTerminationGraceSeconds, phases[p]);
+        g_lateLen[i][p] = std::strlen(g_lateLine[i][p]);  // cut where it did not fit
       }
     }
     // SDL would put its own in place of these (it only fills a free slot).
