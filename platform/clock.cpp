@@ -32,6 +32,11 @@ void SetClock(Clock* clock) { g_clock.store(clock ? clock : &g_steady, std::memo
 uint32_t TimeGetTime() { return g_clock.load(std::memory_order_acquire)->Now(); }
 void SleepMs(uint32_t ms) { g_clock.load(std::memory_order_acquire)->Sleep(ms); }
 void SleepRealMs(uint32_t ms) { g_steady.Sleep(ms); }
+
+int64_t RealTimeMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 uint64_t TimeMicros() { return g_clock.load(std::memory_order_acquire)->NowUs(); }
 
 void WaitOnClock(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t ms,

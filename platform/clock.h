@@ -40,6 +40,9 @@ void SleepUntilMicros(uint64_t t);
 // A real sleep whatever clock is installed: for background threads, whose
 // polling must not move a test's fake time on.
 void SleepRealMs(uint32_t ms);
+// Milliseconds of the steady clock whatever clock is installed (no wrap):
+// for the waits on a display, which a test's fake time must not stretch.
+int64_t RealTimeMs();
 // Clock::WaitFor of the installed clock: a thread's wait for work, woken by
 // whoever gives it work or by the end of its own timer.
 void WaitOnClock(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int32_t ms,

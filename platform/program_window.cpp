@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
@@ -13,16 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/x_display.h"
 
 namespace plat {
 namespace {
-
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // xcb rather than Xlib: every reply is polled for, so a server that stops
 // answering mid-way cannot hold the wait past its time.
@@ -135,7 +129,7 @@ class Watch {
 }  // namespace
 
 ProgramWindow AwaitProgramWindow(int pid, const std::function<bool()>& stop, int timeoutMs) {
-  const int64_t deadline = NowMs() + timeoutMs;
+  const int64_t deadline = RealTimeMs() + timeoutMs;
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) return ProgramWindow::NoDisplay;
   // xcb's connect, like Xlib's, waits for ever on a server that never answers.
@@ -162,7 +156,7 @@ ProgramWindow AwaitProgramWindow(int pid, const std::function<bool()>& stop, int
           result = ProgramWindow::Stopped;
           break;
         }
-        const int64_t left = deadline - NowMs();
+        const int64_t left = deadline - RealTimeMs();
         if (left <= 0) {
           result = ProgramWindow::TimedOut;
           break;

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,17 +12,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace plat {
 namespace {
 
-int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 int Remaining(int64_t deadline) {
-  int64_t left = deadline - NowMs();
+  int64_t left = deadline - RealTimeMs();
   return left > 0 ? int(left) : 0;
 }
 
@@ -123,7 +118,7 @@ XAnswer Probe(const std::string& display, int timeoutMs, int* kept) {
     host = host.substr(slash + 1);
   }
   if (host.find(':') != std::string::npos) return XAnswer::Unknown;  // DECnet, IPv6
-  const int64_t deadline = NowMs() + timeoutMs;
+  const int64_t deadline = RealTimeMs() + timeoutMs;
   if (host.empty() || host == "unix" || protocol == "unix") {
     if (!protocol.empty() && protocol != "unix") return XAnswer::Unknown;
     // Xlib's order: the abstract socket, then the one in the file system.

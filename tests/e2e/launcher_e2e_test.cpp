@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -674,35 +673,8 @@ TEST_F(LauncherE2e, ASaveFolderNoFileManagerOpensIsSaidInABox) {
 
 // ---- the hand-over from the launcher to the game -------------------------
 
-// The server's clients as its audit log tells them, in order: each
-// connection made and each one ended, with the process it belongs to.
-struct XClientEvent {
-  std::string pid;
-  bool connected = false;
-};
-std::vector<XClientEvent> XClientEvents(const std::string& auditLog) {
-  std::vector<XClientEvent> events;
-  std::map<std::string, std::string> pidOfClient;
-  std::istringstream in(ReadText(auditLog));
-  for (std::string line; std::getline(in, line);) {
-    const size_t at = line.find(": client ");
-    if (at == std::string::npos) continue;
-    std::istringstream words(line.substr(at + 9));
-    std::string client, what;
-    words >> client >> what;
-    if (what == "connected") {
-      const size_t pid = line.find("pid=");
-      const std::string p =
-          pid == std::string::npos ? "?" : line.substr(pid + 4, line.find_first_not_of("0123456789", pid + 4) - pid - 4);
-      pidOfClient[client] = p;
-      events.push_back({p, true});
-    } else if (what == "disconnected" && pidOfClient.count(client)) {
-      events.push_back({pidOfClient[client], false});
-      pidOfClient.erase(client);
-    }
-  }
-  return events;
-}
+using bwtest::XClientEvent;
+using bwtest::XClientEvents;
 
 // From the first connection of `from` to the first of `to` after it: both
 // there, and whether the server was left without any client in between.

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,25 +87,7 @@ TEST(SdlVideo, AnAskedForScreenlessDriverIsKeptWithoutARuntimeFolder) {
 // order: '+' a connection made, '-' one closed.
 std::map<std::string, std::string> ConnectionsByPid(const std::string& path) {
   std::map<std::string, std::string> byPid;
-  std::map<std::string, std::string> pidOfClient;
-  std::istringstream in(ReadText(path));
-  for (std::string line; std::getline(in, line);) {
-    const size_t at = line.find(": client ");
-    if (at == std::string::npos) continue;
-    std::istringstream words(line.substr(at + 9));
-    std::string client, what;
-    words >> client >> what;
-    if (what == "connected") {
-      const size_t pid = line.find("pid=");
-      if (pid == std::string::npos) continue;
-      const std::string p = line.substr(pid + 4, line.find_first_not_of("0123456789", pid + 4) - pid - 4);
-      pidOfClient[client] = p;
-      byPid[p] += '+';
-    } else if (what == "disconnected" && pidOfClient.count(client)) {
-      byPid[pidOfClient[client]] += '-';
-      pidOfClient.erase(client);
-    }
-  }
+  for (const bwtest::XClientEvent& e : bwtest::XClientEvents(path)) byPid[e.pid] += e.connected ? '+' : '-';
   return byPid;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 extern char** environ;
 
@@ -162,6 +163,30 @@ bool XServer::Start(int width, int height, const std::string& auditLog) {
   }
   display_ = ":" + number;
   return true;
+}
+
+std::vector<XClientEvent> XClientEvents(const std::string& auditLog) {
+  std::vector<XClientEvent> events;
+  std::map<std::string, std::string> pidOfClient;
+  std::istringstream in(ReadText(auditLog));
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(": client ");
+    if (at == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 9));
+    std::string client, what;
+    words >> client >> what;
+    if (what == "connected") {
+      const size_t pid = line.find("pid=");
+      const std::string p =
+          pid == std::string::npos ? "?" : line.substr(pid + 4, line.find_first_not_of("0123456789", pid + 4) - pid - 4);
+      pidOfClient[client] = p;
+      events.push_back({p, true});
+    } else if (what == "disconnected" && pidOfClient.count(client)) {
+      events.push_back({pidOfClient[client], false});
+      pidOfClient.erase(client);
+    }
+  }
+  return events;
 }
 
 }  // namespace bwtest

@@ -66,6 +66,15 @@ class XServer {
   std::string display_;
 };
 
+// The clients of a server started with an audit log, as the log tells
+// them, in order: each connection made and each one ended, with the
+// process it belongs to ("?" when the log does not say).
+struct XClientEvent {
+  std::string pid;
+  bool connected = false;
+};
+std::vector<XClientEvent> XClientEvents(const std::string& auditLog);
+
 using TempFolder = TempDir;
 
 // Milliseconds of a monotonic clock (deadlines only, never assertions).
