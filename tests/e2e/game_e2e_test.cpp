@@ -557,6 +557,17 @@ bool StartGame(bwtest::Process& proc, const bwtest::XServer& x, const std::strin
                     game, log);
 }
 
+// One test of this program (a child that is the game itself), as StartGame
+// starts the game.
+bool StartGameChild(bwtest::Process& child, const std::string& test, const bwtest::XServer& x,
+                    const std::string& game, const std::string& home, const std::string& log) {
+  return child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=" + test},
+                     {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home,
+                      "XDG_CONFIG_HOME=" + home + "/.config", "SDL_AUDIODRIVER=dummy", "GTEST_TOTAL_SHARDS=1",
+                      "GTEST_SHARD_INDEX=0"},
+                     game, log);
+}
+
 // Waits until the log holds text; false when the game ends or time runs out first.
 bool WaitForLine(bwtest::Process& proc, const std::string& log, const std::string& text) {
   for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && proc.Running(); bwtest::SleepMs(20))
@@ -698,12 +709,7 @@ TEST(GameE2e, ARequestBeforeTheFirstFrameStopsTheDataLoad) {
   ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
   const std::string log = game.path() + "/child.log";
   bwtest::Process child;
-  ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
-                           "--gtest_filter=GameE2e.DISABLED_RequestBeforeTheFirstFrame"},
-                          {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
-                           "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy",
-                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
-                          game.path(), log));
+  ASSERT_TRUE(StartGameChild(child, "GameE2e.DISABLED_RequestBeforeTheFirstFrame", x, game.path(), home.path(), log));
   EXPECT_EQ(child.Wait(kWaitMs), 0) << ReadText(log);
   EXPECT_EQ(ReadText(log).find("[Error!!]"), std::string::npos) << ReadText(log);
 }
@@ -734,12 +740,7 @@ TEST(GameE2e, AShutDownThatIsHeldUpIsEndedAndSaidAsSuch) {
   ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
   const std::string log = game.path() + "/child.log";
   bwtest::Process child;
-  ASSERT_TRUE(child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests",
-                           "--gtest_filter=GameE2e.DISABLED_ShutDownHeldUp"},
-                          {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
-                           "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy",
-                           "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
-                          game.path(), log));
+  ASSERT_TRUE(StartGameChild(child, "GameE2e.DISABLED_ShutDownHeldUp", x, game.path(), home.path(), log));
   EXPECT_EQ(child.Wait(kWaitMs), bwtest::BySignal(SIGTERM)) << ReadText(log);
   const std::string self = bwtest::SelfPath();
   EXPECT_NE(ReadText(log).find(self.substr(self.rfind('/') + 1) +
@@ -883,11 +884,7 @@ TEST(GameE2e, AnExitWithTheDisplayGoneWaitsOnNothing) {
   ASSERT_FALSE(self.empty());
   const std::string log = game.path() + "/child.log";
   bwtest::Process child;
-  ASSERT_TRUE(child.Start({self, "--gtest_also_run_disabled_tests",
-                           "--gtest_filter=GameE2e.DISABLED_GameWithXlibsOwnIoErrorHandler"},
-                          {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home.path(),
-                           "XDG_CONFIG_HOME=" + home.path() + "/.config", "SDL_AUDIODRIVER=dummy"},
-                          game.path(), log));
+  ASSERT_TRUE(StartGameChild(child, "GameE2e.DISABLED_GameWithXlibsOwnIoErrorHandler", x, game.path(), home.path(), log));
   for (long long end = bwtest::NowMs() + kWaitMs;
        bwtest::NowMs() < end && child.Running() && ReadText(log).find("frames run") == std::string::npos;)
     bwtest::SleepMs(50);
