@@ -81,7 +81,8 @@ TEST(ProgramWindow, ItsWindowEndsTheWaitWhenAndHoweverItComes) {
   ASSERT_TRUE(x.Start(320, 240));
   DisplayEnv env(x.display().c_str());
   // What the program does before the wait (a window it made, or none) and
-  // at the wait's third ask of the stop callback, which says stop at the
+  // at the wait's third ask of the stop callback (the thirtieth for a pid
+  // set on a window the wait has already looked at), which says stop at the
   // sixth when told to.
   using Before = std::function<xcb_window_t(Program&)>;
   using During = std::function<void(Program&, xcb_window_t)>;
@@ -92,13 +93,14 @@ TEST(ProgramWindow, ItsWindowEndsTheWaitWhenAndHoweverItComes) {
     During during;
     bool stopAtSix;
     plat::ProgramWindow result;
+    int at = 3;  // the ask at which during runs
   } cases[] = {
       {"made before", [](Program& p) { xcb_window_t w = p.Make(); p.SetPid(w, kPid); return w; }, nullptr, false,
        plat::ProgramWindow::Appeared},
       {"made during", nullptr, [](Program& p, xcb_window_t) { p.SetPid(p.Make(), kPid); }, false,
        plat::ProgramWindow::Appeared},
       {"made before, its pid set during", plain, [](Program& p, xcb_window_t w) { p.SetPid(w, kPid); }, false,
-       plat::ProgramWindow::Appeared},
+       plat::ProgramWindow::Appeared, 30},
       {"in a frame, made before", [](Program& p) { xcb_window_t w = p.Make(p.Make()); p.SetPid(w, kPid); return w; },
        nullptr, false, plat::ProgramWindow::Appeared},
       {"another program's", [](Program& p) { xcb_window_t w = p.Make(); p.SetPid(w, kPid + 1); return w; },
@@ -115,7 +117,7 @@ TEST(ProgramWindow, ItsWindowEndsTheWaitWhenAndHoweverItComes) {
     const plat::ProgramWindow r = plat::AwaitProgramWindow(
         int(kPid),
         [&] {
-          if (++asks == 3 && c.during) c.during(program, made);
+          if (++asks == c.at && c.during) c.during(program, made);
           return c.stopAtSix && asks == 6;
         },
         1000);
