@@ -41,6 +41,17 @@ class Watch {
 
   // Takes what has come; true once a window of the program is known.
   bool Take() {
+    // Nothing can be asked before the atom is known: the events wait in the
+    // connection's queue until then (its reply comes before the tree's).
+    if (atom_ == XCB_NONE) {
+      void* reply = nullptr;
+      xcb_generic_error_t* error = nullptr;
+      if (!xcb_poll_for_reply(c_, atomCookie_, &reply, &error)) return false;
+      atom_ = reply ? static_cast<xcb_intern_atom_reply_t*>(reply)->atom : XCB_NONE;
+      std::free(reply);
+      std::free(error);
+      if (atom_ == XCB_NONE) return false;
+    }
     while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
       const uint8_t type = e->response_type & 0x7f;
       if (type == XCB_CREATE_NOTIFY) {
@@ -51,20 +62,9 @@ class Watch {
         AskPid(n->window);
       } else if (type == XCB_PROPERTY_NOTIFY) {
         const auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
-        if (atom_ != XCB_NONE && n->atom == atom_) AskPid(n->window);
+        if (n->atom == atom_) AskPid(n->window);
       }
       std::free(e);  // errors too: a window that went before it was asked about
-    }
-    if (atom_ == XCB_NONE) {
-      void* reply = nullptr;
-      xcb_generic_error_t* error = nullptr;
-      if (!xcb_poll_for_reply(c_, atomCookie_, &reply, &error)) return false;
-      atom_ = reply ? static_cast<xcb_intern_atom_reply_t*>(reply)->atom : XCB_NONE;
-      std::free(reply);
-      std::free(error);
-      if (atom_ == XCB_NONE) return false;
-      for (xcb_window_t w : unasked_) AskPid(w);
-      unasked_.clear();
     }
     for (size_t i = 0; i < pending_.size();) {
       void* reply = nullptr;
@@ -109,10 +109,6 @@ class Watch {
   };
 
   void AskPid(xcb_window_t w) {
-    if (atom_ == XCB_NONE) {
-      unasked_.push_back(w);
-      return;
-    }
     pending_.push_back({xcb_get_property(c_, 0, w, atom_, XCB_ATOM_CARDINAL, 0, 1).sequence, Ask::Pid, w, 0});
   }
 
@@ -122,7 +118,6 @@ class Watch {
   unsigned atomCookie_ = 0;
   xcb_atom_t atom_ = XCB_NONE;
   std::vector<Pending> pending_;
-  std::vector<xcb_window_t> unasked_;
   bool found_ = false;
 };
 
