@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "platform/clock.h"
 #include "platform/x_display.h"
@@ -66,15 +66,13 @@ class Watch {
       }
       std::free(e);  // errors too: a window that went before it was asked about
     }
-    for (size_t i = 0; i < pending_.size();) {
+    // Replies come in the order of the requests: the oldest first.
+    while (!pending_.empty()) {
       void* reply = nullptr;
       xcb_generic_error_t* error = nullptr;
-      if (!xcb_poll_for_reply(c_, pending_[i].sequence, &reply, &error)) {
-        ++i;
-        continue;
-      }
-      const Pending p = pending_[i];
-      pending_.erase(pending_.begin() + long(i));
+      if (!xcb_poll_for_reply(c_, pending_.front().sequence, &reply, &error)) break;
+      const Pending p = pending_.front();
+      pending_.pop_front();
       std::free(error);
       if (!reply) continue;
       if (p.ask == Ask::Tree) {
@@ -117,7 +115,7 @@ class Watch {
   xcb_window_t root_ = XCB_NONE;
   unsigned atomCookie_ = 0;
   xcb_atom_t atom_ = XCB_NONE;
-  std::vector<Pending> pending_;
+  std::deque<Pending> pending_;
   bool found_ = false;
 };
 
