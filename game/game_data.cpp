@@ -163,7 +163,7 @@ bool Game_Main::LoadGameData(bool* stopped) {
   // 7-8. The parse ends before its data is freed.
   auto* loader = new STG_Loader(req->data.get(), req->size);
   while (loader->Result() == 0) {
-    if (plat::TerminationSignal()) loader->Stop();
+    if (stop()) loader->Stop();
     plat::SleepMs(1);
   }
   int32_t result = loader->Result();
