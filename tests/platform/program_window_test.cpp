@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/program_window.h"
 #include "tests/e2e/silent_display.h"
@@ -81,47 +82,67 @@ TEST(ProgramWindow, ItsWindowEndsTheWaitWhenAndHoweverItComes) {
   ASSERT_TRUE(x.Start(320, 240));
   DisplayEnv env(x.display().c_str());
   // What the program does before the wait (a window it made, or none) and
-  // at the wait's third ask of the stop callback (the thirtieth for a pid
-  // set on a window the wait has already looked at), which says stop at the
-  // sixth when told to.
+  // at set asks of the stop callback during it. A pid set at the thirtieth
+  // ask on a window the wait has already looked at comes late enough that
+  // only its change can tell it.
   using Before = std::function<xcb_window_t(Program&)>;
-  using During = std::function<void(Program&, xcb_window_t)>;
+  using Act = std::function<void(Program&, xcb_window_t&)>;
+  struct Step {
+    int at;  // the ask at which it runs
+    Act act;
+  };
   const Before plain = [](Program& p) { return p.Make(); };
+  const Act make = [](Program& p, xcb_window_t& w) { w = p.Make(); };
+  const Act pid = [](Program& p, xcb_window_t& w) { p.SetPid(w, kPid); };
+  const Act both = [](Program& p, xcb_window_t& w) { p.SetPid(w = p.Make(), kPid); };
+  // Only a window or the stop callback may end these waits: their bound is
+  // one no slow machine reaches and a wait that misses the window runs into.
+  // The rows that end at the bound have a short one.
+  constexpr int kFar = 30000, kNear = 1000;
   const struct {
     const char* what;
     Before before;
-    During during;
-    bool stopAtSix;
+    std::vector<Step> steps;
+    int stopAt;  // the ask that says stop (0: none)
     plat::ProgramWindow result;
-    int at = 3;  // the ask at which during runs
+    int bound = kFar;
   } cases[] = {
-      {"made before", [](Program& p) { xcb_window_t w = p.Make(); p.SetPid(w, kPid); return w; }, nullptr, false,
+      {"made before", [](Program& p) { xcb_window_t w = p.Make(); p.SetPid(w, kPid); return w; }, {}, 0,
        plat::ProgramWindow::Appeared},
-      {"made during", nullptr, [](Program& p, xcb_window_t) { p.SetPid(p.Make(), kPid); }, false,
+      {"made during, its pid set at once", nullptr, {{3, both}}, 0, plat::ProgramWindow::Appeared},
+      {"made during, its pid set later", nullptr, {{3, make}, {30, pid}}, 0, plat::ProgramWindow::Appeared},
+      {"made after a hundred polls, its pid set at once", nullptr, {{100, both}}, 0,
        plat::ProgramWindow::Appeared},
-      {"made before, its pid set during", plain, [](Program& p, xcb_window_t w) { p.SetPid(w, kPid); }, false,
-       plat::ProgramWindow::Appeared, 30},
+      {"made after a hundred polls, its pid set later", nullptr, {{100, make}, {130, pid}}, 0,
+       plat::ProgramWindow::Appeared},
+      {"made before, its pid set during", plain, {{30, pid}}, 0, plat::ProgramWindow::Appeared},
       {"in a frame, made before", [](Program& p) { xcb_window_t w = p.Make(p.Make()); p.SetPid(w, kPid); return w; },
-       nullptr, false, plat::ProgramWindow::Appeared},
-      {"another program's", [](Program& p) { xcb_window_t w = p.Make(); p.SetPid(w, kPid + 1); return w; },
-       [](Program& p, xcb_window_t) { p.SetPid(p.Make(), kPid - 1); }, false, plat::ProgramWindow::TimedOut},
-      {"none, the wait called off", plain, nullptr, true, plat::ProgramWindow::Stopped},
-      {"none", plain, nullptr, false, plat::ProgramWindow::TimedOut},
+       {}, 0, plat::ProgramWindow::Appeared},
+      {"another program's, then the wait called off",
+       [](Program& p) { xcb_window_t w = p.Make(); p.SetPid(w, kPid + 1); return w; },
+       {{3, [](Program& p, xcb_window_t&) { p.SetPid(p.Make(), kPid - 1); }}}, 60, plat::ProgramWindow::Stopped},
+      {"none, the wait called off", plain, {}, 6, plat::ProgramWindow::Stopped},
+      {"none", plain, {}, 0, plat::ProgramWindow::TimedOut, kNear},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Program program(x.display());
     ASSERT_TRUE(program.ok());
-    const xcb_window_t made = c.before ? c.before(program) : XCB_NONE;
+    xcb_window_t window = c.before ? c.before(program) : XCB_NONE;
     int asks = 0;
+    size_t done = 0;  // steps run
     const plat::ProgramWindow r = plat::AwaitProgramWindow(
         int(kPid),
         [&] {
-          if (++asks == c.at && c.during) c.during(program, made);
-          return c.stopAtSix && asks == 6;
+          ++asks;
+          if (done < c.steps.size() && asks == c.steps[done].at) c.steps[done++].act(program, window);
+          return asks == c.stopAt;
         },
-        1000);
+        c.bound);
     EXPECT_STREQ(Name(r), Name(c.result));
+    // Ended once the program had done all it does, not before.
+    EXPECT_EQ(done, c.steps.size()) << "ended at ask " << asks;
+    if (c.stopAt) EXPECT_EQ(asks, c.stopAt);
   }
 }
 
