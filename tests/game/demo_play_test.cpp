@@ -38,6 +38,7 @@
 #include "platform/window.h"
 #include "graphics/camera.h"
 #include "stage/chip.h"
+#include "stage/stg_math.h"
 #include "tools/lib/demo_cast.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_hud.h"
@@ -166,6 +167,11 @@ class DemoPlay : public ::testing::Test {
     modes_ = {{1280, 720, 32, 60}};
     plat::SetFakeDisplayModes(&modes_, 1280, 720);
     GetDisplayModeList()->Build();
+    // A play starts from what a fresh process has, whatever ran before it
+    // here: the actors' generator is the process's and is never reseeded,
+    // and the play record keeps the debug mode until the ranking screen.
+    Rand_Init();
+    GetPlayRecord()->DebugWord = 0;
   }
   void TearDown() override {
     clock_.SetWorkersBusy(nullptr);
@@ -758,9 +764,8 @@ TEST_P(DemoBossStill, RealBossFallsToFireFromTheStartingPlaceUnlessTheShipIsHit)
     EXPECT_EQ(log.livesLost, 0);
     EXPECT_EQ(rec_->AltEnding, 1);
   } else {
-    // Where the fight ends turns on the last few points of the gauge (the
-    // same play differs with what ran before it in the process), so what
-    // is pinned is what the hits cost: every ship in reserve.
+    // Where the fight ends turns on the last few points of the gauge, so
+    // what is pinned is what the hits cost: every ship in reserve.
     printf("still pilot taking hits: %d hits in the fight, %d of %d ships lost\n", log.hitsInFight, log.livesLost,
            reserve);
     EXPECT_GE(log.hitsInFight, 8);
