@@ -15,7 +15,8 @@ namespace {
 constexpr size_t kMinArchiveSize = 12;   // magic + trailer
 constexpr size_t kMinRecordSize = kArcRecordHead;
 constexpr uint32_t kMaxRunPerPacket = 127;
-// How often a mount's stop test is looked at while a table is read.
+// How often a mount's stop test is looked at while a table is read, and
+// while its records are put in order.
 constexpr int32_t kStopEvery = 4096;
 // The refusal of a count past the entry limit names it.
 constexpr char kMoreEntriesThanAllowed[] = "more than 1000000 entries";
@@ -352,9 +353,14 @@ bool File_ArcIndex::Mount(const std::string& path, const File_StopTest* stop) {
     std::vector<File_ArcRecord> records;
     if (!ReadArcTable(src, fileSize, &path, room, &records, &recordBytes, stop)) return false;
     count = records.size();
-    // Within one archive the first record of a name wins.
-    for (File_ArcRecord& rec : records)
+    // Within one archive the first record of a name wins. The stop is looked
+    // at here too (a large table takes longer to put in order than to read):
+    // what was made is given back, and the index stays as it was.
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i % kStopEvery == 0 && stop && (*stop)()) return false;
+      File_ArcRecord& rec = records[i];
       mine.try_emplace(std::move(rec.name), File_ArcEntry{kept.get(), rec.offset, rec.size, rec.method});
+    }
     std::lock_guard<std::mutex> lock(mu_);
     paths_.push_back(std::move(kept));  // the last step that may throw
     entries_.merge(mine);  // names already there keep the archive mounted first

@@ -90,9 +90,10 @@ class File_ArcIndex {
   // Mounts every archive of the folder in order; false when one of them
   // could not be mounted (the others are mounted all the same). stop, when
   // given, is looked at before the folder is listed, before each archive and
-  // every 4096 records of a table; once it is true (it stays so) the mount
-  // ends there (false): the archive whose table it was reading adds nothing,
-  // and none after it is opened.
+  // every 4096 records of a table, as the table is read and again as its
+  // records are put in order for the index; once it is true (it stays so)
+  // the mount ends there (false): the archive whose table it was at adds
+  // nothing, and none after it is opened.
   bool MountDirectory(std::string_view folder, const std::string& base = ".",
                       const File_StopTest& stop = {});
   // Adds the archive's entries; names already in the index keep their first

@@ -350,9 +350,11 @@ TEST(Archive, MountWritesItsBannerAndCountsAndAnEmptyTableIsFine) {
 }
 
 // A mount's stop test is looked at before the folder is listed, before each
-// archive and every few thousand records of a table: once it is true the
-// mount ends (false). The archive whose table it stopped in adds nothing,
-// and none after it is opened; a test that stays false changes nothing.
+// archive and every 4096 records of a table, as it is read and as its
+// records are put in order: once it is true the mount ends (false). The
+// archive whose table it stopped at adds nothing (the index is as it was
+// before it), and none after it is opened; a test that stays false changes
+// nothing.
 TEST(Archive, AStopTestEndsTheMountWhereItTurnsTrue) {
   constexpr int kBig = 50000;  // b.arc's records
   std::vector<ArcFile> big(kBig);
@@ -360,7 +362,10 @@ TEST(Archive, AStopTestEndsTheMountWhereItTurnsTrue) {
   big.front().data = Bytes("first");
   big.back().data = Bytes("last");
   const uint64_t bigSize = tools::WriteArchive(big).size();
-  enum class When { Never, FromTheStart, OnceAIsMounted, InTheBigTable };
+  // The looks at b.arc's records as its table is read; as many follow as
+  // they are put in order.
+  constexpr int kReadLooks = (kBig + 4095) / 4096;
+  enum class When { Never, FromTheStart, OnceAIsMounted, InTheBigTable, AsTheBigOnesArePutInOrder };
   const struct {
     const char* what;
     When when;
@@ -376,6 +381,8 @@ TEST(Archive, AStopTestEndsTheMountWhereItTurnsTrue) {
       {"from the start", When::FromTheStart, false, 0, "<none>", "<none>", "<none>", "<none>", "a.arc"},
       {"once a.arc is mounted", When::OnceAIsMounted, false, 1, "a", "<none>", "<none>", "<none>", "b.arc"},
       {"in b.arc's table", When::InTheBigTable, false, 1, "a", "<none>", "<none>", "<none>", "c.arc"},
+      {"as b.arc's records are put in order", When::AsTheBigOnesArePutInOrder, false, 1, "a", "<none>", "<none>",
+       "<none>", "c.arc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -394,6 +401,11 @@ TEST(Archive, AStopTestEndsTheMountWhereItTurnsTrue) {
           // From its second look after b.arc's count: within its records.
           return diag.Text().find("ファイル数[" + std::to_string(kBig) + "]") != std::string::npos &&
                  ++looksInBigTable >= 2;
+        case When::AsTheBigOnesArePutInOrder:
+          // The second look after the table's read: within the records
+          // being put in order, before any is in the index.
+          return diag.Text().find("ファイル数[" + std::to_string(kBig) + "]") != std::string::npos &&
+                 ++looksInBigTable >= kReadLooks + 2;
       }
       return false;
     };
@@ -414,6 +426,10 @@ TEST(Archive, AStopTestEndsTheMountWhereItTurnsTrue) {
     if (c.when == When::InTheBigTable) {
       EXPECT_GE(looksInBigTable, 2);
       EXPECT_LT(read, bigSize / 2);  // the read ended within the table
+    }
+    if (c.when == When::AsTheBigOnesArePutInOrder) {
+      EXPECT_GE(looksInBigTable, kReadLooks + 2);
+      EXPECT_GT(read, bigSize / 2);  // the table was read through
     }
     EXPECT_EQ(t.index.Count(), c.count);
     EXPECT_EQ(t.Load("a0"), c.a0);

@@ -40,6 +40,9 @@ void WriteNoRuns(const std::string& path, uint64_t n) {
 // Each row packs a folder of its own into an archive beside it, written as
 // {folder} and {out} in the lines expected.
 //  - stored, run-length and the smaller of the two, on the same files;
+//  - a prefix outside ASCII, given in UTF-8 as a shell gives it: the
+//    entries carry it in CP932, as the game names them (a trail byte of
+//    "ソ" is '\');
 //  - --rle with a file of 255 MiB without runs: packed it would pass the
 //    entry size (256 MiB), so it is stored, with its line;
 //  - refused: a file of one byte past the entry size (a hole), and
@@ -66,12 +69,18 @@ TEST(PackArchive, TheProgramsLinesStatusAndArchiveForEachKindOfFolder) {
     int status;
     std::string lines;
     std::vector<uint8_t> methods;  // of the entries, in name order
+    std::string prefix = "";       // of the entries' names, in CP932
   } cases[] = {
-      {"--stored", {"--stored", "--prefix", "ArcFiles\\"}, Folder::Mixed, 0, "{out}: 3 entries\n", {0, 0, 0}},
-      {"--rle", {"--rle", "--prefix", "ArcFiles\\"}, Folder::Mixed, 0, "{out}: 3 entries\n", {'R', 'R', 'R'}},
-      {"the smaller", {"--prefix", "ArcFiles\\"}, Folder::Mixed, 0, "{out}: 3 entries\n", {'R', 0, 0}},
+      {"--stored", {"--stored", "--prefix", "ArcFiles\\"}, Folder::Mixed, 0, "{out}: 3 entries\n", {0, 0, 0},
+       "ArcFiles\\"},
+      {"--rle", {"--rle", "--prefix", "ArcFiles\\"}, Folder::Mixed, 0, "{out}: 3 entries\n", {'R', 'R', 'R'},
+       "ArcFiles\\"},
+      {"the smaller", {"--prefix", "ArcFiles\\"}, Folder::Mixed, 0, "{out}: 3 entries\n", {'R', 0, 0}, "ArcFiles\\"},
+      {"a prefix outside ASCII", {"--prefix", filetest::U8(u8"ArcFiles\\ソフト\\")}, Folder::Mixed, 0,
+       "{out}: 3 entries\n", {'R', 0, 0}, "ArcFiles\\\x83\x5C\x83\x74\x83\x67\\"},  // ソフト
       {"--rle, a file that packed would pass the entry size", {"--rle", "--prefix", "ArcFiles\\"}, Folder::OneHuge, 0,
-       "ArcFiles\\big.bin: stored unpacked (packed it would pass 268435456 bytes)\n{out}: 2 entries\n", {'R', 0}},
+       "ArcFiles\\big.bin: stored unpacked (packed it would pass 268435456 bytes)\n{out}: 2 entries\n", {'R', 0},
+       "ArcFiles\\"},
       {"a file past the entry size", {"--rle"}, Folder::PastTheEntrySize, 1,
        "{folder}/huge.bin: larger than 268435456 bytes, not read\n"  // the file reader's own line
        "pack_archive: cannot pack {folder}: {folder}/huge.bin cannot be read or is larger than 268435456 bytes\n",
@@ -136,11 +145,10 @@ TEST(PackArchive, TheProgramsLinesStatusAndArchiveForEachKindOfFolder) {
     std::atomic<int32_t> mode{kLoadArchiveOnly};
     File_Manager mgr{&mode, &index};
     mgr.SetBaseFolder(dir.path());  // no loose file there to fall back on
-    const std::string prefix = c.folder == Folder::Mixed || c.folder == Folder::OneHuge ? "ArcFiles\\" : "";
     std::sort(files.begin(), files.end());
     ASSERT_EQ(files.size(), c.methods.size());
     for (size_t i = 0; i < files.size(); ++i) {
-      std::string name = prefix + files[i].first;
+      std::string name = c.prefix + files[i].first;
       std::replace(name.begin(), name.end(), '/', '\\');
       SCOPED_TRACE(name);
       const File_ArcEntry* e = index.Find(name);

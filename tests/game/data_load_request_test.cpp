@@ -1,0 +1,154 @@
+// A termination request during the game-data load, on the fake backends, in
+// a child process of its own (a request stays for the life of a process):
+// the load ends without handing anything to the game, whether the request
+// comes while the stage file is parsed or once the parse has ended.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/game_main.h"
+#include "game/play_record.h"
+#include "graphics/chara_mgr.h"
+#include "platform/clock.h"
+#include "platform/signals.h"
+#include "tests/game/game_folder.h"
+#include "tools/lib/stg_writer.h"
+
+namespace {
+
+constexpr int kFillers = 2047;  // charas after the settings chara: every slot in use
+constexpr int kBoundMs = 280000;  // a child's, against a hang only (over a minute under TSan on a busy machine)
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// A stage whose parse is long (about 0.1 s in a release build), so that a
+// request raised at the parse loop's first sleep comes while it runs: the
+// settings chara, then charas of its class with hundreds of keys the class
+// lacks, each looked for among the class's keys.
+std::vector<uint8_t> LongStage() {
+  tools::StgCharaW info;
+  info.name = "BRASSWREN_INFO";
+  info.className = "BRASSWREN(設定)";
+  info.pairs = {{"F000", "0.5"}};
+  std::vector<tools::StgCharaW> charas = {info};
+  for (int i = 0; i < kFillers; ++i) {
+    tools::StgCharaW c;
+    c.name = "filler";
+    c.name += std::to_string(i);
+    c.className = info.className;
+    for (int j = 0; j < 300; ++j) c.pairs.push_back({std::string("X").append(std::to_string(j)), "1"});
+    charas.push_back(std::move(c));
+  }
+  tools::StgWriter w;
+  w.Header(8);
+  w.Chara(charas);
+  w.End();
+  return w.Take();
+}
+
+enum class When { Never, WhileParsed, AfterTheParse };
+
+// The game's clock, through which the request is raised on the main thread
+// at a sleep of the load: at the first one that finds the parse thread
+// running, or, for AfterTheParse, once that thread has ended there (its
+// result is in, the game has not yet looked at it).
+class RequestClock final : public plat::Clock {
+ public:
+  RequestClock(plat::Clock* inner, When when) : inner_(inner), when_(when) {}
+  uint32_t Now() override { return inner_->Now(); }
+  void Sleep(uint32_t ms) override {
+    if (when_ != When::Never && !raised && std::this_thread::get_id() == main_ && ThreadCount() > threads_) {
+      for (long long end = bwtest::NowMs() + kBoundMs;
+           when_ == When::AfterTheParse && ThreadCount() > threads_ && bwtest::NowMs() < end;)
+        bwtest::SleepMs(1);
+      parseEnded = ThreadCount() <= threads_;
+      raise(SIGTERM);
+      alarm(0);  // the load's own stop is tested here, not the request's grace
+      raised = true;
+    }
+    inner_->Sleep(ms);
+  }
+  bool raised = false, parseEnded = false;
+
+ private:
+  plat::Clock* inner_;
+  When when_;
+  std::thread::id main_ = std::this_thread::get_id();
+  int threads_ = ThreadCount();  // those before the load
+};
+
+class DataLoadRequestChild : public flowtest::GameFolder {};
+
+TEST_F(DataLoadRequestChild, DISABLED_Load) {
+  const char* env = getenv("BW_LOAD_REQUEST");
+  if (!env) GTEST_SKIP() << "run by DataLoadRequest.TheLoadHandsNothingToTheGameOnceARequestIsTaken";
+  const When when = When(atoi(env));
+  plat::InstallGameSignalHandlers();
+  PutFile("ArcFiles/STGData/stg/BrassWren.stg", LongStage());
+  ASSERT_TRUE(Start());
+  RequestClock clock(&clock_, when);
+  plat::SetClock(&clock);
+  bool stopped = false;
+  const bool loaded = game_->LoadGameData(&stopped);
+  plat::SetClock(&clock_);
+  EXPECT_EQ(clock.raised, when != When::Never);
+  EXPECT_EQ(clock.parseEnded, when == When::AfterTheParse);
+  EXPECT_EQ(loaded, when == When::Never);
+  EXPECT_EQ(stopped, when != When::Never);
+  EXPECT_TRUE(Boxes().empty()) << testing::PrintToString(Boxes());
+  // What the parse handed to the managers: all of it once it has ended,
+  // nothing when it was told to stop.
+  EXPECT_EQ(game_->m_CharaMgr->GetCharaCount(), when == When::WhileParsed ? 0 : kFillers + 1);
+  // What the game takes from it: the flow table, its level factors, its
+  // sprites.
+  const bool taken = when == When::Never;
+  EXPECT_EQ(game_->InfoChara != nullptr, taken);
+  EXPECT_EQ(game_->m_PlayRecord->LevelFactor[0], taken ? 0.5f : 1.0f);
+  EXPECT_EQ(game_->FadeSprite >= 0, taken);
+  EXPECT_EQ(game_->CaptureSprite >= 0, taken);
+}
+
+// Each row in a child: no request (the stage loads, as the control), a
+// request while the stage is parsed (the parse is told to stop and hands
+// nothing over), a request once the parse has ended (its records are in the
+// managers, but the game takes none of them). Either request ends the load
+// with stopped set, without a message.
+TEST(DataLoadRequest, TheLoadHandsNothingToTheGameOnceARequestIsTaken) {
+  const struct {
+    const char* what;
+    When when;
+  } cases[] = {{"no request", When::Never},
+               {"a request while the stage is parsed", When::WhileParsed},
+               {"a request once the parse has ended", When::AfterTheParse}};
+  const std::string self = bwtest::SelfPath();
+  ASSERT_FALSE(self.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bwtest::TempFolder scratch;
+    const std::string log = scratch.path() + "/child.log";
+    bwtest::Process child;
+    ASSERT_TRUE(child.Start(
+        {self, "--gtest_also_run_disabled_tests", "--gtest_filter=DataLoadRequestChild.DISABLED_Load"},
+        {"BW_LOAD_REQUEST=" + std::to_string(int(c.when)), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
+        scratch.path(), log));
+    EXPECT_EQ(child.Wait(kBoundMs), 0) << bwtest::ReadText(log);
+    EXPECT_NE(bwtest::ReadText(log).find("[  PASSED  ] 1 test."), std::string::npos) << bwtest::ReadText(log);
+  }
+}
+
+}  // namespace
