@@ -1082,3 +1082,96 @@ TEST_P(DemoStageStart, LoadingWordsGoneBeforeTheStagesOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DemoStageStart, ::testing::Values(0, 3));
 }  // namespace
+
+namespace {
+// The simpler backdrop is a plainer sky, not none: in the opening, on the
+// title and in stages 1 and 2 (whose skip lists leave backdrop layers out)
+// every frame draws the sky first, its parts the device's first triangles
+// (one lambert pass each), and no other backdrop chara (stars, clouds,
+// gears), at every picture size. Without it the same frames draw the others
+// as well.
+struct BackdropCase {
+  int32_t sizeIndex;
+  bool simple;
+};
+void PrintTo(const BackdropCase& c, std::ostream* os) { *os << "size " << c.sizeIndex << (c.simple ? " simple" : " full"); }
+
+class DemoBackdrop : public DemoPlay, public ::testing::WithParamInterface<BackdropCase> {
+ protected:
+  // Over `frames` frames of the scene now running: how many drew the sky
+  // first, and how many drew another backdrop chara.
+  struct Seen {
+    int frames = 0, skyFirst = 0, others = 0;
+  };
+  Seen Watch(int32_t state, int frames) {
+    Seen seen;
+    for (int i = 0; i < frames && running_ && game_->State == state; ++i) {
+      Frame();
+      ++seen.frames;
+      const DX9_CCharaMgr* charas = game_->m_CharaMgr;
+      const DX9_CChara* first = charas->ReqCount > 0 ? charas->Reqs[0].Chara : nullptr;
+      if (first && first->Name == "bg_sky") {
+        std::vector<std::string> parts, drawn;
+        for (const DX9_CModel* m : first->Models)
+          for (const DX9_CMesh* mesh : m ? m->Meshes : std::vector<DX9_CMesh*>{})
+            for (const DX9_CMeshPart* p : mesh->Parts)
+              if (p->Material && p->VertexBuffer) parts.push_back("DrawPrimitive TRIANGLELIST 0 " + std::to_string(p->TriangleCount));
+        for (const std::string& l : GetWndMain()->m_Device->Calls())
+          if (l.rfind("DrawPrimitive ", 0) == 0 && drawn.size() < parts.size()) drawn.push_back(l);
+        seen.skyFirst += !parts.empty() && drawn == parts;
+      }
+      bool other = false;
+      for (int32_t k = 1; k < charas->ReqCount; ++k) {
+        const DX9_CChara* c = charas->Reqs[size_t(k)].Chara;
+        other = other || (c && c->Name.rfind("bg_", 0) == 0);
+      }
+      seen.others += other;
+    }
+    return seen;
+  }
+  void Expect(const Seen& seen, const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_GE(seen.frames, 60);
+    EXPECT_EQ(seen.skyFirst, seen.frames);
+    if (GetParam().simple) {
+      EXPECT_EQ(seen.others, 0);
+    } else {
+      EXPECT_GT(seen.others, 0);
+    }
+  }
+};
+
+TEST_P(DemoBackdrop, TheSimplerBackdropKeepsTheSky) {
+  tools::DemoOptions opts;
+  opts.test = true;
+  ASSERT_TRUE(Start(opts, GetParam().sizeIndex));
+  rec_->SimpleBg = GetParam().simple ? 1 : 0;
+  ASSERT_TRUE(RunUntil(5, 30000));
+  Expect(Watch(5, 60), "opening");
+  Tap('Z');
+  ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
+  Expect(Watch(kTitleMenu, 60), "title");
+  for (int32_t stage = 1; stage <= 2; ++stage) {
+    SCOPED_TRACE(stage);
+    if (game_->State == 5) Tap('Z');  // the title went back to the opening
+    ASSERT_TRUE(RunUntil(kTitleMenu, 30000));
+    Frame();  // the menu reads the keys once before the press
+    game_->TitleItem = 0;
+    Tap('Z');
+    ASSERT_TRUE(RunUntil(28, 30000));
+    rec_->Stage = stage;
+    game_->State = 29;
+    Frame();
+    ASSERT_TRUE(RunUntil(kStagePlay, 30000));
+    Expect(Watch(kStagePlay, 120), stage == 1 ? "stage 1" : "stage 2");
+    Tap(plat::kVkEscape);
+    ASSERT_EQ(game_->State, 35);
+    Tap(plat::kVkDown);
+    Tap('Z');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DemoBackdrop,
+                         ::testing::Values(BackdropCase{0, true}, BackdropCase{1, true}, BackdropCase{2, true},
+                                           BackdropCase{3, true}, BackdropCase{0, false}));
+}  // namespace

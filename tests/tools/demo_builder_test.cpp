@@ -102,6 +102,38 @@ TEST(DemoBuilder, BackdropLayersComeInOrderBeforeLaterActors) {
   EXPECT_EQ(opening.LayerIndex(opening.Actors("raid")), 11);
 }
 
+// A kept backdrop layer (the sky) is in no skip list of the game, whatever
+// the scene's, and comes before the backdrop and actor layers made after
+// it, which still take the scene's skip-list indices and avoid them: the
+// simpler backdrop leaves the stars and clouds out and draws the sky first.
+TEST(DemoBuilder, KeptBackdropIsInNoSkipListAndComesFirst) {
+  const auto lists = Game_Main::DefaultSkipLayerLists();
+  for (DemoSkip skip :
+       {DemoSkip::None, DemoSkip::Title, DemoSkip::Stage1, DemoSkip::Stage2, DemoSkip::Stage3, DemoSkip::Opening}) {
+    SCOPED_TRACE(int(skip));
+    DemoBuilder b;
+    tools::DemoScene& s = b.Scene("s", skip);
+    const int32_t sky = s.LayerIndex(s.KeptBackdrop("sky"));
+    for (const auto& list : lists) EXPECT_FALSE(Has(list, sky));
+    const int32_t stars = s.LayerIndex(s.Backdrop("stars")), clouds = s.LayerIndex(s.Backdrop("clouds"));
+    const int32_t ship = s.LayerIndex(s.Actors("ship"));
+    EXPECT_LT(sky, stars);
+    EXPECT_LT(stars, clouds);
+    EXPECT_LT(clouds, ship);
+    if (!s.skipList().empty()) {
+      EXPECT_TRUE(Has(s.skipList(), stars));
+      EXPECT_TRUE(Has(s.skipList(), clouds));
+    }
+    EXPECT_FALSE(Has(s.skipList(), ship));
+  }
+  DemoBuilder b;
+  tools::DemoScene& opening = b.Scene("opening", DemoSkip::Opening);  // skips 3, 4, 5, 7 to 10, ...
+  EXPECT_EQ(opening.LayerIndex(opening.KeptBackdrop("sky")), 1);  // 0 is in the title's list
+  EXPECT_EQ(opening.LayerIndex(opening.Backdrop("stars")), 3);
+  EXPECT_EQ(opening.LayerIndex(opening.Backdrop("clouds")), 4);
+  EXPECT_EQ(opening.LayerIndex(opening.Actors("fleet")), 6);
+}
+
 TEST(DemoBuilder, SceneLoadsCloseOverWhatCharasCreate) {
   DemoBuilder b;
   b.ModelFile("m.qob", {1});

@@ -78,6 +78,17 @@ DemoLayer& DemoScene::Backdrop(const std::string& name) {
   return MakeLayer(i, name);
 }
 
+DemoLayer& DemoScene::KeptBackdrop(const std::string& name) {
+  const std::vector<std::vector<int32_t>> lists = Game_Main::DefaultSkipLayerLists();
+  auto skipped = [&](int32_t k) {
+    return std::any_of(lists.begin(), lists.end(), [k](const std::vector<int32_t>& l) { return Contains(l, k); });
+  };
+  int32_t i = actorsFrom_;
+  while (layers_.count(i) || skipped(i)) ++i;
+  actorsFrom_ = i + 1;
+  return MakeLayer(i, name);
+}
+
 DemoLayer* DemoScene::Find(const std::string& name) {
   for (const auto& [i, l] : layers_)
     if (l->layer_.name == name) return l.get();

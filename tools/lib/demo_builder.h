@@ -69,6 +69,11 @@ class DemoScene {
   // chips draw back to front, the first backdrop first of all. Like
   // Scenery, on a skip-list index while one is free.
   DemoLayer& Backdrop(const std::string& name);
+  // A backdrop layer that background simplification keeps (the sky: a
+  // simpler backdrop is a plainer one, not none): like Backdrop, but on the
+  // lowest free index at or above the actors' start that no skip list of
+  // the game holds.
+  DemoLayer& KeptBackdrop(const std::string& name);
   // The layer made here under that name, or null.
   DemoLayer* Find(const std::string& name);
   // Loads the scene needs beyond what its chips' charas need.

@@ -159,7 +159,7 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
 
   DemoScene& opening = b.Scene("opening", DemoSkip::Opening);
   ids->openingScene = opening.index();
-  opening.Backdrop("sky").Place(k.sky, DemoAt(0, 0, -40));
+  opening.KeptBackdrop("sky").Place(k.sky, DemoAt(0, 0, -40));
   opening.Backdrop("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
   {
     DemoLayer& clouds = opening.Backdrop("clouds");
@@ -221,7 +221,7 @@ void AddFrontEnd(DemoBuilder& b, const DemoCast& k, DemoIds* ids) {
 
   DemoScene& title = b.Scene("title", DemoSkip::Title);
   ids->titleScene = title.index();
-  title.Backdrop("sky").Place(k.sky, DemoAt(0, 0, -40));
+  title.KeptBackdrop("sky").Place(k.sky, DemoAt(0, 0, -40));
   title.Backdrop("stars").Place(k.stars, DemoAt(0, 1.5f, -34));
   {
     DemoLayer& clouds = title.Backdrop("clouds");

@@ -31,7 +31,8 @@ plat::Matrix PitchedAt(float x, float y, float z, float pitchDegrees) {
   return m;
 }
 
-constexpr const char* kStageBackdrop[] = {"sky", "stars", "far clouds", "clouds", "gears", "near clouds"};
+// The backdrop layers over a stage's sky, back to front.
+constexpr const char* kStageBackdrop[] = {"stars", "far clouds", "clouds", "gears", "near clouds"};
 
 // One scrolling stage: waves placed along the path by the time they start,
 // and the scenery the view passes.
@@ -131,7 +132,9 @@ DemoScene& BeginStage(DemoBuilder& b, const DemoCast& k, int stage, DemoSkip ski
   DemoScene& s = b.Scene("stage" + DemoNum(int32_t(stage)), skip);
   // The scenery's layers, back to front, before the ship's: the sky is the
   // first thing drawn each frame and nothing blends over a backdrop not yet
-  // drawn. StagePath::Scenery fills them.
+  // drawn; the simpler backdrop may leave the others out, never the sky.
+  // StagePath::Scenery fills them.
+  s.KeptBackdrop("sky");
   for (const char* name : kStageBackdrop) s.Backdrop(name);
   s.Actors("ship")
       .Place(DemoDelay(b, card, kStageWordsDelay), DemoAt(0, 0))
