@@ -363,7 +363,12 @@ bool File_ArcIndex::Mount(const std::string& path, const File_StopTest* stop) {
     }
     std::lock_guard<std::mutex> lock(mu_);
     paths_.push_back(std::move(kept));  // the last step that may throw
-    entries_.merge(mine);  // names already there keep the archive mounted first
+    // Names already there keep the archive mounted first; into an empty
+    // index the archive's entries go whole, without a node's insertion.
+    if (entries_.empty())
+      entries_.swap(mine);
+    else
+      entries_.merge(mine);
     tableEntries_ += count;
     tableBytes_ += recordBytes;
   } catch (const std::bad_alloc&) {
@@ -394,6 +399,9 @@ size_t File_ArcIndex::Count() {
 }
 
 File_ArcIndex* GetArcIndex() {
-  static File_ArcIndex instance;
-  return &instance;
+  // Never destroyed: at the process's end the system takes a large index
+  // back far faster than its destructor frees it node by node, and a game
+  // that ends after a request must end within the request's grace.
+  static File_ArcIndex* const instance = new File_ArcIndex;
+  return instance;
 }

@@ -89,6 +89,8 @@ TEST(PackArchive, TheProgramsLinesStatusAndArchiveForEachKindOfFolder) {
        "pack_archive: cannot pack {folder}: the names take more than the 67108864 bytes an archive's entry table "
        "may have (at {folder}/f" + std::to_string(longNames - 1) + ")\n",
        {}},
+      {"a prefix CP932 cannot spell", {"--prefix", filetest::U8(u8"ArcFiles\\\U0001F600\\")}, Folder::Mixed, 1,
+       filetest::U8(u8"pack_archive: the prefix ArcFiles\\\U0001F600\\ has no CP932 spelling\n"), {}},
       {"no folder", {"--stored"}, Folder::None, 2, usage, {}},
   };
   for (const auto& c : cases) {

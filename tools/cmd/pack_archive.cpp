@@ -18,7 +18,7 @@
 
 int main(int argc, char** argv) {
   tools::PackMethod method = tools::PackMethod::Smaller;
-  std::string prefix, folder, out;
+  std::string prefix, folder, out, given;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--stored") {
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     } else if (a == "--rle") {
       method = tools::PackMethod::RunLength;
     } else if (a == "--prefix" && i + 1 < argc) {
-      prefix = plat::Utf8ToCp932(argv[++i]);
+      given = argv[++i];
+      prefix = plat::Utf8ToCp932(given);
     } else if (folder.empty()) {
       folder = a;
     } else if (out.empty()) {
@@ -39,6 +40,11 @@ int main(int argc, char** argv) {
   if (folder.empty() || out.empty()) {
     std::fprintf(stderr, "usage: pack_archive [--stored | --rle] [--prefix NAME] FOLDER OUT\n");
     return 2;
+  }
+  // A character CP932 cannot spell would reach the table as '?'.
+  if (plat::Cp932ToUtf8(prefix) != given) {
+    std::fprintf(stderr, "pack_archive: the prefix %s has no CP932 spelling\n", given.c_str());
+    return 1;
   }
   std::string skip;
   if (char* real = realpath(out.c_str(), nullptr)) {
