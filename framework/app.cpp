@@ -61,8 +61,8 @@ int WinMain() {
       const bool lost = window && plat::SdlDisplayGone(plat::GetSdlWindow(window));
       GetWndMain()->Release();
       ShutdownThreads();
-      if (lost) plat::SayDisplayLost();
-      return lost ? 1 : 0;
+      if (lost) plat::EndForLostDisplay();
+      return 0;
     }
     ErrorBox("初期化失敗!!");
     ShutdownThreads();

@@ -781,6 +781,56 @@ TEST(GameE2e, DISABLED_ShutDownHeldUp) {
   std::printf("the shut-down went on\n");
 }
 
+// Once the lost display's line is said the game has ended, with status 1,
+// whatever its exit handlers would take (here one that never returns): a
+// start-up a request stopped in the mount, its display killed before (the
+// loss found by a look at the connection), and a display killed in play
+// (found by Xlib).
+class LostDisplayEndE2e : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LostDisplayEndE2e, TheLineIsTheEndWhateverTheExitHandlersTake) {
+  const bool inMount = GetParam();
+  GameRun run;
+  ASSERT_TRUE(run.x.Start(1280, 720));
+  ASSERT_TRUE(inMount ? WriteSlowMount(run.game.path(), 6) : bwtest::WriteStartupFiles(run.game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(run.home.path() + "/Documents"));
+  run.log = run.game.path() + "/child.log";
+  ASSERT_TRUE(StartGameChild(run.proc, "GameE2e.DISABLED_ExitHandlerThatNeverReturns", run.x, run.game.path(),
+                             run.home.path(), run.log));
+  if (inMount) {
+    ASSERT_TRUE(WaitForLine(run.proc, run.log, "slow00.arc")) << ReadText(run.log);
+  } else {
+    XConn conn(run.x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
+    ASSERT_NE(w, 0u) << ReadText(run.log);
+    const std::string info = run.WaitViewable(w);
+    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
+  }
+  const std::string display = run.x.display();
+  run.x.Stop();
+  if (inMount) {
+    ASSERT_TRUE(run.proc.Signal(SIGTERM));
+  }
+  EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+  const std::string lost = "the connection to the display " + display + " is lost; ending\n";
+  const std::string text = ReadText(run.log);
+  ASSERT_NE(text.find(lost), std::string::npos) << text;
+  EXPECT_EQ(text.find(lost) + lost.size(), text.size()) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, LostDisplayEndE2e, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "StartUpStoppedInTheMount" : "InPlay"; });
+
+TEST(GameE2e, DISABLED_ExitHandlerThatNeverReturns) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by LostDisplayEndE2e";
+  plat::InstallGameSignalHandlers();
+  std::atexit([] {
+    for (;;) pause();
+  });
+  std::exit(WinMain());
+}
+
 // The server killed at moments spread across the game's start-up and its
 // first frames (while the GL driver makes its context, while the game
 // writes to the display): each time the game ends with status 1 and one
