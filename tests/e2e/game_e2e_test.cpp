@@ -505,10 +505,13 @@ INSTANTIATE_TEST_SUITE_P(Requests, SilentDisplayE2e, ::testing::Values(0, SIGTER
   return info.param == 0 ? "None" : info.param == SIGTERM ? "SIGTERM" : "SIGINT";
 });
 
-// A termination request in play (the demo's logo on the screen) ends the
-// game as its close box does (status 0); with the server stopped (a hung
-// display), the game cannot end by itself and ends by the signal a few
-// seconds later, saying it was in play.
+// A termination request in play ends the game as its close box does
+// (status 0); with the server stopped (a hung display), the game cannot
+// end by itself and ends by the signal a few seconds later, saying it was
+// in play. The server is stopped once the demo's logo is on the screen: a
+// stop as soon as the window is shown can find the game still starting.
+// The close box's end is the least game folder's (the demo's shut-down can
+// take longer than the grace on a busy machine).
 struct RequestCase {
   const char* what;
   int sig;
@@ -520,16 +523,21 @@ class RequestInPlayE2e : public ::testing::TestWithParam<RequestCase> {};
 TEST_P(RequestInPlayE2e, TheGameEnds) {
   const RequestCase& c = GetParam();
   GameRun run;
-  ASSERT_TRUE(run.Start(1280, 720, true));
-  {
+  ASSERT_TRUE(run.Start(1280, 720, c.stopServer));
+  if (c.stopServer) {
     bwtest::GameWindow win(&run.x, &run.proc, run.game.path());
     ASSERT_TRUE(win.Find(kWaitMs)) << ReadText(run.log);
     bwtest::WindowShot shot;
     ASSERT_TRUE(win.WaitFor(bwtest::DemoLogo, &shot, kWaitMs)) << ReadText(run.log);
-  }
-  if (c.stopServer) {
     run.x.Signal(SIGSTOP);
     bwtest::SleepMs(300);  // the game's next request waits on it
+  } else {
+    XConn conn(run.x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
+    ASSERT_NE(w, 0u) << ReadText(run.log);
+    const std::string info = run.WaitViewable(w);
+    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
   }
   run.proc.Signal(c.sig);
   const int status = run.proc.Wait(kWaitMs);
@@ -657,6 +665,10 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
     // with the game's window made.
     ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
     ASSERT_EQ(truncate((game.path() + "/ArcFiles/STGData/texture/font.psd").c_str(), 10), 0);
+  } else if (c.when == StoppedCase::kAfterMount) {
+    // The demo's own archive: a long mount would only put the stop off.
+    std::string error;
+    ASSERT_TRUE(bwtest::WriteDemoFolder(game.path(), &error)) << error;
   } else {
     ASSERT_TRUE(WriteSlowMount(game.path(), 6));
   }
@@ -683,7 +695,7 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
       break;
     case StoppedCase::kAfterMount:
       ASSERT_TRUE(wm->WaitMapRequest(bwtest::NowMs() + kWaitMs, [&] { return proc.Running(); })) << ReadText(log);
-      ASSERT_NE(ReadText(log).find("zz.arc"), std::string::npos) << ReadText(log);
+      ASSERT_NE(ReadText(log).find("BrassWren.arc"), std::string::npos) << ReadText(log);
       ASSERT_TRUE(x.Signal(SIGSTOP));
       bwtest::SleepMs(300);
       break;
@@ -859,6 +871,7 @@ TEST_P(HeldUpE2e, TheLateLineSaysWhereTheGameWas) {
     ASSERT_TRUE(x.Signal(SIGSTOP));
     std::ofstream(game.path() + "/stopped") << "stopped\n";
   }
+  EXPECT_TRUE(WaitForLine(child, log, "held up\n")) << ReadText(log);
   const int status = child.Wait(kWaitMs);
   if (stopServer) x.Signal(SIGCONT);
   const std::string text = ReadText(log);
@@ -878,11 +891,17 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldUpCase{"InTheFirstFrame", "", true, "starting"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// A write that names the marker takes a termination request and never
-// returns (the hold-up); any other goes to the standard output's file.
+// The hold-up, said on stderr; the request is taken there.
+void HeldUp() {
+  (void)!write(STDERR_FILENO, "held up\n", 8);
+  raise(SIGTERM);
+}
+
+// A write that names the marker is held up and never returns; any other
+// goes to the standard output's file.
 ssize_t HoldingWrite(void* marker, const char* buf, size_t n) {
   if (std::string_view(buf, n).find(static_cast<const char*>(marker)) != std::string_view::npos) {
-    raise(SIGTERM);
+    HeldUp();
     for (;;) pause();
   }
   for (size_t done = 0; done < n;) {
@@ -894,9 +913,9 @@ ssize_t HoldingWrite(void* marker, const char* buf, size_t n) {
   return ssize_t(n);
 }
 
-// Raises a termination request once the thread tid waits on the display
-// for good (the server is stopped): in a poll without a time limit, as the
-// kernel shows its system call.
+// The hold-up once the thread tid waits on the display for good (the
+// server is stopped): in a poll without a time limit, as the kernel shows
+// its system call.
 void RequestOnceWaitingForGood(pid_t tid) {
   const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
   for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end; bwtest::SleepMs(10)) {
@@ -904,7 +923,7 @@ void RequestOnceWaitingForGood(pid_t tid) {
     std::string number, fds, count, timeout;
     call >> number >> fds >> count >> timeout;
     if (number == "7" && (timeout == "0xffffffff" || timeout == "0xffffffffffffffff")) {  // poll, -1
-      raise(SIGTERM);
+      HeldUp();
       return;
     }
   }
