@@ -61,8 +61,8 @@ int WinMain() {
       const bool lost = window && plat::SdlDisplayGone(plat::GetSdlWindow(window));
       GetWndMain()->Release();
       ShutdownThreads();
-      if (lost) plat::SayDisplayLost();
-      return lost ? 1 : 0;
+      if (lost) plat::EndForLostDisplay();
+      return 0;
     }
     ErrorBox("初期化失敗!!");
     ShutdownThreads();
@@ -75,7 +75,7 @@ int WinMain() {
 int RunMessageLoop() {
   Game_Main* game = GetGameMain();
   plat::Msg msg{};
-  plat::SetGamePhase(plat::GamePhase::InPlay);
+  // Play begins once the first frame has loaded the game data.
   while (msg.message != plat::kWmQuit) {
     if (plat::PeekMessage(&msg)) {
       plat::DispatchMessage(msg);
@@ -93,6 +93,7 @@ int RunMessageLoop() {
 void NoteStartUpStopped() { g_startUpStopped = true; }
 
 bool InitApplication() {
+  plat::SetGamePhase(plat::GamePhase::Starting);
   g_startUpStopped = false;
   // 1-2. The two objects whose Framework bases create every manager.
   Wnd_Main* wnd = GetWndMain();

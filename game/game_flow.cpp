@@ -60,11 +60,18 @@ int32_t Game_Main::UpdateState() {
 
   switch (State) {
     case 0: {
+      // Starting until the data is loaded: the clears' presents, too, can
+      // wait on a display that does not answer.
       ClearScreen();
       bool stopped = false;
+      bool loaded;
       {
         plat::GamePhaseScope phase(plat::GamePhase::LoadingData);
-        if (LoadGameData(&stopped)) return 1;
+        loaded = LoadGameData(&stopped);
+      }
+      if (loaded) {
+        plat::SetGamePhase(plat::GamePhase::InPlay);
+        return 1;
       }
       // A load a termination request stopped ends as the close box does;
       // a failed one after its message, not as a success.

@@ -152,7 +152,10 @@ bool SdlDisplayGone(SDL_Window* window) {
   return true;
 }
 
-void SayDisplayLost() { WriteLostLine(std::getenv("DISPLAY")); }
+void EndForLostDisplay() {
+  WriteLostLine(std::getenv("DISPLAY"));
+  ::_exit(1);
+}
 
 int FakeWindowTeardowns() { return g_fakeTeardowns.load(); }
 

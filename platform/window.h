@@ -109,9 +109,11 @@ void NoteDisplayLost();
 // DisplayKnownLost, or the X connection of this SDL window has hung up (then
 // marked gone). For the teardown: a cheap look at the socket, no request.
 bool SdlDisplayGone(SDL_Window* window);
-// The line the I/O-error handler writes, for a loss found by a look at the
-// socket (a start-up stopped before it made another request).
-void SayDisplayLost();
+// The I/O-error handler's line and end, for a loss found by a look at the
+// socket (a start-up stopped before it made another request): status 1 at
+// once, no exit handler run (freeing a large archive index could outlast a
+// request's grace, and the line would no longer be the last).
+[[noreturn]] void EndForLostDisplay();
 // Fake backend: windows torn down as the SDL backend would have torn them
 // down through SDL.
 int FakeWindowTeardowns();

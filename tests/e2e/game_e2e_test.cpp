@@ -12,13 +12,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -123,6 +128,25 @@ class XConn {
       mapped = mapped || ev.type == MapNotify;
     }
     return mapped;
+  }
+
+  // From now on this connection is the window manager: a top-level window
+  // is mapped only when it maps it, and here it never does.
+  void HoldMaps() {
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureRedirectMask);
+    XSync(dpy_, False);
+  }
+  // Whether a window asked to be mapped, since HoldMaps, before the
+  // deadline and while going() holds.
+  bool WaitMapRequest(long long deadline, const std::function<bool()>& going) {
+    for (; bwtest::NowMs() < deadline && going(); bwtest::SleepMs(20)) {
+      while (XPending(dpy_)) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        if (ev.type == MapRequest) return true;
+      }
+    }
+    return false;
   }
 
  private:
@@ -483,7 +507,11 @@ INSTANTIATE_TEST_SUITE_P(Requests, SilentDisplayE2e, ::testing::Values(0, SIGTER
 
 // A termination request in play ends the game as its close box does
 // (status 0); with the server stopped (a hung display), the game cannot
-// end by itself and ends by the signal a few seconds later, saying so.
+// end by itself and ends by the signal a few seconds later, saying it was
+// in play. The server is stopped once the demo's logo is on the screen: a
+// stop as soon as the window is shown can find the game still starting.
+// The close box's end is the least game folder's (the demo's shut-down can
+// take longer than the grace on a busy machine).
 struct RequestCase {
   const char* what;
   int sig;
@@ -495,18 +523,21 @@ class RequestInPlayE2e : public ::testing::TestWithParam<RequestCase> {};
 TEST_P(RequestInPlayE2e, TheGameEnds) {
   const RequestCase& c = GetParam();
   GameRun run;
-  ASSERT_TRUE(run.Start(1280, 720, false));
-  {
+  ASSERT_TRUE(run.Start(1280, 720, c.stopServer));
+  if (c.stopServer) {
+    bwtest::GameWindow win(&run.x, &run.proc, run.game.path());
+    ASSERT_TRUE(win.Find(kWaitMs)) << ReadText(run.log);
+    bwtest::WindowShot shot;
+    ASSERT_TRUE(win.WaitFor(bwtest::DemoLogo, &shot, kWaitMs)) << ReadText(run.log);
+    run.x.Signal(SIGSTOP);
+    bwtest::SleepMs(300);  // the game's next request waits on it
+  } else {
     XConn conn(run.x.display());
     ASSERT_TRUE(conn.ok());
     Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
     ASSERT_NE(w, 0u) << ReadText(run.log);
     const std::string info = run.WaitViewable(w);
     ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
-  }
-  if (c.stopServer) {
-    run.x.Signal(SIGSTOP);
-    bwtest::SleepMs(300);  // the game's next request waits on it
   }
   run.proc.Signal(c.sig);
   const int status = run.proc.Wait(kWaitMs);
@@ -558,14 +589,16 @@ bool StartGame(bwtest::Process& proc, const bwtest::XServer& x, const std::strin
 }
 
 // One test of this program (a child that is the game itself), as StartGame
-// starts the game.
+// starts the game; more: variables of its own.
 bool StartGameChild(bwtest::Process& child, const std::string& test, const bwtest::XServer& x,
-                    const std::string& game, const std::string& home, const std::string& log) {
-  return child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=" + test},
-                     {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home,
-                      "XDG_CONFIG_HOME=" + home + "/.config", "SDL_AUDIODRIVER=dummy", "GTEST_TOTAL_SHARDS=1",
-                      "GTEST_SHARD_INDEX=0"},
-                     game, log);
+                    const std::string& game, const std::string& home, const std::string& log,
+                    const std::vector<std::string>& more = {}) {
+  std::vector<std::string> env = {"BW_GAME_CHILD=1", "DISPLAY=" + x.display(), "HOME=" + home,
+                                  "XDG_CONFIG_HOME=" + home + "/.config", "SDL_AUDIODRIVER=dummy",
+                                  "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"};
+  env.insert(env.end(), more.begin(), more.end());
+  return child.Start({bwtest::SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=" + test}, env, game,
+                     log);
 }
 
 // Waits until the log holds text; false when the game ends or time runs out first.
@@ -607,8 +640,11 @@ TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
 // One request ends the game wherever it is, also when the display stopped
 // answering outside the frame loop (the server stopped with SIGSTOP): by
 // the signal, 3 s after the request, with one line that says what the game
-// was doing. A display that went away while starting is said as such, a
-// request after it or not.
+// was doing. After the mount the server is stopped once the game asks for
+// its window to be shown (this test holds the map as a window manager
+// would), so the game is still starting whatever the machine's speed. A
+// display that went away while starting is said as such, a request after
+// it or not.
 struct StoppedCase {
   const char* what;
   enum { kInMount, kAfterMount, kInBox, kKilledInMount } when;
@@ -629,10 +665,25 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
     // with the game's window made.
     ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
     ASSERT_EQ(truncate((game.path() + "/ArcFiles/STGData/texture/font.psd").c_str(), 10), 0);
+  } else if (c.when == StoppedCase::kAfterMount) {
+    // The demo's own archive: a long mount would only put the stop off.
+    std::string error;
+    ASSERT_TRUE(bwtest::WriteDemoFolder(game.path(), &error)) << error;
   } else {
     ASSERT_TRUE(WriteSlowMount(game.path(), 6));
   }
   ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  std::optional<XConn> wm;
+  if (c.when == StoppedCase::kAfterMount) {
+    wm.emplace(x.display());
+    ASSERT_TRUE(wm->ok());
+    wm->HoldMaps();
+  }
+  // The server runs again before that connection's close, which waits on it.
+  struct Resume {
+    bwtest::XServer* x;
+    ~Resume() { x->Signal(SIGCONT); }
+  } resume{&x};
   const std::string log = game.path() + "/game.log";
   bwtest::Process proc;
   ASSERT_TRUE(StartGame(proc, x, game.path(), home.path(), log));
@@ -643,10 +694,10 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
       bwtest::SleepMs(300);
       break;
     case StoppedCase::kAfterMount:
-      ASSERT_TRUE(WaitForLine(proc, log, "zz.arc")) << ReadText(log);
-      bwtest::SleepMs(300);
+      ASSERT_TRUE(wm->WaitMapRequest(bwtest::NowMs() + kWaitMs, [&] { return proc.Running(); })) << ReadText(log);
+      ASSERT_NE(ReadText(log).find("BrassWren.arc"), std::string::npos) << ReadText(log);
       ASSERT_TRUE(x.Signal(SIGSTOP));
-      bwtest::SleepMs(1500);
+      bwtest::SleepMs(300);
       break;
     case StoppedCase::kInBox: {
       {
@@ -693,7 +744,7 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
 INSTANTIATE_TEST_SUITE_P(
     ServerStopped, OneRequestE2e,
     ::testing::Values(StoppedCase{"InTheMount", StoppedCase::kInMount, 0, "shutting down"},
-                      StoppedCase{"AfterTheMount", StoppedCase::kAfterMount, 0, "(starting|in play)"},
+                      StoppedCase{"AfterTheMount", StoppedCase::kAfterMount, 0, "starting"},
                       StoppedCase{"InAnErrorBox", StoppedCase::kInBox, 0, "shutting down"},
                       StoppedCase{"ServerKilledInTheMount", StoppedCase::kKilledInMount, 1, nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -779,6 +830,182 @@ TEST(GameE2e, DISABLED_ShutDownHeldUp) {
   raise(SIGTERM);
   RunMessageLoop();
   std::printf("the shut-down went on\n");
+}
+
+// A hold-up inside one of the start-up's phases, with the request taken
+// there: the grace ends the game by the signal, and its line names that
+// phase. The game runs in a child of this test program, held up at one
+// point: its standard output (the diagnostics' stream) never returns from
+// the write of one line, the mount's header of the first archive or the
+// loader's line for the stage file the data load waits for (missing here);
+// or the server is stopped once the window is shown, and the request comes
+// once the first frame waits on it (its clears' present, before the data
+// load).
+struct HeldUpCase {
+  const char* what;
+  const char* heldAt;  // the line whose write holds up; "": the server is stopped
+  bool stage;          // the stage file is there
+  const char* phase;
+};
+
+class HeldUpE2e : public ::testing::TestWithParam<HeldUpCase> {};
+
+TEST_P(HeldUpE2e, TheLateLineSaysWhereTheGameWas) {
+  const HeldUpCase& c = GetParam();
+  bwtest::XServer x;
+  bwtest::TempFolder game, home;
+  ASSERT_TRUE(x.Start(1280, 720));
+  ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+  ASSERT_TRUE(tools::WriteArchiveFile(game.path() + "/ArcFiles/BrassWren.arc", {{"ArcFiles\\readme.txt", {'h', 'i'}}}));
+  if (!c.stage) {
+    ASSERT_EQ(unlink((game.path() + "/ArcFiles/STGData/stg/BrassWren.stg").c_str()), 0);
+  }
+  ASSERT_TRUE(plat::MakeDirectory(home.path() + "/Documents"));
+  const std::string log = game.path() + "/child.log";
+  bwtest::Process child;
+  ASSERT_TRUE(StartGameChild(child, "GameE2e.DISABLED_HeldUp", x, game.path(), home.path(), log,
+                             {std::string("BW_HELD_AT=") + c.heldAt}));
+  const bool stopServer = *c.heldAt == 0;
+  if (stopServer) {
+    ASSERT_TRUE(WaitForLine(child, log, "shown\n")) << ReadText(log);
+    ASSERT_TRUE(x.Signal(SIGSTOP));
+    std::ofstream(game.path() + "/stopped") << "stopped\n";
+  }
+  EXPECT_TRUE(WaitForLine(child, log, "held up\n")) << ReadText(log);
+  const int status = child.Wait(kWaitMs);
+  if (stopServer) x.Signal(SIGCONT);
+  const std::string text = ReadText(log);
+  EXPECT_EQ(status, bwtest::BySignal(SIGTERM)) << text;
+  const std::string self = bwtest::SelfPath();
+  EXPECT_NE(text.find(self.substr(self.rfind('/') + 1) + ": SIGTERM, and the game did not end within 3 s (it was " +
+                      c.phase + "): ending now\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("went on"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldUp, HeldUpE2e,
+    ::testing::Values(HeldUpCase{"InTheMount", "BrassWren.arc", true, "mounting the archives"},
+                      HeldUpCase{"InTheDataLoad", "BrassWren.stg", false, "loading the game data"},
+                      HeldUpCase{"InTheFirstFrame", "", true, "starting"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The hold-up, said on stderr; the request is taken there.
+void HeldUp() {
+  (void)!write(STDERR_FILENO, "held up\n", 8);
+  raise(SIGTERM);
+}
+
+// A write that names the marker is held up and never returns; any other
+// goes to the standard output's file.
+ssize_t HoldingWrite(void* marker, const char* buf, size_t n) {
+  if (std::string_view(buf, n).find(static_cast<const char*>(marker)) != std::string_view::npos) {
+    HeldUp();
+    for (;;) pause();
+  }
+  for (size_t done = 0; done < n;) {
+    const ssize_t w = write(STDOUT_FILENO, buf + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return done > 0 ? ssize_t(done) : -1;
+    done += size_t(w);
+  }
+  return ssize_t(n);
+}
+
+// The hold-up once the thread tid waits on the display for good (the
+// server is stopped): in a poll without a time limit, as the kernel shows
+// its system call.
+void RequestOnceWaitingForGood(pid_t tid) {
+  const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+  for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end; bwtest::SleepMs(10)) {
+    std::istringstream call(ReadText(path));
+    std::string number, fds, count, timeout;
+    call >> number >> fds >> count >> timeout;
+    if (number == "7" && (timeout == "0xffffffff" || timeout == "0xffffffffffffffff")) {  // poll, -1
+      HeldUp();
+      return;
+    }
+  }
+  std::fprintf(stderr, "the game never waited on the display\n");
+}
+
+TEST(GameE2e, DISABLED_HeldUp) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by HeldUpE2e";
+  plat::InstallGameSignalHandlers();
+  static std::string heldAt = getenv("BW_HELD_AT") ? getenv("BW_HELD_AT") : "";
+  if (!heldAt.empty()) {
+    std::fflush(stdout);
+    stdout = fopencookie(heldAt.data(), "w", cookie_io_functions_t{nullptr, HoldingWrite, nullptr, nullptr});
+    ASSERT_NE(stdout, nullptr);
+  }
+  ASSERT_TRUE(InitApplication());
+  if (heldAt.empty()) {
+    // The display's events so far are answered while it runs: the first
+    // frame's first wait on it is then its clears'.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(plat::GetSdlWindow(static_cast<plat::Window*>(GetWndMain()->GetHwnd())), &info));
+    XSync(info.info.x11.display, False);
+    for (plat::Msg msg{}; plat::PeekMessage(&msg);) plat::DispatchMessage(msg);
+    std::printf("shown\n");
+    std::fflush(stdout);
+    while (access("stopped", F_OK) != 0) bwtest::SleepMs(10);
+    // Ends with the process, by the request's grace.
+    std::thread(RequestOnceWaitingForGood, gettid()).detach();
+  }
+  RunMessageLoop();
+  std::fprintf(stderr, "the game went on\n");
+}
+
+// Once the lost display's line is said the game has ended, with status 1,
+// whatever its exit handlers would take (here one that never returns): a
+// start-up a request stopped in the mount, its display killed before (the
+// loss found by a look at the connection), and a display killed in play
+// (found by Xlib).
+class LostDisplayEndE2e : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LostDisplayEndE2e, TheLineIsTheEndWhateverTheExitHandlersTake) {
+  const bool inMount = GetParam();
+  GameRun run;
+  ASSERT_TRUE(run.x.Start(1280, 720));
+  ASSERT_TRUE(inMount ? WriteSlowMount(run.game.path(), 6) : bwtest::WriteStartupFiles(run.game.path()));
+  ASSERT_TRUE(plat::MakeDirectory(run.home.path() + "/Documents"));
+  run.log = run.game.path() + "/child.log";
+  ASSERT_TRUE(StartGameChild(run.proc, "GameE2e.DISABLED_ExitHandlerThatNeverReturns", run.x, run.game.path(),
+                             run.home.path(), run.log));
+  if (inMount) {
+    ASSERT_TRUE(WaitForLine(run.proc, run.log, "slow00.arc")) << ReadText(run.log);
+  } else {
+    XConn conn(run.x.display());
+    ASSERT_TRUE(conn.ok());
+    Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
+    ASSERT_NE(w, 0u) << ReadText(run.log);
+    const std::string info = run.WaitViewable(w);
+    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
+  }
+  const std::string display = run.x.display();
+  run.x.Stop();
+  if (inMount) {
+    ASSERT_TRUE(run.proc.Signal(SIGTERM));
+  }
+  EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
+  const std::string lost = "the connection to the display " + display + " is lost; ending\n";
+  const std::string text = ReadText(run.log);
+  ASSERT_NE(text.find(lost), std::string::npos) << text;
+  EXPECT_EQ(text.find(lost) + lost.size(), text.size()) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, LostDisplayEndE2e, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "StartUpStoppedInTheMount" : "InPlay"; });
+
+TEST(GameE2e, DISABLED_ExitHandlerThatNeverReturns) {
+  if (!getenv("BW_GAME_CHILD")) GTEST_SKIP() << "run by LostDisplayEndE2e";
+  plat::InstallGameSignalHandlers();
+  std::atexit([] {
+    for (;;) pause();
+  });
+  std::exit(WinMain());
 }
 
 // The server killed at moments spread across the game's start-up and its

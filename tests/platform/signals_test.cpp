@@ -7,13 +7,16 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -199,14 +202,15 @@ TEST(GameFault, DISABLED_FaultChild) {
 // One rule from the handlers' install to the end of the process: a request
 // that has not ended the program kTerminationGraceSeconds later ends it by
 // the signal, with one line that names what it was doing when the grace ran
-// out; a second request ends it at once, without the line. Each row is a
-// child of its own (the handlers are the process's), and the children run
-// side by side. Steps: a digit sets that phase, T and I raise SIGTERM and
-// SIGINT, b raises SIGTERM inside a message box's phase and leaves it.
+// out; a second request, of either signal, ends it at once by its own
+// signal, without the line. Each row is a child of its own (the handlers
+// are the process's), and the children run side by side. Steps: a digit
+// sets that phase, T and I raise SIGTERM and SIGINT, b raises SIGTERM
+// inside a message box's phase and leaves it.
 TEST(TerminationGrace, ALateEndIsByTheSignalAndSaysWhereTheGameWas) {
   struct Row {
     const char* steps;
-    int sig;
+    int sig;            // the signal that ends the child
     const char* phase;  // null: no late line
   };
   const Row rows[] = {
@@ -219,6 +223,8 @@ TEST(TerminationGrace, ALateEndIsByTheSignalAndSaysWhereTheGameWas) {
       {"1T5", SIGTERM, "shutting down"},
       {"3b", SIGTERM, "in play"},
       {"3TT", SIGTERM, nullptr},
+      {"3TI", SIGINT, nullptr},
+      {"3IT", SIGTERM, nullptr},
   };
   const std::string self = bwtest::SelfPath();
   const std::string program = self.substr(self.rfind('/') + 1);
@@ -244,7 +250,37 @@ TEST(TerminationGrace, ALateEndIsByTheSignalAndSaysWhereTheGameWas) {
       EXPECT_NE(out.find(late), std::string::npos) << r.steps << ": " << out;
     }
     EXPECT_EQ(out.find("did not end within") != std::string::npos, r.phase != nullptr) << r.steps << ": " << out;
+    // The grace is the line's 3 s, armed by the first request: what is left
+    // of it just after, give or take the time the request took.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("grace left: (\\d+) us, (\\d+) us after the request\n")))
+        << r.steps << ": " << out;
+    const long long left = std::stoll(m[1]), took = std::stoll(m[2]), grace = 3000000, slack = 1000;
+    EXPECT_LE(left, grace + slack) << r.steps;
+    EXPECT_GE(left, grace - took - slack) << r.steps;
   }
+}
+
+// Microseconds of the monotonic clock, the one the alarm runs on.
+long long MonotonicUs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
+}
+
+// Raises a request; after the first, says what is left of the alarm it
+// armed and how long the raise took.
+void Request(int sig) {
+  const bool first = plat::TerminationSignal() == 0;
+  const long long before = MonotonicUs();
+  raise(sig);
+  itimerval timer{};
+  getitimer(ITIMER_REAL, &timer);
+  const long long took = MonotonicUs() - before;
+  if (!first) return;
+  std::printf("grace left: %lld us, %lld us after the request\n",
+              (long long)timer.it_value.tv_sec * 1000000 + timer.it_value.tv_usec, took);
+  std::fflush(stdout);
 }
 
 TEST(TerminationGrace, DISABLED_Child) {
@@ -257,13 +293,13 @@ TEST(TerminationGrace, DISABLED_Child) {
     switch (*c) {
       case 'T':
       case 'I':
-        raise(*c == 'T' ? SIGTERM : SIGINT);
+        Request(*c == 'T' ? SIGTERM : SIGINT);
         EXPECT_NE(plat::TerminationSignal(), 0);
         waits = true;
         break;
       case 'b': {
         plat::GamePhaseScope box(plat::GamePhase::InBox);
-        raise(SIGTERM);
+        Request(SIGTERM);
         waits = true;
         break;
       }
