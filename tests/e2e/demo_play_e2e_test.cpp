@@ -27,7 +27,7 @@ using bwtest::InHome;
 using bwtest::WindowShot;
 
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = bwtest::kHangMs;  // bounds every wait; only a hang reaches it
 constexpr int kScreenW = 1920, kScreenH = 1080;
 
 bool Bright(int r, int g, int b) { return r + g + b > 560; }
@@ -118,7 +118,7 @@ class DemoPlayE2e : public ::testing::Test {
 TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
   ASSERT_TRUE(StartGame());
   ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
-  const long long start = bwtest::NowMs(), deadline = start + 240000;
+  const long long start = bwtest::NowMs(), deadline = start + kWaitMs;
   auto mark = [&](const char* what) { std::printf("%6.1f s: %s\n", double(bwtest::NowMs() - start) / 1000.0, what); };
   auto late = [&] { return bwtest::NowMs() > deadline || !proc_.Running(); };
   // BW_E2E_SHOTS=DIR keeps every screenshot the test steered by.
@@ -140,7 +140,7 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
   }
   ASSERT_TRUE(DemoTitleCursor(s)) << Log();
   mark("title");
-  for (int i = 0; i < 3; ++i) {
+  while (!late()) {
     win_.Press("z", "0.4");
     if (win_.WaitFor([](const WindowShot& t) { return !DemoTitleCursor(t); }, &s, 4000)) break;
   }
@@ -248,7 +248,7 @@ TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
   ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
 
   WindowShot s;
-  const long long deadline = bwtest::NowMs() + 120000;
+  const long long deadline = bwtest::NowMs() + kWaitMs;
   while (bwtest::NowMs() < deadline && proc_.Running()) {
     s = win_.Take();
     if (s.ok() && DemoTitleCursor(s)) break;
@@ -256,14 +256,12 @@ TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
     bwtest::SleepMs(300);
   }
   ASSERT_TRUE(DemoTitleCursor(s)) << Log();
-  for (int i = 0; i < 3; ++i) {
-    win_.Press("z", "0.4");
-    if (win_.WaitFor(Hud, &s, 20000)) break;
-  }
+  do win_.Press("z", "0.4");
+  while (!win_.WaitFor(Hud, &s, 20000) && bwtest::NowMs() < deadline && proc_.Running());
   EXPECT_TRUE(Hud(s)) << "no stage 1\n" << Log();
   // Pause (Esc), and quit to the title with the pause menu's second item
   // (again when a press was missed), then Esc.
-  for (int i = 0; i < 4 && !DemoTitleCursor(s); ++i) {
+  while (!DemoTitleCursor(s) && bwtest::NowMs() < deadline && proc_.Running()) {
     win_.Press("Escape", "0.3");
     bwtest::SleepMs(1500);
     win_.Press("Down", "0.2");

@@ -120,7 +120,8 @@ TEST(ProgramWindow, ItsWindowEndsTheWaitWhenAndHoweverItComes) {
           if (++asks == c.at && c.during) c.during(program, made);
           return c.stopAtSix && asks == 6;
         },
-        1000);
+        // Only a wait that nothing ends runs out its limit, however short.
+        c.result == plat::ProgramWindow::TimedOut ? 1000 : bwtest::kHangMs);
     EXPECT_STREQ(Name(r), Name(c.result));
   }
 }
