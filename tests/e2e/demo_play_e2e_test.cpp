@@ -27,7 +27,7 @@ using bwtest::InHome;
 using bwtest::WindowShot;
 
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = bwtest::kHangMs;  // bounds every wait; only a hang reaches it
 constexpr int kScreenW = 1920, kScreenH = 1080;
 
 bool Bright(int r, int g, int b) { return r + g + b > 560; }
@@ -118,8 +118,12 @@ class DemoPlayE2e : public ::testing::Test {
 TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
   ASSERT_TRUE(StartGame());
   ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
-  const long long start = bwtest::NowMs(), deadline = start + 240000;
-  auto mark = [&](const char* what) { std::printf("%6.1f s: %s\n", double(bwtest::NowMs() - start) / 1000.0, what); };
+  const long long start = bwtest::NowMs(), deadline = start + kWaitMs;
+  // Flushed: a play that runs into its time limit is ended from outside.
+  auto mark = [&](const char* what) {
+    std::printf("%6.1f s: %s\n", double(bwtest::NowMs() - start) / 1000.0, what);
+    std::fflush(stdout);
+  };
   auto late = [&] { return bwtest::NowMs() > deadline || !proc_.Running(); };
   // BW_E2E_SHOTS=DIR keeps every screenshot the test steered by.
   auto keep = [&, n = 0](const char* what) mutable {
@@ -140,7 +144,7 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
   }
   ASSERT_TRUE(DemoTitleCursor(s)) << Log();
   mark("title");
-  for (int i = 0; i < 3; ++i) {
+  while (!late()) {
     win_.Press("z", "0.4");
     if (win_.WaitFor([](const WindowShot& t) { return !DemoTitleCursor(t); }, &s, 4000)) break;
   }
@@ -173,7 +177,9 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
     }
     if (firing) win_.Hold("z", false);
     firing = false;
-    // After the third stage: the ending, or the game over.
+    // After the third stage: the ending, or the game over. A name entry
+    // before it ends the stages however many were counted.
+    if (stage < 3 && DemoNameEntry(s)) break;
     if (stage >= 3 && ++withoutHud > 4) break;
     if (stage < 3) ++withoutHud;
     bwtest::SleepMs(300);
@@ -197,10 +203,16 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
     for (int64_t x : v) hudScore = std::max(hudScore, x);
   EXPECT_GT(hudScore, 0) << "no kill in three stages";
 
-  // The end of the game: decides cut the ending and the game-over screen
-  // short (both would pass by themselves); on the name entry they fill the
-  // name and then choose its end cell.
+  // The end of the game: the ending and the game-over screen pass by
+  // themselves; on the name entry eight decides fill the name and the ninth
+  // chooses its end cell. One more comes only when the name entry has stayed
+  // a while after the last (a press the game missed). Every other decide
+  // could come late: a slow game may have gone on past the screenshot it
+  // answers, and one that reaches the game-over screen cuts it short before
+  // a screenshot shows it (one that reaches the title starts a game).
   bool ending = false, nameEntry = false, gameOver = false;
+  int entryPresses = 0;
+  long long lastEntryPress = 0;
   while (!late()) {
     s = win_.Take();
     keep("end");
@@ -209,7 +221,11 @@ TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
     ending = ending || DemoEnding(s);
     nameEntry = nameEntry || DemoNameEntry(s);
     gameOver = gameOver || DemoGameOver(s);
-    if (DemoEnding(s) || DemoNameEntry(s) || DemoGameOver(s)) win_.Press("z", "0.3");
+    if (DemoNameEntry(s) && (entryPresses < 9 || bwtest::NowMs() - lastEntryPress > 10000)) {
+      win_.Press("z", "0.3");
+      ++entryPresses;
+      lastEntryPress = bwtest::NowMs();
+    }
     bwtest::SleepMs(300);
   }
   ASSERT_TRUE(DemoTitleCursor(s)) << "not back on the title\n" << Log();
@@ -248,7 +264,7 @@ TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
   ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
 
   WindowShot s;
-  const long long deadline = bwtest::NowMs() + 120000;
+  const long long deadline = bwtest::NowMs() + kWaitMs;
   while (bwtest::NowMs() < deadline && proc_.Running()) {
     s = win_.Take();
     if (s.ok() && DemoTitleCursor(s)) break;
@@ -256,14 +272,12 @@ TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
     bwtest::SleepMs(300);
   }
   ASSERT_TRUE(DemoTitleCursor(s)) << Log();
-  for (int i = 0; i < 3; ++i) {
-    win_.Press("z", "0.4");
-    if (win_.WaitFor(Hud, &s, 20000)) break;
-  }
+  do win_.Press("z", "0.4");
+  while (!win_.WaitFor(Hud, &s, 20000) && bwtest::NowMs() < deadline && proc_.Running());
   EXPECT_TRUE(Hud(s)) << "no stage 1\n" << Log();
   // Pause (Esc), and quit to the title with the pause menu's second item
   // (again when a press was missed), then Esc.
-  for (int i = 0; i < 4 && !DemoTitleCursor(s); ++i) {
+  while (!DemoTitleCursor(s) && bwtest::NowMs() < deadline && proc_.Running()) {
     win_.Press("Escape", "0.3");
     bwtest::SleepMs(1500);
     win_.Press("Down", "0.2");

@@ -52,7 +52,7 @@
 namespace {
 
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
-constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
+constexpr int kWaitMs = bwtest::kHangMs;  // bounds every wait; only a hang reaches it
 
 // An X connection for what the tools here cannot do: read _NET_WM_NAME of
 // every top-level window and send the window manager's close request.
@@ -269,7 +269,7 @@ TEST_P(GameWindowE2e, TitleFramesAndCloseEndsWithStatus0) {
   do {
     bwtest::SleepMs(200);
     maxima = bwtest::RunCapture(run.x.display(),
-                                "import -window " + id + " -format '%[fx:maxima]' info:", 20);
+                                "import -window " + id + " -format '%[fx:maxima]' info:");
   } while ((maxima.empty() || maxima == "0") && bwtest::NowMs() < deadline && run.proc.Running());
   EXPECT_NE(maxima, "0") << "the window stayed black\n" << ReadText(run.log);
   if (c.band > 0) {
@@ -278,7 +278,7 @@ TEST_P(GameWindowE2e, TitleFramesAndCloseEndsWithStatus0) {
     for (const std::string& at : {std::string("+0+0"), "+0+" + std::to_string(960 - c.band)}) {
       std::string band = bwtest::RunCapture(
           run.x.display(),
-          "import -window " + id + " -crop " + crop + at + " -format '%[fx:maxima]' info:", 20);
+          "import -window " + id + " -crop " + crop + at + " -format '%[fx:maxima]' info:");
       EXPECT_EQ(band, "0") << "band at " << at;
     }
   }

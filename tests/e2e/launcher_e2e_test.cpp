@@ -39,7 +39,7 @@ using K = plat::DialogControlKind;
 
 const char* const kLauncher = BW_BINARY_DIR "/BrassWren_Dialog";
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
-constexpr int kWaitMs = 20000;  // bounds every wait; a hang fails, never blocks
+constexpr int kWaitMs = bwtest::kHangMs;  // bounds every wait; only a hang reaches it
 
 using bwtest::ReadText;
 bool Copy(const std::string& from, const std::string& to, mode_t mode) {
@@ -623,7 +623,9 @@ TEST_F(LauncherE2e, FolderOpenersAreCollectedAndAnOpenQuestionDoesNotHoldTheEnd)
          bwtest::NowMs() < deadline)
     bwtest::SleepMs(100);
   EXPECT_EQ(opened, SaveFolder() + "\n" + SaveFolder() + "\n" + SaveFolder() + "\n");
-  bwtest::SleepMs(300);
+  // Collected while the dialog runs, each after its end.
+  for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && Zombies(proc_.pid()) > 0;)
+    bwtest::SleepMs(100);
   EXPECT_EQ(Zombies(proc_.pid()), 0);
 
   Click(id, ById(g, IDC_RESET_SCORE));
@@ -792,7 +794,9 @@ TEST_F(LauncherE2e, AGameThatNeverConnectsDoesNotHoldTheLauncher) {
       s << "#!/bin/sh\nids=$(xdotool search --onlyvisible --name '^" << U8(u8"ブラス・レン設定") << "$')\n"
         << "echo \"status $? windows $ids\" > '" << f << "/dialog-at-start'\n";
       // Bounded, so that a stand-in the test lost ends on its own.
-      if (c.runsOn) s << "i=0\nwhile [ ! -e '" << f << "/go' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n";
+      if (c.runsOn)
+        s << "i=0\nwhile [ ! -e '" << f << "/go' ] && [ $i -lt " << kWaitMs / 100
+          << " ]; do sleep 0.1; i=$((i+1)); done\n";
       s << "echo ended > '" << f << "/game-ended'\n";
     }
     std::string id;

@@ -21,7 +21,7 @@
 namespace {
 
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
-constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
+constexpr int kWaitMs = bwtest::kHangMs;  // bounds every wait; only a hang reaches it
 constexpr int kScreenW = 1280, kScreenH = 720;  // the window fills it: small screenshots
 
 
@@ -112,14 +112,12 @@ class NameEntryE2e : public ::testing::Test {
   bool Step(const std::string& key, const std::function<bool(const Shot&)>& shows,
             const std::function<bool(const Shot&)>& before) {
     Shot s;
-    int presses = 1;
     Key(key);
     long long pressed = bwtest::NowMs(), deadline = pressed + kWaitMs;
     while (bwtest::NowMs() < deadline && proc_.Running()) {
       s = Take();
       if (s.ok() && shows(s)) return true;
       if (s.ok() && before(s) && bwtest::NowMs() - pressed > 4000) {
-        if (++presses > 3) return false;
         Key(key);
         pressed = bwtest::NowMs();
       }
@@ -134,7 +132,7 @@ class NameEntryE2e : public ::testing::Test {
       int rc = proc_.Wait(8000);
       if (rc != -1) return rc;
     }
-    return -1;
+    return proc_.Wait(kWaitMs);
   }
   // The grid cursor's frame (its top edge) on a cell; after a move it shows
   // at once and blinks every 500 ms.
@@ -143,7 +141,7 @@ class NameEntryE2e : public ::testing::Test {
   }
   // The grid cell the cursor frames, or -1, -1 when it is not seen (it
   // blinks every 500 ms) within ms.
-  std::pair<int, int> FindGridCursor(int ms = 5000) {
+  std::pair<int, int> FindGridCursor(int ms = kWaitMs) {
     long long deadline = bwtest::NowMs() + ms;
     do {
       Shot t = Take();
@@ -164,7 +162,6 @@ class NameEntryE2e : public ::testing::Test {
   bool SteerTo(int col, int row) {
     for (int presses = 0; presses < 60; ++presses) {
       std::pair<int, int> at = FindGridCursor();
-      for (int look = 0; look < 3 && at.first < 0; ++look) at = FindGridCursor();
       if (at.first < 0) return false;
       if (at == std::make_pair(col, row)) return true;
       std::string key;
@@ -244,12 +241,10 @@ TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
   // with its grid.
   Shot s;
   auto nameEntry = [](const Shot& t) { return t.Near(40, 40, 0x101828) && t.Near(693 + 8, 155 + 8, 0x283850); };
-  ASSERT_TRUE(WaitFor(nameEntry, &s, 90000)) << bwtest::ReadWholeFile(log_);
-  bwtest::SleepMs(1000);  // the crossfade
-  s = Take();
-  // The new row (row 6) shows eight spaces in the highlight colour
-  // (0xFF00FFC6) over the picture (0x101828).
-  EXPECT_TRUE(Shows(s, 96, 176 + 48 * 5, " 6          00000000 ST E", 0xC6, 0x28))
+  ASSERT_TRUE(WaitFor(nameEntry, &s)) << bwtest::ReadWholeFile(log_);
+  // Once the crossfade is over, the new row (row 6) shows eight spaces in
+  // the highlight colour (0xFF00FFC6) over the picture (0x101828).
+  EXPECT_TRUE(WaitFor([&](const Shot& t) { return Shows(t, 96, 176 + 48 * 5, " 6          00000000 ST E", 0xC6, 0x28); }, &s))
       << TextMismatch(s, 96, 176 + 48 * 5, " 6          00000000 ST E", 0xC6, 0x28);
   EXPECT_FALSE(Shows(s, 96, 176 + 48 * 5, " 6 -------- 00000000 ST E", 0xC6, 0x28));
 
@@ -302,9 +297,8 @@ TEST_F(NameEntryE2e, NewHighScoreIsEnteredSavedAndRanked) {
         "Right", [&](const Shot& t) { return CursorOn(t, item); }, [&](const Shot& t) { return CursorOn(t, item - 1); }));
   auto ranking = [&](const Shot& t) { return Shows(t, 96, 164, " 1 ROW0 00005000 ST 3"); };
   ASSERT_TRUE(Step("z", ranking, [](const Shot& t) { return CursorOn(t, 2); })) << bwtest::ReadWholeFile(log_);
-  bwtest::SleepMs(1000);  // the fade-in
-  s = Take();
-  EXPECT_TRUE(Shows(s, 96, 164 + 48 * 5, " 6 BW       00000000 ST E"))
+  // Once faded in, the new name in its row.
+  EXPECT_TRUE(WaitFor([&](const Shot& t) { return Shows(t, 96, 164 + 48 * 5, " 6 BW       00000000 ST E"); }, &s))
       << TextMismatch(s, 96, 164 + 48 * 5, " 6 BW       00000000 ST E", 255, 0);
   EXPECT_TRUE(Shows(s, 96, 164 + 48 * 6, " 7 ROW5 00000000 ST 3"));
   ASSERT_TRUE(Step("z", [](const Shot& t) { return CursorOn(t, 2); }, ranking));

@@ -33,7 +33,7 @@ namespace {
 
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
 const char* const kLauncher = BW_BINARY_DIR "/BrassWren_Dialog";
-constexpr int kWaitMs = 60000;  // bounds every wait; the opening alone takes 25 s
+constexpr int kWaitMs = bwtest::kHangMs;  // bounds every wait; only a hang reaches it
 constexpr int kScreenW = 1920, kScreenH = 1080;
 
 using bwtest::ReadText;
@@ -191,7 +191,7 @@ class OptionsE2e : public ::testing::Test {
   // A decide, given again when the screen it leads to has not come and the
   // one it was given on is still there (a dropped key).
   bool Decide(const std::function<bool(const Shot&)>& before, const std::function<bool(const Shot&)>& after) {
-    for (int tries = 0; tries < 3; ++tries) {
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && proc_.Running();) {
       Press("z");
       if (WaitFor(after, 15000)) return true;
       Shot s = Take();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/audio_env.h"
+#include "tests/support/proc.h"
 #include "framework/file_manager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -65,7 +66,7 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
 
     // The disk driver writes in real time; wait for a loud stretch.
     int peak = 0;
-    for (int i = 0; i < 200 && peak < 8000; ++i) {
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && peak < 8000;) {
       plat::SleepMs(50);
       peak = bwtest::DiskAudioPeak(out);
     }
@@ -74,7 +75,7 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
     // The missing file's track lets go once its loader has answered, which on
     // a busy machine may come after the beep is heard.
     bool released = false;
-    for (int i = 0; i < 400 && !released; ++i) {
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && !released;) {
       released = !mgr.GetTrack(3)->IsActive();
       if (!released) plat::SleepMs(50);
     }

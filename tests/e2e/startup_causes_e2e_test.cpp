@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kGame = BW_BINARY_DIR "/BrassWren";
-constexpr int kWaitMs = 30000;  // bounds every wait; a hang fails, never blocks
+constexpr int kWaitMs = bwtest::kHangMs;  // bounds every wait; only a hang reaches it
 
 using bwtest::ReadText;
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }

@@ -15,6 +15,7 @@
 
 #include "framework/file_manager.h"
 #include "tests/framework/file_test_util.h"
+#include "tests/support/proc.h"
 #include "tools/lib/archive_writer.h"
 
 using filetest::Bytes;
@@ -52,9 +53,9 @@ std::vector<uint8_t> Repeat(size_t n, uint8_t seed) {
   return v;
 }
 
-// How the in-memory parse of bytes ends, run in a child given a few
-// seconds: "refused", "parsed", or how the child was stopped, so a parse
-// that never ends fails its case instead of hanging the suite.
+// How the in-memory parse of bytes ends, run in a child bounded against a
+// hang: "refused", "parsed", or how the child was stopped, so a parse that
+// never ends fails its case instead of hanging the suite.
 std::string ParseInAChild(const std::vector<uint8_t>& bytes) {
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -64,11 +65,11 @@ std::string ParseInAChild(const std::vector<uint8_t>& bytes) {
   }
   if (pid < 0) return "no child";
   int status = 0;
-  for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-    if (waited >= 5000) {
+  for (const long long end = bwtest::NowMs() + bwtest::kHangMs; ::waitpid(pid, &status, WNOHANG) == 0;) {
+    if (bwtest::NowMs() >= end) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      return "still parsing after 5 s";
+      return "still parsing";
     }
     ::usleep(10000);
   }

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "tests/framework/file_test_util.h"
+#include "tests/support/proc.h"
 #include "tools/lib/archive_writer.h"
 
 using filetest::Bytes;
@@ -40,16 +41,16 @@ struct Lines final : plat::DebugSink {
   std::string text;
 };
 
-// Runs fn and says whether it came back within two seconds. A reader stuck
-// on the pipe is let go by a writer that opens and closes it, so a failing
-// test ends instead of hanging.
+// Runs fn and says whether it came back by itself: a reader stuck on the
+// pipe waits for a writer for ever, so one that has not come back when only
+// a hang lasts so long is let go by a writer that opens and closes it.
 bool ReturnsAtOnce(const std::string& fifo, const std::function<void()>& fn) {
   std::atomic<bool> done{false};
   std::thread t([&] {
     fn();
     done.store(true);
   });
-  for (int i = 0; i < 200 && !done.load(); ++i) usleep(10000);
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && !done.load();) usleep(10000);
   bool prompt = done.load();
   while (!done.load()) {
     int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);

@@ -95,6 +95,12 @@ TEST(PackArchive, TheProgramsLinesStatusAndArchiveForEachKindOfFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+#if defined(__SANITIZE_THREAD__)
+    // Minutes of one thread's byte loop under TSan, and no thread to race:
+    // Archive.ThePackerKeepsToTheLimitsTheGameReads holds the same rule
+    // there, on a limit of its own.
+    if (c.folder == Folder::OneHuge) continue;
+#endif
     filetest::TempDir dir;
     const std::string folder = dir / "src", out = dir / "out.arc";
     // name -> bytes of the files packed, in name order.
@@ -131,7 +137,7 @@ TEST(PackArchive, TheProgramsLinesStatusAndArchiveForEachKindOfFolder) {
     if (c.folder != Folder::None) argv.insert(argv.end(), {folder, out});
     bwtest::Process packer;
     ASSERT_TRUE(packer.Start(argv, {}, dir.path(), dir / "pack.log"));
-    EXPECT_EQ(packer.Wait(60000), c.status);
+    EXPECT_EQ(packer.Wait(bwtest::kHangMs), c.status);
     std::string want = c.lines;
     for (const auto& [word, path] : {std::pair<std::string, std::string>{"{folder}", folder}, {"{out}", out}})
       for (size_t at = 0; (at = want.find(word, at)) != std::string::npos; at += path.size())

@@ -93,9 +93,9 @@ class StepClock final : public plat::Clock {
  private:
   void WaitForWorkers() {
     if (!busy_ || !busy_()) return;
-    // A thread stuck for a minute is not waited for again (the play goes on
-    // in real time, as the game would).
-    const long long giveUp = bwtest::NowMs() + 60000;
+    // A stuck thread (only a hang lasts this long) is not waited for again
+    // (the play goes on in real time, as the game would).
+    const long long giveUp = bwtest::NowMs() + bwtest::kHangMs;
     while (busy_()) {
       if (bwtest::NowMs() > giveUp) {
         ADD_FAILURE() << "a loader or parse thread is stuck";
@@ -225,7 +225,7 @@ class DemoPlay : public ::testing::Test {
   // Frames until the state comes; frames spent loading do not count (up to a
   // real-time bound).
   bool RunUntil(int32_t state, int maxFrames) {
-    const long long deadline = bwtest::NowMs() + 120000;
+    const long long deadline = bwtest::NowMs() + bwtest::kHangMs;
     for (int i = 0; i < maxFrames && running_;) {
       if (game_->State == state) return true;
       Frame();

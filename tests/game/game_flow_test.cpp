@@ -233,7 +233,7 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     r.track = GetSoundMgr()->Play("tone.ogg", nullptr, 0, 1, 10000);
     clock_.ticking = true;
     const DS8_CSoundTrack* t = GetSoundMgr()->GetTrack(0);
-    for (long long end = bwtest::NowMs() + 20000; !r.played && bwtest::NowMs() < end; usleep(1000))
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs; !r.played && bwtest::NowMs() < end; usleep(1000))
       r.played = t->GetState() == DS8_CSoundTrack::kPlaying;
     for (int i = 0; i < 5; ++i) Frame();
     GetSoundMgr()->ToggleSoundPause();
@@ -439,7 +439,7 @@ TEST_F(GameFolder, DemoTitlePlaysItsMusicOnEveryVisitOnce) {
     }
     ASSERT_TRUE(RunUntil(26));
     // The sound fade-out of the title has stopped the music.
-    const long long deadline = bwtest::NowMs() + 10000;
+    const long long deadline = bwtest::NowMs() + bwtest::kHangMs;
     while (copies(&onMusicTracks) > 0 && bwtest::NowMs() < deadline) usleep(1000);
     EXPECT_EQ(copies(&onMusicTracks), 0);
     for (int i = 0; i < 3; ++i) Frame();

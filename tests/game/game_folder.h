@@ -132,7 +132,7 @@ class GameFolder : public ::testing::Test {
   // The loader threads run in real time while the frames run on the fake
   // clock: on a busy machine a load can outlast any frame budget, so frames
   // spent loading do not count (up to a real-time bound).
-  static constexpr long long kLoadBoundMs = 120000;
+  static constexpr long long kLoadBoundMs = bwtest::kHangMs;
   bool WaitingOnLoaders(long long deadline) {
     if (!IsLoading(game_) || bwtest::NowMs() > deadline) return false;
     usleep(1000);

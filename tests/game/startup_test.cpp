@@ -259,14 +259,14 @@ TEST_P(GameExit, TheMainWindowIsTornDownUnlessTheDisplayIsLost) {
                            "DISPLAY=" + x.display(), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
                           scratch.path(), log));
   if (std::string(c.how) == "lost") {
-    for (long long end = bwtest::NowMs() + 30000;
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs;
          bwtest::NowMs() < end && child.Running() && ReadText(log).find("connected") == std::string::npos;)
       bwtest::SleepMs(20);
     ASSERT_NE(ReadText(log).find("connected"), std::string::npos) << ReadText(log);
     x.Stop();
     std::ofstream(scratch.path() + "/gone") << "gone\n";
   }
-  EXPECT_EQ(child.Wait(30000), c.status) << ReadText(log);
+  EXPECT_EQ(child.Wait(bwtest::kHangMs), c.status) << ReadText(log);
   const std::string text = ReadText(log);
   if (*c.report) {
     EXPECT_NE(text.find(c.report), std::string::npos) << text;

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/gpu.h"
 #include "platform/msgbox.h"
+#include "support/proc.h"
 #include "support/temp_dir.h"
 #include "tools/lib/model_writer.h"
 
@@ -69,7 +70,8 @@ class CharaTest : public ::testing::Test {
   }
   // Runs both load machines step by step until they are idle.
   void RunLoads() {
-    for (int i = 0; i < 200000 && (mgr->IsModelLoading() || mgr->IsMotionLoading()); ++i) {
+    for (const long long end = bwtest::NowMs() + bwtest::kHangMs;
+         bwtest::NowMs() < end && (mgr->IsModelLoading() || mgr->IsMotionLoading());) {
       mgr->LoadState = mgr->ExecLoadReq();
       mgr->MotionState = mgr->MotionLoadStep();
       if (mgr->LoadState == 3 || mgr->LoadState == 5 || mgr->MotionState == 3 || mgr->MotionState == 5)

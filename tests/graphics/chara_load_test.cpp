@@ -125,8 +125,9 @@ TEST_F(LoadTest, MissingFileAndErasedOrDeletedCharas) {
   const int32_t s2 = MakeChara({"ship.qob"});
   mgr->ReloadChara(s2);
   // The file comes from a loader thread: wait for it in real time (a busy
-  // machine can take a while), up to 20 s.
-  for (int i = 0; i < 20000 && mgr->LoadState != 6; ++i) {
+  // machine can take a while), bounded against a hang.
+  for (const long long end = bwtest::NowMs() + bwtest::kHangMs;
+       bwtest::NowMs() < end && mgr->LoadState != 6;) {
     mgr->LoadState = mgr->ExecLoadReq();
     if (mgr->LoadState != 6) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -154,7 +155,8 @@ TEST_F(LoadTest, WaitingOnWorkersUntilTheirWorkIsDone) {
   mgr->RequestMotion("walk.qmo");
   EXPECT_FALSE(mgr->IsWaitingOnWorker());  // queued, nothing asked of a thread yet
   for (int i = 0; i < 1000 && (mgr->IsModelLoading() || mgr->IsMotionLoading()); ++i) {
-    for (int ms = 0; ms < 20000 && mgr->IsWaitingOnWorker(); ++ms) plat::SleepRealMs(1);
+    for (const long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && mgr->IsWaitingOnWorker();)
+      plat::SleepRealMs(1);
     ASSERT_FALSE(mgr->IsWaitingOnWorker()) << "model " << mgr->LoadState << ", motion " << mgr->MotionState;
     const int32_t model = mgr->LoadState, motion = mgr->MotionState;
     const size_t boxes = BoxTexts().size();
@@ -223,7 +225,7 @@ TEST_F(LoadTest, Motions) {
   WriteMotion("late.qmo", tools::MakeDemoMotion("enemy", 50));
   const int32_t late = mgr->AppendMotion(new DX9_CMotion("late.qmo"));
   mgr->RequestMotion("late.qmo");
-  for (int i = 0; i < 200000 && mgr->MotionState != 5; ++i) {
+  for (const long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && mgr->MotionState != 5;) {
     mgr->MotionState = mgr->MotionLoadStep();
     if (mgr->MotionState == 3) plat::SleepMs(1);
   }

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "tests/framework/file_test_util.h"
+#include "tests/support/proc.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(FolderOpener, EndedOpenersAreCollected) {
   // all (a zombie is still a child until it is collected).
   std::string line = dir / "folder", want = line + "\n" + line + "\n" + line + "\n";
   std::vector<uint8_t> opened;
-  for (int i = 0; i < 500; ++i) {
+  for (const long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end;) {
     opened.clear();
     plat::ReadWholeFile(dir / "opened", opened);
     if (std::string(opened.begin(), opened.end()) == want) break;
@@ -44,7 +45,7 @@ TEST(FolderOpener, EndedOpenersAreCollected) {
   }
   EXPECT_EQ(std::string(opened.begin(), opened.end()), want);
   bool none = false;
-  for (int i = 0; i < 500 && !none; ++i) {
+  for (const long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && !none;) {
     plat::ReapFolderOpeners();
     // Asks without collecting anything itself.
     siginfo_t info{};
@@ -92,7 +93,7 @@ TEST(FolderOpener, AFailedOpenerIsReportedWithItsFolderAndItsOutputIsDropped) {
   const bool startedWithout = plat::OpenFolderInShell(dir / "folder");
   setenv("PATH", keep.c_str(), 1);
   std::vector<std::string> failed;
-  for (int i = 0; i < 500 && failed.empty(); ++i) {
+  for (const long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && failed.empty();) {
     plat::ReapFolderOpeners(&failed);
     if (failed.empty()) usleep(10000);
   }
@@ -152,7 +153,7 @@ TEST(FolderOpener, AnOpenerKilledByASignalIsAFailure) {
     ASSERT_TRUE(started);
     // Collected as the dialog's loop does, until no child is left.
     bool none = false;
-    for (int i = 0; i < 500 && !none; ++i) {
+    for (const long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && !none;) {
       ReapSaveFolderOpeners();
       siginfo_t info{};
       none = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;

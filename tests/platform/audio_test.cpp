@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/debug_lines.h"
+#include "tests/support/proc.h"
 
 namespace {
 
@@ -221,8 +222,8 @@ TEST(Audio, WithoutAnOutputDeviceTheGamePlaysSilently) {
     EXPECT_NE(line.find(": no sound device, the game plays silently"), std::string::npos) << line;
     auto buf = Constant(dev, 2, 44100, 1000);
     ASSERT_TRUE(buf->Play(true));
-    // A bounded wait for the cursor to move.
-    for (int i = 0; i < 5000 && Cursor(*buf) == 0; ++i) usleep(1000);
+    // A wait for the cursor to move, bounded against a hang.
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && Cursor(*buf) == 0;) usleep(1000);
     EXPECT_GT(Cursor(*buf), 0u);
     buf.reset();
     dev.Close();

@@ -98,7 +98,7 @@ TEST(ProgramWindow, ItsWindowEndsTheWaitWhenAndHoweverItComes) {
   // Only a window or the stop callback may end these waits: their bound is
   // one no slow machine reaches and a wait that misses the window runs into.
   // The rows that end at the bound have a short one.
-  constexpr int kFar = 30000, kNear = 1000;
+  constexpr int kFar = bwtest::kHangMs, kNear = 1000;
   const struct {
     const char* what;
     Before before;

@@ -54,7 +54,7 @@ TEST(SdlVideo, ADisplayNobodyServesFailsWithItsName) {
   bwtest::Process child;
   std::string log;
   ASSERT_TRUE(StartChild("StartChild", {"DISPLAY=" + display}, scratch, &log, &child));
-  EXPECT_EQ(child.Wait(30000), 0) << ReadText(log);
+  EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << ReadText(log);
   EXPECT_NE(ReadText(log).find("started: 0\ncause: video: cannot open the display " + display + "\n"),
             std::string::npos)
       << ReadText(log);
@@ -78,7 +78,7 @@ TEST(SdlVideo, AnAskedForScreenlessDriverIsKeptWithoutARuntimeFolder) {
     std::string log;
     ASSERT_TRUE(StartChild("StartChild", {"SDL_VIDEODRIVER=" + driver, "DISPLAY=", "XDG_RUNTIME_DIR="}, scratch, &log,
                            &child));
-    EXPECT_EQ(child.Wait(30000), 0) << ReadText(log);
+    EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << ReadText(log);
     EXPECT_NE(ReadText(log).find("started: 1\ncause: \ndriver: " + driver + "\n"), std::string::npos) << ReadText(log);
   }
 }
@@ -107,12 +107,12 @@ TEST(SdlVideo, ABareServerNeverLosesItsOnlyClientWhileTheVideoStarts) {
     std::string log;
     ASSERT_TRUE(StartChild("StartChild", {"DISPLAY=" + x.display()}, scratch, &log, &child));
     pids.push_back(std::to_string(child.pid()));
-    EXPECT_EQ(child.Wait(30000), 0) << ReadText(log);
+    EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << ReadText(log);
     EXPECT_NE(ReadText(log).find("started: 1\ncause: \ndriver: x11\n"), std::string::npos)
         << "start " << i << ": " << ReadText(log);
   }
   // Until the server has seen every connection of the last one end.
-  for (long long end = bwtest::NowMs() + 10000; bwtest::NowMs() < end;) {
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end;) {
     const std::string last = ConnectionsByPid(audit)[pids.back()];
     if (!last.empty() && std::count(last.begin(), last.end(), '+') == std::count(last.begin(), last.end(), '-')) break;
     bwtest::SleepMs(20);
@@ -141,13 +141,13 @@ TEST(SdlVideo, AWindowsDisplayIsGoneOnceItsServerEnds) {
   bwtest::Process child;
   std::string log;
   ASSERT_TRUE(StartChild("GoneChild", {"DISPLAY=" + x.display()}, scratch, &log, &child));
-  for (long long end = bwtest::NowMs() + 30000;
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs;
        bwtest::NowMs() < end && child.Running() && ReadText(log).find("gone: ") == std::string::npos;)
     bwtest::SleepMs(20);
   ASSERT_NE(ReadText(log).find("gone: 0\n"), std::string::npos) << ReadText(log);
   x.Stop();
   std::ofstream(scratch.path() + "/stopped") << "stopped\n";
-  EXPECT_EQ(child.Wait(30000), 0) << ReadText(log);
+  EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << ReadText(log);
   EXPECT_NE(ReadText(log).find("gone: 0\ngone after the server: 1\n"), std::string::npos) << ReadText(log);
 }
 
@@ -160,7 +160,7 @@ TEST(SdlVideo, DISABLED_GoneChild) {
   std::printf("gone: %d\n", int(plat::SdlDisplayGone(w)));
   std::fflush(stdout);
   const std::string stopped = std::string(scratch) + "/stopped";
-  for (long long end = bwtest::NowMs() + 30000; bwtest::NowMs() < end && access(stopped.c_str(), F_OK) != 0;)
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && access(stopped.c_str(), F_OK) != 0;)
     bwtest::SleepMs(10);
   // The server has been reaped, so its end of the connection is closed.
   std::printf("gone after the server: %d\n", int(plat::SdlDisplayGone(w)));

@@ -86,13 +86,13 @@ FaultRun FaultInChild(const std::string& display, bool connect, int sent = 0) {
                            "BW_FAULT_SENT=" + std::to_string(sent), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
                           scratch.path(), log));
   if (sent) {
-    for (long long end = bwtest::NowMs() + 20000;
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs;
          bwtest::NowMs() < end && child.Running() && ReadText(log).find("ready\n") == std::string::npos;)
       bwtest::SleepMs(10);
     EXPECT_NE(ReadText(log).find("ready\n"), std::string::npos) << ReadText(log);
     EXPECT_TRUE(child.Signal(sent)) << ReadText(log);
   }
-  const int status = child.Wait(20000);
+  const int status = child.Wait(bwtest::kHangMs);
   return {status, ReadText(log)};
 }
 
@@ -179,15 +179,19 @@ TEST(GameFault, DISABLED_FaultChild) {
     const std::string display = std::getenv("DISPLAY");
     fd = ConnectTo(display.substr(0, display.find('.')));
     ASSERT_GE(fd, 0);
-    // A server that closes it has done so before the fault.
-    pollfd p{fd, POLLRDHUP, 0};
-    poll(&p, 1, 200);
+    // A server that closes it has done so before the fault: a live one
+    // answers the connection's setup, the other closes it.
+    const unsigned char setup[12] = {'l', 0, 11, 0};
+    send(fd, setup, sizeof setup, MSG_NOSIGNAL);
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    poll(&p, 1, bwtest::kHangMs);
   }
   plat::InstallGameSignalHandlers();
   if (const int sent = std::atoi(std::getenv("BW_FAULT_SENT") ? std::getenv("BW_FAULT_SENT") : "0")) {
     std::printf("ready\n");
     std::fflush(stdout);
-    for (int i = 0; i < 200; ++i) usleep(50000);  // the parent's signal ends this
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end;)
+      usleep(50000);  // the parent's signal ends this
     std::printf("signal %d: the game went on\n", sent);
     std::exit(3);
   }
@@ -240,7 +244,7 @@ TEST(TerminationGrace, ALateEndIsByTheSignalAndSaysWhereTheGameWas) {
   }
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];
-    const int status = children[i]->Wait(20000);
+    const int status = children[i]->Wait(bwtest::kHangMs);
     const std::string out = ReadText(scratch.path() + "/" + std::to_string(i) + ".log");
     EXPECT_EQ(status, bwtest::BySignal(r.sig)) << r.steps << ": " << out;
     EXPECT_EQ(out.find("went on"), std::string::npos) << r.steps << ": " << out;
@@ -307,7 +311,7 @@ TEST(TerminationGrace, DISABLED_Child) {
   }
   if (!waits) return;
   // A game that does not end by itself: the grace ends it.
-  for (int i = 0; i < 200; ++i) usleep(50000);
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end;) usleep(50000);
   std::printf("the child went on\n");
   std::exit(3);
 }

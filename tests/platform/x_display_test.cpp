@@ -79,7 +79,9 @@ TEST(XDisplayProbe, EachNameReachesItsServer) {
     if (bwtest::DisplaySocketFree(n)) nobody = std::to_string(n);
   ASSERT_FALSE(nobody.empty());
   const std::string answeringNumber = answeringAll.display().substr(1), silentNumber = localSilent.display().substr(1);
-  constexpr int kMs = 200;
+  // A silent server is told by the probe's limit running out, however
+  // short; an answer or a refusal comes before any limit.
+  constexpr int kSilentMs = 200;
   struct Row {
     std::string display;
     bool withoutStdin;
@@ -103,7 +105,8 @@ TEST(XDisplayProbe, EachNameReachesItsServer) {
       {":" + nobody, false, plat::XAnswer::NoServer},
   };
   for (const Row& r : rows) {
-    const plat::XAnswer got = r.withoutStdin ? ProbeWithoutStdin(r.display, kMs) : plat::ProbeXDisplay(r.display, kMs);
+    const int ms = r.want == plat::XAnswer::Silent ? kSilentMs : bwtest::kHangMs;
+    const plat::XAnswer got = r.withoutStdin ? ProbeWithoutStdin(r.display, ms) : plat::ProbeXDisplay(r.display, ms);
     EXPECT_STREQ(Name(got), Name(r.want)) << r.display << (r.withoutStdin ? " (no standard input)" : "");
   }
 }
@@ -117,7 +120,8 @@ TEST(XDisplayProbe, ASlowAnswerWithinTheLimitIsAnAnswer) {
 }
 
 bool WaitForOpen(const bwtest::CountingDisplay& display, int open) {
-  for (long long end = bwtest::NowMs() + 10000; bwtest::NowMs() < end && display.open() != open;) bwtest::SleepMs(5);
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && display.open() != open;)
+    bwtest::SleepMs(5);
   return display.open() == open;
 }
 

@@ -12,6 +12,7 @@ import sys
 import tempfile
 import textwrap
 import time
+import json
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -27,6 +28,9 @@ def load():
 
 
 mutate = load()
+
+# Bounds the script's runs against a hang only: ctest's limit comes first.
+HANG_SECONDS = 3600
 
 
 def faults_of(src, line=None):
@@ -248,7 +252,7 @@ class SampleRunTest(unittest.TestCase):
                        MUTATE_TEST_CMD='"$MUTATE_BUILD/t"', MUTATE_PATHS="game")
             r = subprocess.run([sys.executable, SCRIPT, "HEAD~1", "--seed", "3", "--table", table,
                                 "--dir", os.path.join(d, "mut"), "--jobs", "2"],
-                               cwd=repo, env=env, capture_output=True, text=True, timeout=120)
+                               cwd=repo, env=env, capture_output=True, text=True, timeout=HANG_SECONDS)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
             out = r.stdout
             # InRange's faults are caught; Twice is never tested.
@@ -297,7 +301,7 @@ class SampleRunTest(unittest.TestCase):
                        MUTATE_TEST_CMD='"$MUTATE_BUILD/t"', MUTATE_PATHS="game")
             r = subprocess.run([sys.executable, SCRIPT, "--rerun", table, "--only", "survived", "--table", out_table,
                                 "--dir", os.path.join(d, "mut")],
-                               cwd=repo, env=env, capture_output=True, text=True, timeout=120)
+                               cwd=repo, env=env, capture_output=True, text=True, timeout=HANG_SECONDS)
             out = r.stdout
             self.assertEqual(r.returncode, 0, out + r.stderr)
             self.assertIn("2 faults in the table (survived); planting 1, 1 gone", out)
@@ -331,13 +335,12 @@ class SampleRunTest(unittest.TestCase):
             p = subprocess.Popen([sys.executable, SCRIPT, "HEAD~1", "--dir", os.path.join(d, "mut")],
                                  cwd=repo, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             busy = os.path.join(d, "mut", "w0", "busy")
-            for _ in range(200):
-                if os.path.exists(busy):
-                    break
+            end = time.monotonic() + HANG_SECONDS
+            while not os.path.exists(busy) and time.monotonic() < end:
                 time.sleep(0.05)
             time.sleep(0.5)  # the first fault's test is asleep now
             p.send_signal(signal.SIGINT)
-            out, _ = p.communicate(timeout=30)
+            out, _ = p.communicate(timeout=HANG_SECONDS)
             self.assertEqual(p.returncode, 130, out)
             self.assertIn("interrupted", out)
             with open(os.path.join(d, "mut", "w0", "src", "game", "calc.cpp")) as f:
@@ -386,7 +389,9 @@ set_target_properties(check_tool spare_tool PROPERTIES RUNTIME_OUTPUT_DIRECTORY 
 add_executable(test_runs tests/runs_test.cpp)
 add_test(NAME Tool.Runs COMMAND test_runs $<TARGET_FILE:check_tool>)
 set_tests_properties(Tool.Runs PROPERTIES REQUIRED_FILES $<TARGET_FILE:check_tool>)
-set_tests_properties(Calc.All Flaky.EveryOtherRun Other.Never Tool.Runs PROPERTIES LABELS unit)
+# Each test's own limit, as the project's is set.
+set(BW_TEST_TIMEOUT 45 CACHE STRING "Time limit of one test in seconds")
+set_tests_properties(Calc.All Flaky.EveryOtherRun Other.Never Tool.Runs PROPERTIES LABELS unit TIMEOUT ${BW_TEST_TIMEOUT})
 """
 RUNS_CPP = """\
 #include <cstdlib>
@@ -438,7 +443,7 @@ class CtestRunTest(unittest.TestCase):
             env.pop("MUTATE_TEST_CMD", None)
             r = subprocess.run([sys.executable, SCRIPT, "HEAD~1", "--kinds", "comparison,arith",
                                 "--dir", os.path.join(d, "mut")],
-                               cwd=repo, env=env, capture_output=True, text=True, timeout=120)
+                               cwd=repo, env=env, capture_output=True, text=True, timeout=HANG_SECONDS)
             out = r.stdout
             self.assertEqual(r.returncode, 0, out + r.stderr)
             self.assertIn("failed once and passed alone: Flaky.EveryOtherRun", out)
@@ -451,6 +456,21 @@ class CtestRunTest(unittest.TestCase):
             # the test's own binary is the same; one no test runs reaches none.
             self.assertRegex(out, r"tools/check\.cpp:1 comparison: caught by Tool\.Runs")
             self.assertRegex(out, r"tools/spare\.cpp:1 arith: survived \(no selected test binary changed\)")
+
+            # The tests ran under their own limits; --test-timeout gives them
+            # one of its own, and the next run without it gives theirs back.
+            def limits():
+                shown = subprocess.run(["ctest", "--test-dir", os.path.join(d, "mut", "w0", "build"),
+                                        "--show-only=json-v1"], capture_output=True, text=True, timeout=HANG_SECONDS)
+                tests = json.loads(shown.stdout)["tests"]
+                return {p["value"] for t in tests for p in t.get("properties", []) if p["name"] == "TIMEOUT"}
+            self.assertEqual(limits(), {45})
+            for flag, want in ((["--test-timeout", "7"], {7}), ([], {45})):
+                r = subprocess.run([sys.executable, SCRIPT, "HEAD~1", "--kinds", "comparison", "--max", "1",
+                                    "--dir", os.path.join(d, "mut")] + flag,
+                                   cwd=repo, env=env, capture_output=True, text=True, timeout=HANG_SECONDS)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertEqual(limits(), want, flag)
 
 
 if __name__ == "__main__":

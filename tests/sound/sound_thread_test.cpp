@@ -28,10 +28,8 @@ int ThreadCount() {
 
 // Waits for a condition the threads bring about; false if it never comes.
 bool WaitFor(const std::function<bool()>& cond) {
-  for (int i = 0; i < 20000; ++i) {
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end; plat::SleepMs(1))
     if (cond()) return true;
-    plat::SleepMs(1);
-  }
   return cond();
 }
 
@@ -210,7 +208,7 @@ class SleepingTracks {
   // Moves the clock on a millisecond at a time (the steps of a start and a
   // pause follow one another on the track's timer) until cond holds.
   bool Settle(const std::function<bool()>& cond) {
-    for (long long end = bwtest::NowMs() + 20000; bwtest::NowMs() < end; plat::SleepRealMs(1)) {
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end; plat::SleepRealMs(1)) {
       if (cond()) return true;
       clock().Advance(1);
     }
@@ -227,9 +225,9 @@ class SleepingTracks {
       passes = now;
     }
   }
-  // Real time, the clock standing still.
-  static bool Within10s(const std::function<bool()>& cond) {
-    for (long long end = bwtest::NowMs() + 10000; bwtest::NowMs() < end; plat::SleepRealMs(1))
+  // Real time, the clock standing still; false if cond never comes.
+  static bool Comes(const std::function<bool()>& cond) {
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end; plat::SleepRealMs(1))
       if (cond()) return true;
     return cond();
   }
@@ -335,7 +333,7 @@ TEST(SoundThreads, EveryWakeOfASleepingTrackTakesEffectWhileTheClockStandsStill)
     if (c.from == kPaused) ASSERT_TRUE(r.Paused(c.track));
     r.UntilAsleep(c.track);
     c.act(r);
-    EXPECT_TRUE(SleepingTracks::Within10s([&] { return c.done(r); }));
+    EXPECT_TRUE(SleepingTracks::Comes([&] { return c.done(r); }));
   }
 }
 
@@ -352,7 +350,7 @@ TEST(SoundThreads, StopThreadsWakesEverySleepingTrack) {
       r.mgr().StopThreads();
       joined = true;
     });
-    EXPECT_TRUE(SleepingTracks::Within10s([&] { return joined.load(); }));
+    EXPECT_TRUE(SleepingTracks::Comes([&] { return joined.load(); }));
     // A lost wake-up: end the waits so that the test itself ends.
     while (!joined) {
       r.clock().Advance(1000);
@@ -382,7 +380,7 @@ TEST(SoundThreads, APlayingTrackWakesToRefillWhenItsCursorCrossesIntoTheOtherHal
   const uint32_t passes = t->GetPasses();
   t->GetBuffer()->SetCurrentPosition(half + 5 * perMs);
   r.clock().Advance(25);
-  ASSERT_TRUE(SleepingTracks::Within10s([&] { return t->GetPasses() > passes; })) << "the timer never ended";
+  ASSERT_TRUE(SleepingTracks::Comes([&] { return t->GetPasses() > passes; })) << "the timer never ended";
   r.UntilAsleep(3);
   EXPECT_GT(r.PeakAt(3, 0), (quiet + loud) / 2);  // the third second, in time
 }

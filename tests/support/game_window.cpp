@@ -187,7 +187,7 @@ int GameWindow::EscapeAndWait(int attempts) {
     int status = game_->Wait(4000);
     if (status >= 0) return status;
   }
-  return game_->Wait(30000);
+  return game_->Wait(kHangMs);
 }
 
 void GameWindow::SavePng(const std::string& path) const {

@@ -146,7 +146,7 @@ bool XServer::Start(int width, int height, const std::string& auditLog) {
     return false;
   }
   std::string number;
-  long long deadline = NowMs() + 20000;
+  long long deadline = NowMs() + kHangMs;
   while (NowMs() < deadline) {
     pollfd pfd{fds[0], POLLIN, 0};
     if (poll(&pfd, 1, 200) <= 0) continue;

@@ -11,6 +11,12 @@
 
 namespace bwtest {
 
+// The bound of every wait for something that must come (a child's end, a
+// window, a line): only a hang reaches it. It is the longest time limit
+// ctest gives a test, so that a busy machine meets ctest's limit first, and
+// that limit fits the test's work several times over.
+constexpr int kHangMs = BW_LONG_TEST_TIMEOUT * 1000;
+
 // What Process::Wait gives for a child that died by the signal sig: apart
 // from every exit status (0-255), so an _exit(128 + sig) is not taken for it.
 constexpr int BySignal(int sig) { return 0x100 + sig; }
@@ -44,8 +50,8 @@ class Process {
 };
 
 // Runs a command line through /bin/sh with DISPLAY set; its stdout, or ""
-// when it failed. Bounded by `timeout`.
-std::string RunCapture(const std::string& display, const std::string& command, int timeoutSec = 10);
+// when it failed. Bounded by `timeoutSec`, against a hang.
+std::string RunCapture(const std::string& display, const std::string& command, int timeoutSec = kHangMs / 1000);
 
 class XServer {
  public:
