@@ -213,6 +213,19 @@ struct GameRun {
     }
     return info;
   }
+
+  // A window whose title matches, come and shown: the game's window once
+  // start-up is over, the box once it is up.
+  ::testing::AssertionResult WaitShown(const std::regex& re) {
+    XConn conn(x.display());
+    if (!conn.ok()) return ::testing::AssertionFailure() << "no connection to " << x.display();
+    Window w = WaitWindow(conn, re);
+    if (w == 0) return ::testing::AssertionFailure() << "no window came\n" << ReadText(log);
+    const std::string info = WaitViewable(w);
+    if (info.find("IsViewable") == std::string::npos)
+      return ::testing::AssertionFailure() << info << ReadText(log);
+    return ::testing::AssertionSuccess();
+  }
 };
 
 // Windowed on a 16:9 screen, and full screen with the letterbox on a 4:3
@@ -433,15 +446,7 @@ TEST_P(LostDisplayE2e, TheGameEndsAndSaysWhichDisplayWentAway) {
     if (c.zeros) run.displayName = ":" + std::string(size_t(c.zeros), '0') + run.x.display().substr(1);
     return true;
   }));
-  {
-    XConn conn(run.x.display());
-    ASSERT_TRUE(conn.ok());
-    Window w = run.WaitWindow(conn, std::regex(c.window));
-    ASSERT_NE(w, 0u) << ReadText(run.log);
-    // Shown: the game's window once start-up is over, the box once it is up.
-    const std::string info = run.WaitViewable(w);
-    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
-  }
+  ASSERT_TRUE(run.WaitShown(std::regex(c.window)));
   const std::string display = run.displayName.empty() ? run.x.display() : run.displayName;
   run.x.Stop();
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
@@ -532,12 +537,7 @@ TEST_P(RequestInPlayE2e, TheGameEnds) {
     run.x.Signal(SIGSTOP);
     bwtest::SleepMs(300);  // the game's next request waits on it
   } else {
-    XConn conn(run.x.display());
-    ASSERT_TRUE(conn.ok());
-    Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
-    ASSERT_NE(w, 0u) << ReadText(run.log);
-    const std::string info = run.WaitViewable(w);
-    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
+    ASSERT_TRUE(run.WaitShown(std::regex("\\[ver\\.")));
   }
   run.proc.Signal(c.sig);
   const int status = run.proc.Wait(kWaitMs);
@@ -977,12 +977,7 @@ TEST_P(LostDisplayEndE2e, TheLineIsTheEndWhateverTheExitHandlersTake) {
   if (inMount) {
     ASSERT_TRUE(WaitForLine(run.proc, run.log, "slow00.arc")) << ReadText(run.log);
   } else {
-    XConn conn(run.x.display());
-    ASSERT_TRUE(conn.ok());
-    Window w = run.WaitWindow(conn, std::regex("\\[ver\\."));
-    ASSERT_NE(w, 0u) << ReadText(run.log);
-    const std::string info = run.WaitViewable(w);
-    ASSERT_NE(info.find("IsViewable"), std::string::npos) << info << ReadText(run.log);
+    ASSERT_TRUE(run.WaitShown(std::regex("\\[ver\\.")));
   }
   const std::string display = run.x.display();
   run.x.Stop();

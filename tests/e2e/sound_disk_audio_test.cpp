@@ -1,6 +1,5 @@
 // A sound started by index plays through SDL's real audio path into the
 // disk driver's file, and shut-down joins every sound thread.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,16 +19,6 @@
 
 namespace {
 
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
-
 }  // namespace
 
 TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
@@ -47,7 +36,7 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
   bwtest::UseDiskAudio(out);
 
   GetFileManager();  // its loaders run for the whole process
-  int base = ThreadCount();
+  int base = bwtest::ThreadCount();
   {
     DS8_CSoundMgr mgr;
     ASSERT_TRUE(mgr.Init(nullptr, "ArcFiles\\STGData\\sound\\"));
@@ -85,7 +74,7 @@ TEST(SoundE2e, PlayedSoundReachesTheDiskDriverAndShutDownJoinsEveryThread) {
     for (int i = 0; i < DS8_CSoundMgr::kTrackCount; ++i) EXPECT_FALSE(mgr.GetTrack(i)->HasThread());
   }
   // The output device closed with the manager: SDL's audio thread is gone too.
-  EXPECT_EQ(ThreadCount(), base);
+  EXPECT_EQ(bwtest::ThreadCount(), base);
   plat::RemoveFile(out);
   plat::RemoveFile(dir + "/ArcFiles/STGData/sound/beep.ogg");
 }

@@ -4,7 +4,6 @@
 // comes while the stage file is parsed or once the parse has ended.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,17 +23,7 @@
 namespace {
 
 constexpr int kFillers = 2047;  // charas after the settings chara: every slot in use
-constexpr int kBoundMs = 280000;  // a child's, against a hang only (over a minute under TSan on a busy machine)
-
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
+constexpr int kBoundMs = bwtest::kHangMs;  // a child's, against a hang only
 
 // A stage whose parse is long (about 0.1 s in a release build), so that a
 // request raised at the parse loop's first sleep comes while it runs: the
@@ -72,11 +61,11 @@ class RequestClock final : public plat::Clock {
   RequestClock(plat::Clock* inner, When when) : inner_(inner), when_(when) {}
   uint32_t Now() override { return inner_->Now(); }
   void Sleep(uint32_t ms) override {
-    if (when_ != When::Never && !raised && std::this_thread::get_id() == main_ && ThreadCount() > threads_) {
+    if (when_ != When::Never && !raised && std::this_thread::get_id() == main_ && bwtest::ThreadCount() > threads_) {
       for (long long end = bwtest::NowMs() + kBoundMs;
-           when_ == When::AfterTheParse && ThreadCount() > threads_ && bwtest::NowMs() < end;)
+           when_ == When::AfterTheParse && bwtest::ThreadCount() > threads_ && bwtest::NowMs() < end;)
         bwtest::SleepMs(1);
-      parseEnded = ThreadCount() <= threads_;
+      parseEnded = bwtest::ThreadCount() <= threads_;
       raise(SIGTERM);
       alarm(0);  // the load's own stop is tested here, not the request's grace
       raised = true;
@@ -89,7 +78,7 @@ class RequestClock final : public plat::Clock {
   plat::Clock* inner_;
   When when_;
   std::thread::id main_ = std::this_thread::get_id();
-  int threads_ = ThreadCount();  // those before the load
+  int threads_ = bwtest::ThreadCount();  // those before the load
 };
 
 class DataLoadRequestChild : public flowtest::GameFolder {};

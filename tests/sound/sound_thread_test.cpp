@@ -1,7 +1,6 @@
 // The track and cache threads themselves, on the fake output.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,16 +14,6 @@
 #include "support/proc.h"
 
 namespace {
-
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
 
 // Waits for a condition the threads bring about; false if it never comes.
 bool WaitFor(const std::function<bool()>& cond) {
@@ -81,28 +70,28 @@ TEST(SoundThreads, StopThreadsJoinsEveryThreadWhilePlaying) {
   // moment: the count is taken once it holds still, and every count that
   // must fall is waited for.
   std::thread([] {}).join();
-  int base = ThreadCount();
+  int base = bwtest::ThreadCount();
   for (int still = 0, n = 0; still < 20 && n < 2000; ++n) {
     plat::SleepMs(1);
-    const int now = ThreadCount();
+    const int now = bwtest::ThreadCount();
     still = now == base ? still + 1 : 0;
     base = now;
   }
   std::vector<uint8_t> ogg = ToneOgg(1.0);
   {
     DS8_CSoundMgr mgr(FakeOptions(&ogg));
-    EXPECT_EQ(ThreadCount(), base + 1);  // the cache thread
+    EXPECT_EQ(bwtest::ThreadCount(), base + 1);  // the cache thread
     ASSERT_TRUE(mgr.Init(nullptr, "snd\\"));
-    EXPECT_EQ(ThreadCount(), base + 33);
+    EXPECT_EQ(bwtest::ThreadCount(), base + 33);
     ASSERT_EQ(mgr.Play("loop.ogg", nullptr, 0, -1, 10000), 0);
     ASSERT_TRUE(WaitFor([&] { return mgr.GetTrack(0)->GetState() == DS8_CSoundTrack::kPlaying; }));
     mgr.StopThreads();
-    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == base; })) << ThreadCount() << " threads";
+    EXPECT_TRUE(WaitFor([&] { return bwtest::ThreadCount() == base; })) << bwtest::ThreadCount() << " threads";
     EXPECT_EQ(mgr.GetDevice()->BufferCount(), 0);  // each thread closed its sound
     mgr.StopThreads();
     EXPECT_EQ(mgr.Play("other.ogg", nullptr, -1, 1, 10000), 3);  // accepted, never played
   }
-  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == base; })) << ThreadCount() << " threads";
+  EXPECT_TRUE(WaitFor([&] { return bwtest::ThreadCount() == base; })) << bwtest::ThreadCount() << " threads";
 }
 
 // A start-up after a shut-down: no track still holds a sound of the earlier

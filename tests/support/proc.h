@@ -49,6 +49,9 @@ class Process {
   int status_ = -1;
 };
 
+// Threads of this process, as /proc lists them.
+int ThreadCount();
+
 // Runs a command line through /bin/sh with DISPLAY set; its stdout, or ""
 // when it failed. Bounded by `timeoutSec`, against a hang.
 std::string RunCapture(const std::string& display, const std::string& command, int timeoutSec = kHangMs / 1000);
