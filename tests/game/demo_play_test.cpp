@@ -724,7 +724,9 @@ TEST_F(DemoPlay, RealBossSecondFormGetsAwayWhenItsGaugeIsLeft) {
   EXPECT_LE(inSecondForm, 60 * 46);
   // Held fire leaves the second form's gauge about full up to its escape.
   for (const PlayLog::Gauge& g : log.bossGauge)
-    if (g.form == 2 && g.frame < log.bossEscapedAt) EXPECT_GE(g.hitPoints, g.full * 3 / 4) << g.frame / 60 << " s";
+    if (g.form == 2 && g.frame < log.bossEscapedAt) {
+      EXPECT_GE(g.hitPoints, g.full * 3 / 4) << g.frame / 60 << " s";
+    }
   EXPECT_EQ(rec_->AltEnding, 0);
   EXPECT_TRUE(log.states.count(38)) << "no ending";
   EXPECT_EQ(game_->State, kTitleMenu);
