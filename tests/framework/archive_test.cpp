@@ -377,6 +377,7 @@ TEST(Archive, AStopTestEndsTheMountWhereItTurnsTrue) {
     const char* bLast;
     const char* c0;
     const char* notOpened;  // the first archive not opened
+    bool bIsLast = false;   // no c.arc after it: the stop ends the whole mount there
   } cases[] = {
       {"never", When::Never, true, kBig + 2, "a", "first", "last", "c", nullptr},
       {"from the start", When::FromTheStart, false, 0, "<none>", "<none>", "<none>", "<none>", "a.arc"},
@@ -384,13 +385,15 @@ TEST(Archive, AStopTestEndsTheMountWhereItTurnsTrue) {
       {"in b.arc's table", When::InTheBigTable, false, 1, "a", "<none>", "<none>", "<none>", "c.arc"},
       {"as b.arc's records are put in order", When::AsTheBigOnesArePutInOrder, false, 1, "a", "<none>", "<none>",
        "<none>", "c.arc"},
+      {"as the last archive's records are put in order", When::AsTheBigOnesArePutInOrder, false, 1, "a", "<none>",
+       "<none>", "<none>", nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture t;
     t.Arc("a.arc", {{"a0", Bytes("a")}});
     t.Arc("b.arc", big);
-    t.Arc("c.arc", {{"c0", Bytes("c")}});
+    if (!c.bIsLast) t.Arc("c.arc", {{"c0", Bytes("c")}});
     File_DiagCapture diag;
     int looksInBigTable = 0;
     auto stop = [&] {
