@@ -27,6 +27,7 @@
 #include "platform/gpu.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 #include "sound/sound_mgr.h"
 #include "sound/sound_table.h"
@@ -195,8 +196,9 @@ TEST_F(GameFolder, StageFromTheArchiveWithoutTheFolder) {
 // holds now, the flow at its first state with none of the earlier run's
 // transitions (it ended blinking a cursor), the frame timing measured anew
 // (each run's clock starts before the last one's end), the sound not paused
-// (it ended paused) and no start refused for a sound it started at the same
-// time on its clock.
+// (it ended paused), no start refused for a sound it started at the same
+// time on its clock, and the phase a late line names "starting" until the
+// data is loaded (the last run ended in play).
 TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
   StageFiles({});
   tools::OggSpec tone;
@@ -204,6 +206,7 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
   PutFile("ArcFiles/STGData/sound/tone.ogg", tools::MakeOgg(tone));
   struct Run {
     int32_t stateAfterOneFrame = -1, level = -1, track = -1, pausedTracks = -1, transitions = -1;
+    int phaseAfterStart = -1, phaseAfterOneFrame = -1;  // plat::GamePhase
     uint32_t firstWaitMs = ~0u;  // on the clock
     float firstSpeed = -1;
     bool played = false;
@@ -217,6 +220,7 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     EXPECT_TRUE(tools::WriteArchiveFile(root_ + "/ArcFiles/" + archive, {f}));
     clock_.Set(100000);
     if (!Start()) return r;
+    r.phaseAfterStart = int(plat::GetGamePhase());
     r.pausedTracks = r.transitions = 0;
     for (int i = 0; i < GetSoundMgr()->GetTrackCount(); ++i)
       r.pausedTracks += GetSoundMgr()->GetTrack(i)->GetPauseRequest() ? 1 : 0;
@@ -227,6 +231,7 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     Frame();
     r.firstSpeed = game_->m_FrameTimer->SpeedFactor();
     r.stateAfterOneFrame = game_->State;
+    r.phaseAfterOneFrame = int(plat::GetGamePhase());
     r.level = game_->FlowInt(19);
     clock_.ticking = false;
     clock_.Set(500000);
@@ -251,6 +256,8 @@ TEST_F(GameFolder, AStartUpAfterAShutDownRunsAsTheFirst) {
     SCOPED_TRACE(std::string(c.archive) + " " + c.level);
     const Run r = run(c.archive, c.level);
     EXPECT_EQ(r.stateAfterOneFrame, 1);
+    EXPECT_EQ(r.phaseAfterStart, int(plat::GamePhase::Starting));
+    EXPECT_EQ(r.phaseAfterOneFrame, int(plat::GamePhase::InPlay));
     EXPECT_LE(r.firstWaitMs, 20u);  // one period from now, not the last run's schedule
     EXPECT_EQ(r.firstSpeed, 0.0f);  // a first frame takes no time
     EXPECT_EQ(r.pausedTracks, 0);
