@@ -18,13 +18,13 @@
 namespace plat {
 namespace {
 
-// SDL's X11 box is a child process that SDL forks and waits for, and SDL's
-// own SIGTERM and SIGINT handlers only queue a quit, so a box would outlive
-// a termination request. While a box is up these signals end its child (the
-// box returns its safe answer) and then go on to the handler they had. The
-// child's pid reaches the signal handler through a shared page; a child
-// that starts after the request ends at once, and one whose parent dies
-// goes with it.
+// SDL's X11 box is a child process that SDL forks and waits for. A
+// termination request ends that child (the box returns its safe answer) as
+// part of the game's own handling of the request, which goes on as it
+// would without the box: its grace runs from the request, and a second
+// request ends the game at once. The child's pid reaches the signal handler
+// through a shared page; a child that starts after the request ends at
+// once, and one whose parent dies goes with it.
 struct BoxChild {
   std::atomic<pid_t> pid{0};
   std::atomic<int> ending{0};
@@ -33,10 +33,8 @@ struct BoxChild {
 BoxChild* g_child = nullptr;  // MAP_SHARED: the same page in the box's child
 std::atomic<bool> g_inBox{false};
 pid_t g_boxParent = 0;
-std::atomic<int> g_endSignal{0};  // once set, no more boxes
 
-void OnTerminate(int sig) {
-  g_endSignal.store(sig);
+void EndBoxChild() {
   g_child->ending.store(1);
   pid_t child = g_child->pid.load();
   if (child > 0) ::kill(child, SIGKILL);
@@ -63,7 +61,7 @@ bool PrepareBoxChild() {
   return g_child != nullptr;
 }
 
-// Shows the box with SIGTERM and SIGINT ending it; -1 when it could not be
+// Shows the box, a termination request ending it; -1 when it could not be
 // shown or was ended.
 int ShowEndable(const SDL_MessageBoxData& data, int* pressed) {
   if (!PrepareBoxChild()) return SDL_ShowMessageBox(&data, pressed);
@@ -71,25 +69,18 @@ int ShowEndable(const SDL_MessageBoxData& data, int* pressed) {
   g_child->ending.store(0);
   g_child->displayLost.store(0);
   g_boxParent = ::getpid();
-  struct sigaction mine {}, oldTerm{}, oldInt{};
-  mine.sa_handler = OnTerminate;
-  sigemptyset(&mine.sa_mask);
-  ::sigaction(SIGTERM, &mine, &oldTerm);
-  ::sigaction(SIGINT, &mine, &oldInt);
   GamePhaseScope phase(GamePhase::InBox);
+  SetTerminationHook(EndBoxChild);
   g_inBox.store(true);
-  int rc = g_endSignal.load() ? -1 : SDL_ShowMessageBox(&data, pressed);
+  int rc = TerminationSignal() ? -1 : SDL_ShowMessageBox(&data, pressed);
   g_inBox.store(false);
-  ::sigaction(SIGTERM, &oldTerm, nullptr);
-  ::sigaction(SIGINT, &oldInt, nullptr);
+  SetTerminationHook(nullptr);
   g_child->pid.store(0);
   // The box's display went away, and its child said so on stderr. The
   // game's own connection is to the same server: the game ends as on its
   // own I/O error, before a later box's new connection reaches whatever
   // server has taken the display's number since.
   if (g_child->displayLost.load()) ::_exit(1);
-  // The request goes on where it would have gone without the box.
-  if (int sig = g_endSignal.load()) ::raise(sig);
   return rc;
 }
 
@@ -102,7 +93,7 @@ class DefaultMsgBoxSink final : public MsgBoxSink {
     // One box at a time; while the game ends, none holds the end up. A box
     // needs a display: without one the message is on stderr only.
     std::lock_guard<std::mutex> lock(mu_);
-    if (g_endSignal.load() || TerminationSignal() || !EnsureSdlVideo() || !HasSdlScreen()) return safe;
+    if (TerminationSignal() || !EnsureSdlVideo() || !HasSdlScreen()) return safe;
     SDL_MessageBoxButtonData buttons[2];
     int n = 0;
     if (kind == MsgBoxKind::YesNo) {

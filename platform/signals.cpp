@@ -23,6 +23,7 @@ namespace {
 std::atomic<bool> g_installed{false};
 std::atomic<int> g_signal{0};
 std::atomic<int> g_phase{int(GamePhase::Starting)};
+std::atomic<void (*)()> g_hook{nullptr};
 // Written before the handlers are set; read only by them: a line for each
 // signal and phase.
 char g_lateLine[2][kGamePhaseCount][192];
@@ -55,6 +56,7 @@ void OnTermination(int sig) {
   int none = 0;
   if (!g_signal.compare_exchange_strong(none, sig)) EndBySignal(sig);
   ::alarm(kTerminationGraceSeconds);
+  if (void (*hook)() = g_hook.load()) hook();
 }
 
 void OnLate(int) {
@@ -188,6 +190,8 @@ void InstallGameSignalHandlers() {
 bool GameSignalHandlersInstalled() { return g_installed.load(); }
 
 int TerminationSignal() { return g_signal.load(); }
+
+void SetTerminationHook(void (*hook)()) { g_hook.store(hook); }
 
 void SetGamePhase(GamePhase phase) { g_phase.store(int(phase)); }
 

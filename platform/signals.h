@@ -26,6 +26,9 @@ void InstallGameSignalHandlers();
 bool GameSignalHandlersInstalled();
 // The first SIGTERM or SIGINT taken by those handlers, or 0.
 int TerminationSignal();
+// What the first request also ends at once (a message box's own process),
+// run from the handler: async-signal-safe code only. nullptr: nothing.
+void SetTerminationHook(void (*hook)());
 
 void SetGamePhase(GamePhase phase);
 GamePhase GetGamePhase();

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <fstream>
 #include <optional>
@@ -171,17 +172,18 @@ struct GameRun {
     return ok;
   }
 
-  // beforeGame runs once the server is up, before the game starts.
+  // beforeGame runs once the server is up and the game's files are
+  // written, before the game starts.
   bool Start(int screenW, int screenH, bool demo, const std::string& audioDriver = "dummy",
              const std::function<bool()>& beforeGame = {}) {
     if (!x.Start(screenW, screenH)) return false;
-    if (beforeGame && !beforeGame()) return false;
     if (!plat::MakeDirectory(home.path() + "/Documents")) return false;  // where saves go
     std::string error;
     if (demo ? !bwtest::WriteDemoFolder(game.path(), &error)
              : !bwtest::WriteStartupFiles(game.path())) {
       return false;
     }
+    if (beforeGame && !beforeGame()) return false;
     log = game.path() + "/game.log";
     return proc.Start({kGame},
                       {"DISPLAY=" + (displayName.empty() ? x.display() : displayName), "HOME=" + home.path(),
@@ -333,27 +335,54 @@ TEST(GameE2e, NoModeForTheSizeShowsErrorBoxesThenStatus1) {
 
 // A termination request while an error box is up ends the box and then the
 // game, as it would without the box: no box is left on the screen and no
-// later box comes up.
-class BoxSignalE2e : public ::testing::TestWithParam<int> {};
+// later box comes up. The start-up's box (no mode covers the picture size)
+// and the game-data load's, with the game's window shown (the stage file
+// missing).
+struct BoxSignalCase {
+  const char* what;
+  bool stageFile;
+  int sig;
+};
+
+class BoxSignalE2e : public ::testing::TestWithParam<BoxSignalCase> {};
 
 TEST_P(BoxSignalE2e, ATerminationRequestEndsTheBoxAndTheGame) {
+  const BoxSignalCase& c = GetParam();
   GameRun run;
-  ASSERT_TRUE(run.Start(1024, 768, false));  // no mode covers 1280 x 720: a box
+  if (c.stageFile) {
+    ASSERT_TRUE(run.Start(1280, 720, false, "dummy", [&] {
+      return unlink((run.game.path() + "/ArcFiles/STGData/stg/BrassWren.stg").c_str()) == 0;
+    }));
+  } else {
+    ASSERT_TRUE(run.Start(1024, 768, false));  // no mode covers 1280 x 720
+  }
   XConn conn(run.x.display());
   ASSERT_TRUE(conn.ok());
   ASSERT_NE(run.WaitWindow(conn, std::regex("^Error!!$")), 0u) << ReadText(run.log);
-  run.proc.Signal(GetParam());
+  run.proc.Signal(c.sig);
   EXPECT_EQ(run.proc.Wait(kWaitMs), 1) << ReadText(run.log);
   // The box's own process went with it.
   long long deadline = bwtest::NowMs() + kWaitMs;
   while (!conn.Find(std::regex("^Error!!$")).empty() && bwtest::NowMs() < deadline) bwtest::SleepMs(100);
   EXPECT_TRUE(conn.Find(std::regex("^Error!!$")).empty());
-  // The start-up's last message is on stderr, with no box for it.
-  EXPECT_NE(ReadText(run.log).find(plat::Cp932ToUtf8("[Error!!] 初期化失敗!!")), std::string::npos) << ReadText(run.log);
+  const std::string text = ReadText(run.log);
+  EXPECT_EQ(text.find("did not end within"), std::string::npos) << text;
+  if (c.stageFile) {
+    const std::string box = plat::Cp932ToUtf8("[Error!!] 'ArcFiles\\STGData\\stg\\BrassWren.stg'ファイルがありません");
+    EXPECT_NE(text.find(box), std::string::npos) << text;
+    EXPECT_EQ(text.find("[Error!!]", text.find(box) + 1), std::string::npos) << "a later box came\n" << text;
+  } else {
+    // The start-up's last message is on stderr, with no box for it.
+    EXPECT_NE(text.find(plat::Cp932ToUtf8("[Error!!] 初期化失敗!!")), std::string::npos) << text;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, BoxSignalE2e, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+INSTANTIATE_TEST_SUITE_P(Signals, BoxSignalE2e,
+                         ::testing::Values(BoxSignalCase{"StartUpSIGTERM", false, SIGTERM},
+                                           BoxSignalCase{"StartUpSIGINT", false, SIGINT},
+                                           BoxSignalCase{"StageFileSIGTERM", true, SIGTERM},
+                                           BoxSignalCase{"StageFileSIGINT", true, SIGINT}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // The display mode of the screen's one output, "WxH", or "" (XRandR).
 std::string CurrentMode(const std::string& display) {
@@ -644,13 +673,27 @@ TEST(GameE2e, ATerminationRequestInALongMountEndsTheGameAsItsCloseBox) {
 // its window to be shown (this test holds the map as a window manager
 // would), so the game is still starting whatever the machine's speed. A
 // display that went away while starting is said as such, a request after
-// it or not.
+// it or not. A box of the game data's load (its stage file missing) is up
+// with the game's window shown; a second request, taken once the first has
+// ended the box, ends the game at once by its own signal.
 struct StoppedCase {
   const char* what;
-  enum { kInMount, kAfterMount, kInBox, kKilledInMount } when;
-  int status;              // 0: ended by SIGTERM
+  enum { kInMount, kAfterMount, kInBox, kInStageBox, kKilledInMount } when;
+  int status;              // 0: ended by the last request's signal
   const char* lateIn;      // what the late line says the game was doing (a regex); null: no late line
+  int second = 0;          // a second request's signal, or 0
 };
+
+// The processes pid has started that have not been reaped.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::istringstream in(ReadText(task.path().string() + "/children"));
+    for (pid_t c; in >> c;) children.push_back(c);
+  }
+  return children;
+}
 
 class OneRequestE2e : public ::testing::TestWithParam<StoppedCase> {};
 
@@ -658,9 +701,12 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
   const StoppedCase& c = GetParam();
   bwtest::XServer x;
   bwtest::TempFolder game, home;
-  const bool box = c.when == StoppedCase::kInBox;
+  const bool box = c.when == StoppedCase::kInBox || c.when == StoppedCase::kInStageBox;
   ASSERT_TRUE(x.Start(1280, 720));
-  if (box) {
+  if (c.when == StoppedCase::kInStageBox) {
+    ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
+    ASSERT_EQ(unlink((game.path() + "/ArcFiles/STGData/stg/BrassWren.stg").c_str()), 0);
+  } else if (box) {
     // A font image that is there but cannot be read: the start-up's box,
     // with the game's window made.
     ASSERT_TRUE(bwtest::WriteStartupFiles(game.path()));
@@ -699,7 +745,8 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
       ASSERT_TRUE(x.Signal(SIGSTOP));
       bwtest::SleepMs(300);
       break;
-    case StoppedCase::kInBox: {
+    case StoppedCase::kInBox:
+    case StoppedCase::kInStageBox: {
       {
         // Closed before the server stops: its close waits on the server.
         XConn conn(x.display());
@@ -720,10 +767,18 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
       break;
   }
   ASSERT_TRUE(proc.Signal(SIGTERM)) << ReadText(log);
+  if (c.second) {
+    // The first request has ended the box's own process.
+    bool ended = false;
+    for (long long end = bwtest::NowMs() + kWaitMs; !ended && bwtest::NowMs() < end && proc.Running(); bwtest::SleepMs(20))
+      ended = ChildrenOf(proc.pid()).empty();
+    ASSERT_TRUE(ended) << "the box's process outlived the request\n" << ReadText(log);
+    ASSERT_TRUE(proc.Signal(c.second)) << ReadText(log);
+  }
   const int status = proc.Wait(kWaitMs);
   x.Signal(SIGCONT);
   const std::string text = ReadText(log);
-  EXPECT_EQ(status, c.status ? c.status : bwtest::BySignal(SIGTERM)) << text;
+  EXPECT_EQ(status, c.status ? c.status : bwtest::BySignal(c.second ? c.second : SIGTERM)) << text;
   if (c.lateIn) {
     EXPECT_TRUE(std::regex_search(text, std::regex(std::string("BrassWren: SIGTERM, and the game did not end within 3 s \\(it was ") +
                                                      c.lateIn + "\\): ending now\n$")))
@@ -737,8 +792,9 @@ TEST_P(OneRequestE2e, EndsTheGameWherever) {
     EXPECT_EQ(text.find(lost) + lost.size(), text.size()) << text;
   }
   // The mount stopped: the rest was not mounted.
-  if (c.when == StoppedCase::kInMount || c.when == StoppedCase::kKilledInMount)
+  if (c.when == StoppedCase::kInMount || c.when == StoppedCase::kKilledInMount) {
     EXPECT_EQ(text.find("zz.arc"), std::string::npos) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -746,6 +802,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StoppedCase{"InTheMount", StoppedCase::kInMount, 0, "shutting down"},
                       StoppedCase{"AfterTheMount", StoppedCase::kAfterMount, 0, "starting"},
                       StoppedCase{"InAnErrorBox", StoppedCase::kInBox, 0, "shutting down"},
+                      StoppedCase{"InTheStageFilesBox", StoppedCase::kInStageBox, 0, "showing a message box"},
+                      StoppedCase{"InTheStageFilesBoxTwice", StoppedCase::kInStageBox, 0, nullptr, SIGINT},
                       StoppedCase{"ServerKilledInTheMount", StoppedCase::kKilledInMount, 1, nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 
