@@ -187,11 +187,15 @@ bool ReadArcTable(ArcSource& src, uint64_t fileSize, const std::string* path, co
   int32_t count = 0;
   if (!src.ReadAt(tableOffset, word, 4)) return refuse("table unreadable");
   BoundedReader(word, 4).ReadI32(count);
-  if (count < 0) count = 0;  // no entries, whatever follows
   if (path) {
     char line[64];
     std::snprintf(line, sizeof line, "ファイル数[%d]\n", count);
     File_Diag(line);
+  }
+  // No entries, whatever follows; no writer makes such a table, so it is said.
+  if (count < 0) {
+    if (path) File_Diag("archive has no entries (negative entry count): " + plat::Utf8ToCp932(*path) + "\n");
+    count = 0;
   }
   // Before anything else is read: the records the count announces must fit
   // between it and the trailer, and be few enough to keep.
@@ -278,11 +282,23 @@ bool File_DecodeRle(const uint8_t* stored, uint32_t storedSize, std::unique_ptr<
   return true;
 }
 
-int32_t File_ArcIndex::ProbeArchive(const std::string& path) {
+namespace {
+
+// ProbeArchive; tooShort: the file was opened but its size is less than the
+// magic's. The mount goes by the size the file system gives, so the probe
+// does too: a file of /proc whose size reads 0 is not read, whatever a read
+// would give.
+int32_t Probe(const std::string& path, bool* tooShort) {
   File_Handle h;
   h.OpenRead(path);
   uint8_t magic[4];
-  if (!h.IsOpen() || !h.ReadAt(0, magic, 4)) return -1;
+  if (!h.IsOpen()) return -1;
+  uint64_t size = 0;
+  if (!h.GetSize(&size) || size < sizeof magic) {
+    *tooShort = true;
+    return -1;
+  }
+  if (!h.ReadAt(0, magic, 4)) return -1;
   if (magic[0] != 'A' || magic[1] != 'C') return -1;
   // "00" + the two characters, read as a decimal number up to a non-digit.
   int32_t v = 0;
@@ -291,6 +307,13 @@ int32_t File_ArcIndex::ProbeArchive(const std::string& path) {
     v = v * 10 + (magic[i] - '0');
   }
   return v;
+}
+
+}  // namespace
+
+int32_t File_ArcIndex::ProbeArchive(const std::string& path) {
+  bool tooShort = false;
+  return Probe(path, &tooShort);
 }
 
 bool File_ArcIndex::ScanDirectory(std::string_view folder, std::vector<std::string>* paths,
@@ -303,7 +326,11 @@ bool File_ArcIndex::ScanDirectory(std::string_view folder, std::vector<std::stri
   for (const plat::DirEntry& e : list) {
     if (e.isDirectory) continue;
     std::string p = dir + "/" + e.name;
-    if (ProbeArchive(p) > 0) paths->push_back(p);
+    bool tooShort = false;
+    if (Probe(p, &tooShort) > 0)
+      paths->push_back(p);
+    else if (tooShort)  // an empty or cut archive is no news otherwise
+      SayRefused("too short", p);
   }
   return true;
 }
@@ -330,7 +357,7 @@ bool File_ArcIndex::Mount(const std::string& path, const File_StopTest* stop) {
   File_Handle h;
   h.OpenRead(path);
   if (!h.IsOpen()) {
-    File_Diag("archive refused (cannot be opened): " + path + "\n");
+    SayRefused("cannot be opened", path);
     return false;
   }
   uint64_t fileSize = 0;

@@ -80,11 +80,13 @@ class File_ArcIndex {
   File_ArcIndex& operator=(const File_ArcIndex&) = delete;
 
   // The format version of a file-system path: "AC02" gives 2, "ACxy" with no
-  // leading digit 0; -1 when it cannot be read or does not begin with "AC".
+  // leading digit 0; -1 when it cannot be read, its size is less than the
+  // magic's 4 bytes, or it does not begin with "AC".
   static int32_t ProbeArchive(const std::string& path);
   // Archives (probe > 0) in a folder named as the system names it
   // ("ArcFiles\"), below base, in sorted name order. Paths out are
-  // file-system paths. false when the folder cannot be listed.
+  // file-system paths. A file too short to hold the magic is refused with a
+  // line as it is passed over. false when the folder cannot be listed.
   static bool ScanDirectory(std::string_view folder, std::vector<std::string>* paths,
                             const std::string& base = ".");
   // Mounts every archive of the folder in order; false when one of them
@@ -97,7 +99,8 @@ class File_ArcIndex {
   bool MountDirectory(std::string_view folder, const std::string& base = ".",
                       const File_StopTest& stop = {});
   // Adds the archive's entries; names already in the index keep their first
-  // archive. false, and nothing added, when the archive cannot be read, its
+  // archive. A negative count adds none, with a line, and is no failure.
+  // false, and nothing added, when the archive cannot be read, its
   // table is malformed or past the limits above (its own, or those of all
   // archives with the ones mounted before), or there is no memory for it.
   // The count is checked against the limits and the space before the

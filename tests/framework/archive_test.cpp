@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -219,24 +221,97 @@ TEST(Archive, MalformedTablesAreRefusedWhole) {
   EXPECT_EQ(records[1].method, kArcMethodRle);
 }
 
-// A negative entry count is a table of no entries: the archive mounts empty
-// and the records after the count are not read.
-TEST(Archive, ANegativeCountIsNoEntries) {
-  std::vector<ArcFile> files = {{"first", Bytes("1")}};
-  tools::ArcOptions o;
-  o.fault = ArcFault::NegativeCount;
-  std::vector<uint8_t> bytes = tools::WriteArchive(files, o);
-  std::vector<File_ArcRecord> records{File_ArcRecord{}};
-  ASSERT_TRUE(File_ParseArchiveBytes(bytes.data(), bytes.size(), &records));
-  EXPECT_TRUE(records.empty());
-  Fixture t;
-  t.dir.Write("ArcFiles/a.arc", bytes);
-  t.Arc("b.arc", {{"from-b", Bytes("b")}});
-  File_DiagCapture diag;
-  EXPECT_TRUE(t.Mount());
-  EXPECT_NE(diag.Text().find("ファイル数[0]\n"), std::string::npos);
-  EXPECT_EQ(t.Load("first"), "<none>");
-  EXPECT_EQ(t.Load("from-b"), "b");
+namespace {
+
+// The test thread's name for a while: /proc/thread-self/comm reads it.
+class ThreadName {
+ public:
+  explicit ThreadName(const char* name) {
+    ::prctl(PR_GET_NAME, old_);
+    ::prctl(PR_SET_NAME, name);
+  }
+  ~ThreadName() { ::prctl(PR_SET_NAME, old_); }
+
+ private:
+  char old_[17] = {};
+};
+
+uint64_t TrailerOf(const std::vector<uint8_t>& bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= uint64_t(bytes[bytes.size() - 8 + i]) << (8 * i);
+  return v;
+}
+
+std::string Banner(const std::string& path) {
+  return "//-------------------------\n// " + path + "\n//-------------------------\n";
+}
+
+}  // namespace
+
+// What the mount says of each file of the folder, and what it mounts. A
+// file too short for the magic by the size the file system gives (empty,
+// cut, or of /proc, whatever a read of it would give) is refused as it is
+// passed over, without being read; one with the magic and no trailer is
+// refused in the mount. A negative count is a table of no entries: its
+// records are not read, and the archive counts as mounted. A file that does
+// not begin as an archive is passed over without a line.
+TEST(Archive, EachDamagedOrEmptyFileOfTheFolderIsSaidAndTheOthersMount) {
+  tools::ArcOptions negative;
+  negative.fault = ArcFault::NegativeCount;
+  const std::vector<uint8_t> negativeBytes = tools::WriteArchive({{"first", Bytes("1")}}, negative);
+  {
+    std::vector<File_ArcRecord> records{File_ArcRecord{}};
+    ASSERT_TRUE(File_ParseArchiveBytes(negativeBytes.data(), negativeBytes.size(), &records));
+    EXPECT_TRUE(records.empty());
+  }
+  // The thread's name begins as an archive does.
+  ThreadName name("AC02BrassWren");
+  const char* const kProcFile = "/proc/thread-self/comm";
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool procLink;
+    bool mountedAll;
+    std::function<std::string(const std::string& path)> lines;
+  } cases[] = {
+      {"empty", {}, false, true, [](auto& p) { return "archive refused (too short): " + p + "\n"; }},
+      {"three bytes", Bytes("AC0"), false, true, [](auto& p) { return "archive refused (too short): " + p + "\n"; }},
+      {"a link to a file of /proc", {}, true, true,
+       [](auto& p) { return "archive refused (too short): " + p + "\n"; }},
+      {"the magic alone", Bytes("AC02"), false, false,
+       [](auto& p) { return Banner(p) + "archive refused (too short): " + p + "\n"; }},
+      {"a count of -1", negativeBytes, false, true,
+       [&](auto& p) {
+         return Banner(p) + "表位置[" + std::to_string(TrailerOf(negativeBytes)) + "]\nファイル数[-1]\n" +
+                "archive has no entries (negative entry count): " + p + "\n";
+       }},
+      {"no archive", Bytes("first, as text"), false, true, [](auto&) { return std::string(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture t;
+    const std::string path = t.dir / "ArcFiles/a.arc";
+    ASSERT_TRUE(t.dir.Write("ArcFiles/a.arc", c.bytes));
+    if (c.procLink) {
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+      ASSERT_EQ(::symlink(kProcFile, path.c_str()), 0);
+      // Its size reads 0, and a read gives the thread's name.
+      struct stat st;
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      ASSERT_EQ(st.st_size, 0);
+      ASSERT_EQ(bwtest::ReadText(path).substr(0, 4), "AC02");
+    }
+    const std::vector<uint8_t> b = tools::WriteArchive({{"from-b", Bytes("b")}});
+    t.dir.Write("ArcFiles/b.arc", b);
+    File_DiagCapture diag;
+    EXPECT_EQ(t.Mount(), c.mountedAll);
+    const std::string bPath = t.dir / "ArcFiles/b.arc";
+    EXPECT_EQ(diag.Text(), c.lines(path) + Banner(bPath) + "表位置[" + std::to_string(TrailerOf(b)) +
+                               "]\nファイル数[1]\n");
+    EXPECT_EQ(t.index.Count(), 1u);
+    EXPECT_EQ(t.Load("first"), "<none>");
+    EXPECT_EQ(t.Load("from-b"), "b");
+  }
 }
 
 namespace {

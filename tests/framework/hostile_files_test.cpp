@@ -189,19 +189,32 @@ class StdoutCapture {
 
 TEST(FileDiagnostics, ReachTheTerminalAsUtf8) {
   TempDir dir;
-  // A folder name CP932 can spell, and an archive that mounts.
+  // A folder name CP932 can spell, an archive that mounts, and the lines of
+  // a file too short, a negative count and an archive that cannot be opened.
   std::string folder = filetest::U8(u8"ゲーム");
   dir.Write(folder + "/ArcFiles/a.arc", tools::WriteArchive({{"x", Bytes("1")}}));
+  dir.Write(folder + "/ArcFiles/b.arc", std::vector<uint8_t>{});
+  tools::ArcOptions negative;
+  negative.fault = tools::ArcFault::NegativeCount;
+  dir.Write(folder + "/ArcFiles/c.arc", tools::WriteArchive({{"y", Bytes("2")}}, negative));
   File_ArcIndex index;
   StdoutCapture out;
   File_SetDiagToStdout(true);
   ASSERT_TRUE(index.MountDirectory("ArcFiles\\", dir / folder));
+  EXPECT_FALSE(index.MountArchive(dir / (folder + "/ArcFiles/gone.arc")));
   File_Handle h;
   h.OpenRead(dir / (folder + "/none"));
   std::string text = out.Stop();
-  EXPECT_NE(text.find("// " + dir / (folder + "/ArcFiles/a.arc") + "\n"), std::string::npos) << text;
+  const std::string arcs = dir / (folder + "/ArcFiles/");
+  EXPECT_NE(text.find("// " + arcs + "a.arc\n"), std::string::npos) << text;
   EXPECT_NE(text.find(filetest::U8(u8"表位置[")), std::string::npos) << text;
   EXPECT_NE(text.find(filetest::U8(u8"ファイル数[1]")), std::string::npos) << text;
+  EXPECT_NE(text.find("archive refused (too short): " + arcs + "b.arc\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(filetest::U8(u8"ファイル数[-1]\narchive has no entries (negative entry count): ") + arcs +
+                      "c.arc\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("archive refused (cannot be opened): " + arcs + "gone.arc\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Error Not Open " + dir / (folder + "/none") + "\n"), std::string::npos) << text;
 }
 
