@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -38,6 +39,7 @@
 #include "platform/window.h"
 #include "graphics/camera.h"
 #include "stage/chip.h"
+#include "stage/hit_check.h"
 #include "stage/stg_math.h"
 #include "tools/lib/demo_cast.h"
 #include "tools/lib/demo_data.h"
@@ -48,12 +50,13 @@
 
 namespace {
 
-// Game time on a fixed step: frame n starts at exactly n x 17 ms, whatever
-// the frame did and however long the loader threads took, so that what the
-// game does with its frame timer does not change with the machine's load (as
-// in bench_frame's boss fight). Whole milliseconds: the frame timer reads
-// them, and steps of 1/60 s would make a pattern of 16 and 17 ms frames whose
-// phase at a stage's start moves with the number of frames spent loading.
+// Game time on fixed steps: frame n starts exactly n x 17 ms after the
+// first (or after the steps a test sets), whatever the frame did and however
+// long the loader threads took, so that what the game does with its frame
+// timer does not change with the machine's load (as in bench_frame's boss
+// fight). Whole milliseconds: the frame timer reads them, and steps of
+// 1/60 s would make a pattern of 16 and 17 ms frames whose phase at a
+// stage's start moves with the number of frames spent loading.
 // Within a frame each reading on the main thread moves the time on by 0.1 ms,
 // so that the loading pumps' slices end. While a load waits on a loader or
 // parse thread, a reading on the main thread first waits for the thread in
@@ -85,10 +88,16 @@ class StepClock final : public plat::Clock {
     }
   }
   void NextFrame() {
+    frameUs_ = frameUs_ + uint64_t(steps_[frames_ % steps_.size()]) * 1000u;
     ++frames_;
-    frameUs_ = kStartUs + frames_ * 17000u;
     inFrameUs_ = 0;
   }
+  // The frame steps in ms, taken in turn from the next frame on.
+  void SetSteps(std::vector<uint32_t> ms) {
+    steps_ = std::move(ms);
+    frames_ = 0;
+  }
+  uint32_t NextStep() const { return steps_[frames_ % steps_.size()]; }
 
  private:
   void WaitForWorkers() {
@@ -110,6 +119,7 @@ class StepClock final : public plat::Clock {
   std::atomic<uint64_t> frameUs_{kStartUs};
   std::atomic<uint64_t> inFrameUs_{0};
   uint64_t frames_ = 0;
+  std::vector<uint32_t> steps_{17};
   std::thread::id main_ = std::this_thread::get_id();
   std::function<bool()> busy_;
 };
@@ -354,11 +364,11 @@ class DemoPlay : public ::testing::Test {
     // On the clock of stage play, so that the frames spent loading (which
     // vary with the machine's load) do not shift the pilot's schedule.
     ++playFrame_;
-    const bool fire = playFrame_ % 40 != 0 && aim_ != Aim::Nothing;
+    const bool fire = (heldFire_ || playFrame_ % 40 != 0) && aim_ != Aim::Nothing;
     keys_.SetKey('Z', fire);
     keys_.SetKey('X', fire);
     // A new weapon every ten seconds.
-    if (playFrame_ % 600 == 300) keys_.SetKey('C', true);
+    if (!heldFire_ && playFrame_ % 600 == 300) keys_.SetKey('C', true);
     last_.clear();
     for (const Chip* c : rec_->DrawChipList) last_[{c, c->Serial}] = {c->X(), c->Y()};
   }
@@ -466,6 +476,7 @@ class DemoPlay : public ::testing::Test {
   bool keepAliveBeforeBoss_ = false;  // Play's keepAlive ends when the boss shows
   bool untouchableBeforeBoss_ = false;  // the debug mode ends when the boss shows
   bool holdFireInSecondForm_ = false;  // Aim::Nothing from the boss's form change on
+  bool heldFire_ = false;  // Z and X held throughout, the weapon never changed
   Aim aim_ = Aim::Core;
   bool shipStarted_ = false;  // where the ship came in, for Aim::Still
   float shipStartX_ = 0, shipStartY_ = 0;
@@ -779,6 +790,225 @@ TEST_P(DemoBossStill, RealBossFallsToFireFromTheStartingPlaceUnlessTheShipIsHit)
 INSTANTIATE_TEST_SUITE_P(Pilots, DemoBossStill,
                          ::testing::Values(StillFight{0, true, 12, 20}, StillFight{1, true, 24, 32},
                                            StillFight{2, true, 42, 54}, StillFight{1, false, 0, 0}));
+}  // namespace
+
+namespace {
+// The boss's first form at frame steps other than 17 ms, against a ship held
+// where it came in (the debug mode's ship, never hit) with Z and X held and
+// its weapon kept. Hits are found once a frame between the spheres where
+// they are then; what a shot did between two frames is worked out here from
+// its sphere and its target's at the two frames, both taken to move
+// straight between them.
+class DemoFrameSteps : public DemoPlay {
+ protected:
+  // The ship's shots of one chara fired while the core could be hurt.
+  struct Shots {
+    int fired = 0;
+    int hits = 0, points = 0;  // shots that took points off the gauge, and the points
+    int uncounted = 0;         // touched the core, but on frames that took another shot
+    int passed = 0;            // crossed the core between two frames, touching it at none
+  };
+  struct Fight {
+    long ms = 0;        // game time of the first form, from the boss's first frame in view
+    long hurtMs = 0;    // of that, while its core could be hurt
+    bool emptied = false;
+    int32_t left = -1, full = 0;  // its gauge when the form ended (-1: it did not)
+    std::map<std::string, Shots> shots;  // by chara name: "bolt" is Z's
+    // The enemies' bullets that met the ship from the stage's start: those
+    // that touched it on a frame, and those that only crossed it between frames.
+    int bulletsTouched = 0, bulletsPassed = 0;
+    float shipYMin = 1e9f, shipYMax = -1e9f;  // while the core could be hurt
+  };
+
+  struct Ball {
+    float c[3], r;
+  };
+  // Whether two spheres moving straight from *0 to *1 over the same time
+  // overlap at some moment of it.
+  static bool Crosses(const Ball& a0, const Ball& a1, const Ball& b0, const Ball& b1) {
+    float p[3], d[3], pd = 0, dd = 0;
+    for (int i = 0; i < 3; ++i) {
+      p[i] = a0.c[i] - b0.c[i];
+      d[i] = (a1.c[i] - b1.c[i]) - p[i];
+      pd += p[i] * d[i];
+      dd += d[i] * d[i];
+    }
+    const float t = dd > 0 ? std::clamp(-pd / dd, 0.0f, 1.0f) : 0.0f;
+    float m = 0;
+    for (int i = 0; i < 3; ++i) m += (p[i] + t * d[i]) * (p[i] + t * d[i]);
+    const float r = std::max(a0.r, a1.r) + std::max(b0.r, b1.r);
+    return m < r * r;
+  }
+
+  // Stage 3 from its start at the given steps (taken in turn), until the
+  // boss's first form ends or maxS seconds of game time have passed.
+  Fight FirstForm(std::vector<uint32_t> steps, int maxS) {
+    Fight f;
+    aim_ = Aim::Still;
+    heldFire_ = true;
+    rec_->DebugWord = PlayRecord::kDebugWordOn;
+    clock_.SetSteps(std::move(steps));
+    struct Shot {
+      Shots* kind = nullptr;  // null: an enemy bullet, or fired while the core could not be hurt
+      bool bullet = false, touched = false, crossed = false, counted = false;
+      Ball at{}, target{};  // its sphere and the core's (or the ship's) at the last check
+      bool targetSeen = false;
+      long seen = -1;  // the frame of the last check it was in
+    };
+    std::map<std::pair<const Chip*, uint32_t>, Shot> shots;
+    auto settle = [&](const Shot& s) {
+      if (s.bullet) {
+        f.bulletsTouched += s.touched;
+        f.bulletsPassed += !s.touched && s.crossed;
+      } else if (s.kind && !s.counted) {
+        s.kind->uncounted += s.touched;
+        s.kind->passed += !s.touched && s.crossed;
+      }
+    };
+    const HitCheckWork* work = GetHitCheckWork();
+    long t = 0, bossFrom = -1, hurtFrom = -1;
+    int32_t lastHp = 0;
+    for (long n = 0; t < maxS * 1000L && running_ && game_->State == kStagePlay; ++n) {
+      Pilot(false);
+      t += clock_.NextStep();
+      Frame();
+      if (game_->State != kStagePlay) break;
+      const Chip *boss = nullptr, *ship = nullptr;
+      for (const Chip* c : rec_->DrawChipList) {
+        if (c->Alive && IsClass(c, kClassBoss)) boss = c;
+        if (c->Alive && IsClass(c, kClassPlayer)) ship = c;
+      }
+      if (boss && bossFrom < 0) bossFrom = t;
+      const bool hurtable = boss && boss->BossForm == 1 && boss->State >= 5 && boss->State < 43;
+      if (hurtable && hurtFrom < 0) hurtFrom = t, f.full = lastHp = boss->BossGaugeA;
+      if (hurtable && ship) f.shipYMin = std::min(f.shipYMin, ship->Y()), f.shipYMax = std::max(f.shipYMax, ship->Y());
+      // This frame's check: the core (bone 2), the ship's largest sphere.
+      std::optional<Ball> core, shipBall;
+      for (int32_t i = 0; i < work->SphereCount; ++i) {
+        const HitSphere& h = work->Spheres[i];
+        const Ball b{{h.X, h.Y, h.Z}, h.R};
+        if (h.Chip_ == boss && h.Bone == 2) core = b;
+        if (h.Chip_ == ship && (!shipBall || b.r > shipBall->r)) shipBall = b;
+      }
+      for (int32_t i = 0; i < work->SphereCount; ++i) {
+        const HitSphere& h = work->Spheres[i];
+        const int32_t a = Attr(h.Chip_);
+        if (a != tools::kAttrPlayerShot && a != tools::kAttrEnemyShot) continue;
+        const Ball b{{h.X, h.Y, h.Z}, h.R};
+        auto [it, fresh] = shots.try_emplace({h.Chip_, h.Chip_->Serial});
+        Shot& s = it->second;
+        if (fresh) {
+          s.bullet = a == tools::kAttrEnemyShot;
+          if (!s.bullet && hurtable) s.kind = &f.shots[h.Chip_->GetChara()->Name], ++s.kind->fired;
+        }
+        const std::optional<Ball>& target = s.bullet ? shipBall : core;
+        if (target) {
+          if (IsSphereHit(b.c, target->c, b.r, target->r))
+            s.touched = true;
+          else if (s.seen == n - 1 && s.targetSeen && Crosses(s.at, b, s.target, *target))
+            s.crossed = true;
+          s.target = *target;
+        }
+        s.targetSeen = target.has_value();
+        s.at = b;
+        s.seen = n;
+      }
+      // The shot that took points off the gauge this frame, if one did.
+      if (boss && hurtFrom >= 0) {
+        const bool done = boss->BossForm == 2 || boss->State >= 43;
+        const int32_t hp = done ? 0 : boss->HitPoints;
+        if (hp < lastHp && boss->State < 43)
+          for (auto& [key, s] : shots)
+            if (key.second == boss->LastAttacker && s.kind && !s.counted)
+              s.counted = true, ++s.kind->hits, s.kind->points += lastHp - hp;
+        if (done) {
+          f.emptied = boss->BossForm == 2;
+          f.left = f.emptied ? 0 : lastHp;
+          f.ms = t - bossFrom;
+          f.hurtMs = t - hurtFrom;
+          break;
+        }
+        lastHp = hp;
+      }
+      for (auto it = shots.begin(); it != shots.end();) {
+        if (it->second.seen == n) {
+          ++it;
+          continue;
+        }
+        settle(it->second);
+        it = shots.erase(it);
+      }
+    }
+    for (const auto& [key, s] : shots) settle(s);
+    return f;
+  }
+
+  static void Print(const std::string& what, const Fight& f) {
+    printf("%s: first form %s after %.1f s (%.1f s with its core open), %d of %d left; ship between y %.2f and %.2f\n",
+           what.c_str(), f.emptied ? "emptied" : f.left >= 0 ? "escaped" : "still there", f.ms / 1000.0,
+           f.hurtMs / 1000.0, f.left, f.full, f.shipYMin, f.shipYMax);
+    for (const auto& [name, s] : f.shots)
+      printf("  %-11s %4d fired (%.2f a second), %4d hit for %4d points (%.2f points a shot), %3d touched on a frame"
+             " that took another, %3d passed through\n",
+             name.c_str(), s.fired, s.fired * 1000.0 / std::max(1L, f.hurtMs), s.hits, s.points,
+             s.fired ? double(s.points) / s.fired : 0.0, s.uncounted, s.passed);
+    const int met = f.bulletsTouched + f.bulletsPassed;
+    printf("  enemy bullets that met the ship: %d, of them %d passed through it between frames (%.2f)\n", met,
+           f.bulletsPassed, met ? double(f.bulletsPassed) / met : 0.0);
+  }
+};
+
+// A probe for the README's figures, not a check. BOT_STEPS: frame steps in
+// ms, a comma list taken in turn ("17" unless given), "u:LO-HI" for steps
+// drawn evenly from LO to HI, or "r:A,B,..." for each step drawn from the
+// list (both by a fixed generator of their own, BOT_SEED); BOT_WEAPON the
+// weapon (0, the 5-WAY, unless given); BOT_DRAWS draws taken from the
+// actors' generator first (another play of the boss's moves); BOT_LEVEL.
+TEST_F(DemoFrameSteps, DISABLED_FirstFormProbe) {
+  const std::string spec = getenv("BOT_STEPS") ? getenv("BOT_STEPS") : "17";
+  uint32_t x = getenv("BOT_SEED") ? uint32_t(atoi(getenv("BOT_SEED"))) : 12345u;
+  auto draw = [&x](uint32_t n) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % n;
+  };
+  std::vector<uint32_t> list, steps;
+  unsigned lo = 0, hi = 0;
+  const bool even = sscanf(spec.c_str(), "u:%u-%u", &lo, &hi) == 2;
+  const bool pick = spec.rfind("r:", 0) == 0;
+  for (const char* p = spec.c_str() + (pick ? 2 : 0); !even && *p;) {
+    char* end;
+    list.push_back(uint32_t(strtoul(p, &end, 10)));
+    p = *end ? end + 1 : end;
+  }
+  ASSERT_TRUE(even ? lo > 0 && lo <= hi : !list.empty() && list.front() > 0) << "BOT_STEPS=" << spec;
+  for (int i = 0; i < 8192 && (even || pick); ++i)
+    steps.push_back(even ? lo + draw(hi - lo + 1) : list[draw(uint32_t(list.size()))]);
+  if (!even && !pick) steps = list;
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(StartGameAtStage3(getenv("BOT_LEVEL") ? atoi(getenv("BOT_LEVEL")) : 1));
+  for (int i = getenv("BOT_DRAWS") ? atoi(getenv("BOT_DRAWS")) : 0; i > 0; --i) Rand_U32();
+  if (getenv("BOT_WEAPON")) rec_->Weapon = atoi(getenv("BOT_WEAPON"));
+  Print(spec, FirstForm(steps, 400));
+}
+
+// At a steady 10 frames a second the first form stays longer, the ship
+// fires less often and some of its shots pass through the core between
+// frames; held where it came in, Z and X held with the WINDER, it still
+// empties the form before it escapes.
+TEST_F(DemoFrameSteps, StillShipWithTheWinderEmptiesTheFirstFormAtTenFramesASecond) {
+  ASSERT_TRUE(Start({}));
+  ASSERT_TRUE(StartGameAtStage3(1));
+  rec_->Weapon = 1;  // the WINDER
+  const Fight f = FirstForm({100}, 400);
+  Print("steps of 100 ms, the WINDER", f);
+  EXPECT_NEAR(game_->m_FrameTimer->m_AverageRate, 10.0f, 0.5f);
+  ASSERT_GE(f.left, 0) << "the first form did not end";
+  EXPECT_TRUE(f.emptied) << "it got away with " << f.left << " of " << f.full;
+  EXPECT_EQ(f.shipYMin, f.shipYMax) << "the ship did not hold its height";
+  const auto winder = f.shots.find("winder");
+  ASSERT_NE(winder, f.shots.end()) << "no WINDER fired";
+  EXPECT_GT(winder->second.points, 0);
+}
 }  // namespace
 
 namespace {
