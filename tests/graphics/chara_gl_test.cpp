@@ -29,8 +29,6 @@ class CharaGlTest : public charatest::CharaTest {
   CharaGlTest(uint32_t width = kSize, uint32_t height = kSize)
       : CharaTest(gpu::Backend::OpenGL), width_(width), height_(height) {}
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     gpu::PresentParams pp;
     pp.backBufferWidth = width_;
     pp.backBufferHeight = height_;

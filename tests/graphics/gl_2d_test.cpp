@@ -66,13 +66,7 @@ struct LooseSprites {
   }
 };
 
-class Gl2d : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* disp = std::getenv("DISPLAY");
-    if (!disp || !*disp) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  }
-};
+class Gl2d : public ::testing::Test {};
 
 gpu::Texture* MakeTexture(gpu::Device* d, uint32_t w, uint32_t h, const std::vector<uint32_t>& px) {
   gpu::Texture* t = gpu::CreateTexture(d, w, h, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Default);

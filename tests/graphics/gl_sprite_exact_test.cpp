@@ -48,11 +48,6 @@ constexpr Picture kPictures[] = {{1280, 720}, {960, 540}, {800, 450}, {640, 360}
 
 class GlSpriteExact : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* disp = std::getenv("DISPLAY");
-    if (!disp || !*disp) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  }
-
   // One frame at the picture size: grey, then the layer's sprite drawn as
   // the game draws a screen layer (design (0, 0), scale 1, layer offset).
   // With `nearest` off every quad is filtered, as before the shortcut.

@@ -18,11 +18,6 @@
 
 namespace gltest {
 
-inline bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
 // Accelerated first, then any (llvmpipe), as the game asks; null with
 // *why saying why.
 inline gpu::Device* OpenGl(uint32_t w, uint32_t h, std::string* why) {

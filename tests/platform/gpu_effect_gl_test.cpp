@@ -34,7 +34,6 @@ std::string EffectText() {
 class GlEffectState : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     std::string why;
     d = gltest::OpenGl(kSize, kSize, &why);
     ASSERT_NE(d, nullptr) << why;
@@ -259,7 +258,6 @@ TEST_F(GlEffectState, RenderStatesOutlastEveryOtherService) {
 // when it takes the place of one destroyed with other states set: a pass
 // that sets none draws as after setting each default.
 TEST(GlRenderStateDefaults, ANewDeviceDrawsWithDirect3DsDefaults) {
-  if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   std::string why;
   gpu::Device* old = gltest::OpenGl(kSize, kSize, &why);
   ASSERT_NE(old, nullptr) << why;

@@ -6,6 +6,7 @@
 
 #include "platform/gpu.h"
 #include "platform/gpu_gl.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "tests/support/gl_device.h"
 
@@ -14,15 +15,12 @@
 
 namespace {
 
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
 class GlDeviceTest : public ::testing::Test {
  protected:
+  // The window is made on the display the device will be.
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    std::string why;
+    ASSERT_TRUE(bwtest::UseOwnDisplay(&why)) << why;
   }
 };
 
@@ -65,7 +63,7 @@ TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
   desc.width = 80;
   desc.height = 60;
   plat::Window* w = plat::CreateWindow(desc);
-  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w, nullptr) << plat::TakeFailureCause();
   plat::ShowWindow(w);
   gpu::PresentParams pp;
   pp.backBufferWidth = 80;

@@ -149,11 +149,6 @@ TEST(GpuLifetime, ADeviceMadeWhereAnotherWasStartsAfresh) {
   gpu::ReleaseVertexBuffer(vb);
 }
 
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
 gpu::Device* GlDevice(std::string* why) {
   gpu::PresentParams pp;
   pp.backBufferWidth = 16;
@@ -179,7 +174,6 @@ gpu::Texture* FilledTexture(gpu::Device* d, uint32_t argb) {
 // texture while the other's context is current must delete it in its own
 // context, and destroying a device leaves the other's textures alone.
 TEST(GpuLifetimeGl, TexturesGoInTheirOwnDevicesContext) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   std::string why;
   gpu::Device* a = GlDevice(&why);
   gpu::Device* b = a ? GlDevice(&why) : nullptr;

@@ -74,7 +74,6 @@ struct Inputs {
 class GlBackdropReuse : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     std::string why;
     d = gltest::OpenGl(kW, kH, &why);
     ASSERT_NE(d, nullptr) << why;

@@ -17,7 +17,6 @@ std::vector<Vertex> Quad(float x0, float y0, float x1, float y1) {
 }
 
 TEST(GlSharedVertices, EveryPartOfTheRangeAndTheContentsKeyTheElementBuffer) {
-  if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   std::string why;
   gpu::Device* d = gltest::OpenGl(64, 64, &why);
   ASSERT_NE(d, nullptr) << why;

@@ -72,16 +72,8 @@ Argb Islands() {
   return a;
 }
 
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
 class GlSpriteSkip : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  }
   void TearDown() override { gpu::SetSpriteSkipEmpty(true); }
 
   // Null with why_ saying why.

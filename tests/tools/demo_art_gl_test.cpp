@@ -29,8 +29,6 @@ class DemoArtGl : public charatest::CharaTest, public ::testing::WithParamInterf
  protected:
   DemoArtGl() : CharaTest(gpu::Backend::OpenGL) {}
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     size = GetParam();
     gpu::PresentParams pp;
     pp.backBufferWidth = size.w;
