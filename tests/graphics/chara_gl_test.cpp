@@ -13,6 +13,7 @@
 #include "platform/gpu_texture.h"
 #include "platform/gpu_vertex.h"
 #include "tests/graphics/chara_fixture.h"
+#include "tests/support/gl_device.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/demo_kit.h"
 #include "tools/lib/demo_models.h"
@@ -28,14 +29,13 @@ class CharaGlTest : public charatest::CharaTest {
   CharaGlTest(uint32_t width = kSize, uint32_t height = kSize)
       : CharaTest(gpu::Backend::OpenGL), width_(width), height_(height) {}
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     gpu::PresentParams pp;
     pp.backBufferWidth = width_;
     pp.backBufferHeight = height_;
     gpu::SetDefaultBackend(gpu::Backend::OpenGL);
-    for (int attempt = 0; attempt < 2 && !device; ++attempt) device.reset(gpu::CreateDevice(pp, attempt));
-    ASSERT_NE(device, nullptr);
+    std::string why;
+    device.reset(bwtest::OpenGlDevice(pp, &why));
+    ASSERT_NE(device, nullptr) << why;
     CharaTest::SetUp();
   }
   void TearDown() override {

@@ -17,6 +17,7 @@
 #include "platform/gpu_texture.h"
 #include "graphics/psd.h"
 #include "tests/framework/file_test_util.h"
+#include "tests/support/gl_device.h"
 #include "tools/lib/demo_builder.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/psd_writer.h"
@@ -30,13 +31,15 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
+// d is null when none could be made, and why says why.
 struct GlDevice {
   gpu::Device* d = nullptr;
+  std::string why;
   GlDevice(uint32_t w, uint32_t h) {
     gpu::PresentParams pp;
     pp.backBufferWidth = w;
     pp.backBufferHeight = h;
-    for (int attempt = 0; attempt < 2 && !d; ++attempt) d = gpu::gl::CreateDevice(pp, attempt);
+    d = bwtest::OpenGlDevice(pp, &why);
   }
   ~GlDevice() { gpu::DestroyDevice(d); }
 };
@@ -63,13 +66,7 @@ struct LooseSprites {
   }
 };
 
-class Gl2d : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* disp = std::getenv("DISPLAY");
-    if (!disp || !*disp) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  }
-};
+class Gl2d : public ::testing::Test {};
 
 gpu::Texture* MakeTexture(gpu::Device* d, uint32_t w, uint32_t h, const std::vector<uint32_t>& px) {
   gpu::Texture* t = gpu::CreateTexture(d, w, h, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Default);
@@ -95,7 +92,7 @@ std::vector<uint32_t> Quadrants() {
 
 TEST_F(Gl2d, SpriteBatchDrawsAtItsPixels) {
   GlDevice g(64, 32);
-  ASSERT_NE(g.d, nullptr);
+  ASSERT_NE(g.d, nullptr) << g.why;
   gpu::Texture* tex = MakeTexture(g.d, 4, 4, Quadrants());
   ASSERT_NE(tex, nullptr);
   std::vector<uint32_t> back;
@@ -144,7 +141,7 @@ TEST_F(Gl2d, SpriteBatchDrawsAtItsPixels) {
 
 TEST_F(Gl2d, CaptureInTheNextFrameHoldsThePreviousPictureTopRowFirst) {
   GlDevice g(40, 20);
-  ASSERT_NE(g.d, nullptr);
+  ASSERT_NE(g.d, nullptr) << g.why;
   // Frame 1: blue, with a red band across the top two rows.
   ASSERT_TRUE(g.d->Clear(gpu::kClearTarget, 0x400000FF, 1, 0));
   ASSERT_TRUE(g.d->SetViewport({0, 0, 40, 2, 0, 1}));
@@ -188,7 +185,7 @@ TEST_F(Gl2d, DebugFontTextAndASpriteShowInAFrame) {
                         tools::WritePsdLayers(1280, 720, {tools::PsdLayerFromArgb("box", 600, 300, 8, 8,
                                                 std::vector<uint32_t>(64, 0xFF00FF00), 1)})));
   GlDevice g(640, 360);
-  ASSERT_NE(g.d, nullptr);
+  ASSERT_NE(g.d, nullptr) << g.why;
   {
     LooseSprites loose(g.d, dir.path(), 0.5f, 0.5f);
     DX9_CSpriteMgr& sprites = loose.sprites;
@@ -267,7 +264,7 @@ TEST_F(Gl2d, DemoPicturesLookAsWithWholeQuadsAtEveryPictureSize) {
   for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{960, 540}, std::pair{800, 450}, std::pair{640, 360}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     GlDevice g{uint32_t(w), uint32_t(h)};
-    ASSERT_NE(g.d, nullptr);
+    ASSERT_NE(g.d, nullptr) << g.why;
     LooseSprites loose(g.d, dir.path(), float(w) / 1280.0f, float(h) / 720.0f);
     DX9_CSpriteMgr& sprites = loose.sprites;
     std::vector<std::vector<int32_t>> ids;

@@ -15,6 +15,7 @@
 #include "platform/gpu_gl.h"
 #include "platform/gpu_sprite.h"
 #include "tests/framework/file_test_util.h"
+#include "tests/support/gl_device.h"
 #include "tools/lib/psd_writer.h"
 
 // The D-Bus leak suppression of this program is in gl_2d_test.cpp (one per program).
@@ -47,11 +48,6 @@ constexpr Picture kPictures[] = {{1280, 720}, {960, 540}, {800, 450}, {640, 360}
 
 class GlSpriteExact : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* disp = std::getenv("DISPLAY");
-    if (!disp || !*disp) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  }
-
   // One frame at the picture size: grey, then the layer's sprite drawn as
   // the game draws a screen layer (design (0, 0), scale 1, layer offset).
   // With `nearest` off every quad is filtered, as before the shortcut.
@@ -62,10 +58,10 @@ class GlSpriteExact : public ::testing::Test {
     gpu::PresentParams pp;
     pp.backBufferWidth = uint32_t(pic.w);
     pp.backBufferHeight = uint32_t(pic.h);
-    gpu::Device* d = nullptr;
-    for (int attempt = 0; attempt < 2 && !d; ++attempt) d = gpu::gl::CreateDevice(pp, attempt);
+    std::string why;
+    gpu::Device* d = bwtest::OpenGlDevice(pp, &why);
     if (!d) {
-      ADD_FAILURE() << "no GL device";
+      ADD_FAILURE() << why;
       return {};
     }
     std::vector<uint32_t> px;

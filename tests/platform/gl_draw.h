@@ -14,22 +14,17 @@
 #include "platform/gpu_gl.h"
 #include "platform/gpu_texture.h"
 #include "platform/gpu_vertex.h"
+#include "tests/support/gl_device.h"
 
 namespace gltest {
 
-inline bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
-// Accelerated first, then any (llvmpipe), as the game asks.
-inline gpu::Device* OpenGl(uint32_t w, uint32_t h) {
+// Accelerated first, then any (llvmpipe), as the game asks; null with
+// *why saying why.
+inline gpu::Device* OpenGl(uint32_t w, uint32_t h, std::string* why) {
   gpu::PresentParams pp;
   pp.backBufferWidth = w;
   pp.backBufferHeight = h;
-  for (int attempt = 0; attempt < 2; ++attempt)
-    if (gpu::Device* d = gpu::gl::CreateDevice(pp, attempt)) return d;
-  return nullptr;
+  return bwtest::OpenGlDevice(pp, why);
 }
 
 // Clip-space position (D3D depth, 0 near, 1 far) and a texture coordinate.

@@ -34,9 +34,9 @@ std::string EffectText() {
 class GlEffectState : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    d = gltest::OpenGl(kSize, kSize);
-    ASSERT_NE(d, nullptr);
+    std::string why;
+    d = gltest::OpenGl(kSize, kSize, &why);
+    ASSERT_NE(d, nullptr) << why;
     decl = gpu::CreateVertexDeclaration(d, gltest::Elements());
     quad = gltest::Buffer(d, gltest::Quad(-0.8f, -0.7f, 0.7f, 0.8f, 0.0f));
     for (uint32_t i = 0; i < 2; ++i) textures[i] = gltest::Texture(d, 4, 4, gltest::Texels(16, 3 + i));
@@ -258,15 +258,15 @@ TEST_F(GlEffectState, RenderStatesOutlastEveryOtherService) {
 // when it takes the place of one destroyed with other states set: a pass
 // that sets none draws as after setting each default.
 TEST(GlRenderStateDefaults, ANewDeviceDrawsWithDirect3DsDefaults) {
-  if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  gpu::Device* old = gltest::OpenGl(kSize, kSize);
-  ASSERT_NE(old, nullptr);
+  std::string why;
+  gpu::Device* old = gltest::OpenGl(kSize, kSize, &why);
+  ASSERT_NE(old, nullptr) << why;
   const uint32_t odd[9] = {1, gpu::kBlendSrcAlpha, gpu::kBlendOne, 0, 0, 1, 0, 0, gpu::kCullNone};
   for (int s = 0; s < 9; ++s) gpu::SetRenderState(old, gpu::RenderState(s), odd[s]);
   gpu::DestroyDevice(old);
 
-  gpu::Device* d = gltest::OpenGl(kSize, kSize);
-  ASSERT_NE(d, nullptr);
+  gpu::Device* d = gltest::OpenGl(kSize, kSize, &why);
+  ASSERT_NE(d, nullptr) << why;
   gpu::Effect* e = gltest::MakeEffect(d, EffectText(), "T");
   gpu::VertexDecl* decl = gpu::CreateVertexDeclaration(d, gltest::Elements());
   // Both windings, the second quad behind the first where they overlap.

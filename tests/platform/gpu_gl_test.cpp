@@ -6,30 +6,21 @@
 
 #include "platform/gpu.h"
 #include "platform/gpu_gl.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
+#include "tests/support/gl_device.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 namespace {
 
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
-// Device creation as the game does it: accelerated first, then any.
-gpu::Device* MakeGlDevice(const gpu::PresentParams& pp) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (gpu::Device* d = gpu::gl::CreateDevice(pp, attempt)) return d;
-  }
-  return nullptr;
-}
-
 class GlDeviceTest : public ::testing::Test {
  protected:
+  // The window is made on the display the device will be.
   void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    std::string why;
+    ASSERT_TRUE(bwtest::UseOwnDisplay(&why)) << why;
   }
 };
 
@@ -37,8 +28,9 @@ TEST_F(GlDeviceTest, ClearKeepsToViewportAndReadsBackTopRowFirst) {
   gpu::PresentParams pp;
   pp.backBufferWidth = 64;
   pp.backBufferHeight = 32;
-  gpu::Device* d = MakeGlDevice(pp);
-  ASSERT_NE(d, nullptr);
+  std::string why;
+  gpu::Device* d = bwtest::OpenGlDevice(pp, &why);
+  ASSERT_NE(d, nullptr) << why;
   EXPECT_EQ(d->backend(), gpu::Backend::OpenGL);
   EXPECT_GE(d->GetCaps().pixelShaderMajor, 2u);
   std::printf("GL attempt %d: %s\n", d->gl()->attempt, d->gl()->renderer.c_str());
@@ -71,14 +63,15 @@ TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
   desc.width = 80;
   desc.height = 60;
   plat::Window* w = plat::CreateWindow(desc);
-  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w, nullptr) << plat::TakeFailureCause();
   plat::ShowWindow(w);
   gpu::PresentParams pp;
   pp.backBufferWidth = 80;
   pp.backBufferHeight = 60;
   pp.window = w;
-  gpu::Device* d = MakeGlDevice(pp);
-  ASSERT_NE(d, nullptr);
+  std::string why;
+  gpu::Device* d = bwtest::OpenGlDevice(pp, &why);
+  ASSERT_NE(d, nullptr) << why;
   // Top half red, bottom half green, presented squeezed into rows 10..49.
   ASSERT_TRUE(d->Clear(gpu::kClearTarget, 0xFF00FF00, 1.0f, 0));
   ASSERT_TRUE(d->SetViewport({0, 0, 80, 30, 0.0f, 1.0f}));
@@ -145,8 +138,9 @@ TEST_F(GlDeviceTest, LostDisplayLeavesTheOwnWindowAlone) {
   gpu::PresentParams pp;
   pp.backBufferWidth = 16;
   pp.backBufferHeight = 16;
-  gpu::Device* d = MakeGlDevice(pp);
-  ASSERT_NE(d, nullptr);
+  std::string why;
+  gpu::Device* d = bwtest::OpenGlDevice(pp, &why);
+  ASSERT_NE(d, nullptr) << why;
   const Uint32 id = SDL_GetWindowID(d->gl()->ownWindow);
   ASSERT_NE(id, 0u);
   const SDL_GLContext context = static_cast<SDL_GLContext>(d->gl()->context);

@@ -14,6 +14,7 @@
 #include "platform/gpu_sprite.h"
 #include "platform/gpu_texture.h"
 #include "platform/gpu_vertex.h"
+#include "tests/support/gl_device.h"
 #include "tools/lib/effect_writer.h"
 
 namespace {
@@ -148,18 +149,11 @@ TEST(GpuLifetime, ADeviceMadeWhereAnotherWasStartsAfresh) {
   gpu::ReleaseVertexBuffer(vb);
 }
 
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
-gpu::Device* GlDevice() {
+gpu::Device* GlDevice(std::string* why) {
   gpu::PresentParams pp;
   pp.backBufferWidth = 16;
   pp.backBufferHeight = 16;
-  for (int attempt = 0; attempt < 2; ++attempt)
-    if (gpu::Device* d = gpu::gl::CreateDevice(pp, attempt)) return d;
-  return nullptr;
+  return bwtest::OpenGlDevice(pp, why);
 }
 
 gpu::Texture* FilledTexture(gpu::Device* d, uint32_t argb) {
@@ -180,10 +174,10 @@ gpu::Texture* FilledTexture(gpu::Device* d, uint32_t argb) {
 // texture while the other's context is current must delete it in its own
 // context, and destroying a device leaves the other's textures alone.
 TEST(GpuLifetimeGl, TexturesGoInTheirOwnDevicesContext) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  gpu::Device* a = GlDevice();
-  gpu::Device* b = GlDevice();
-  ASSERT_TRUE(a && b);
+  std::string why;
+  gpu::Device* a = GlDevice(&why);
+  gpu::Device* b = a ? GlDevice(&why) : nullptr;
+  ASSERT_TRUE(a && b) << why;
   ASSERT_TRUE(a->Clear(gpu::kClearTarget, 0, 1, 0));  // a's context current
   gpu::Texture* ta = FilledTexture(a, 0xFFFF0000u);
   gpu::Texture* kept = FilledTexture(a, 0xFF0000FFu);

@@ -74,9 +74,9 @@ struct Inputs {
 class GlBackdropReuse : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gltest::HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    d = gltest::OpenGl(kW, kH);
-    ASSERT_NE(d, nullptr);
+    std::string why;
+    d = gltest::OpenGl(kW, kH, &why);
+    ASSERT_NE(d, nullptr) << why;
     for (const std::string& text : {EffectText(kMain), EffectText(std::string("(") + kMain + ").brga")}) {
       effects.push_back(gltest::MakeEffect(d, text, "Flat"));
       ASSERT_NE(effects.back(), nullptr);

@@ -12,6 +12,7 @@
 #include "platform/gpu_gl.h"
 #include "platform/gpu_sprite.h"
 #include "platform/gpu_texture.h"
+#include "tests/support/gl_device.h"
 
 namespace {
 
@@ -71,25 +72,16 @@ Argb Islands() {
   return a;
 }
 
-bool HaveDisplay() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
 class GlSpriteSkip : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
-  }
   void TearDown() override { gpu::SetSpriteSkipEmpty(true); }
 
+  // Null with why_ saying why.
   gpu::Device* Open(int w, int h) {
     gpu::PresentParams pp;
     pp.backBufferWidth = uint32_t(w);
     pp.backBufferHeight = uint32_t(h);
-    gpu::Device* d = nullptr;
-    for (int attempt = 0; attempt < 2 && !d; ++attempt) d = gpu::gl::CreateDevice(pp, attempt);
-    return d;
+    return bwtest::OpenGlDevice(pp, &why_);
   }
 
   // Writes the texels into `into` (made when null) through a staging texture.
@@ -125,11 +117,13 @@ class GlSpriteSkip : public ::testing::Test {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
     return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
   }
+
+  std::string why_;
 };
 
 TEST_F(GlSpriteSkip, EmptyBlocksFollowTheContents) {
   gpu::Device* d = Open(64, 64);
-  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d, nullptr) << why_;
   gpu::Texture* t = gpu::CreateTexture(d, 70, 40, 1, gpu::kUsageRenderTarget, gpu::Format::A8R8G8B8, gpu::Pool::Default);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->EmptyBlocks(), nullptr);  // never written: unknown
@@ -185,7 +179,7 @@ plat::Matrix With(plat::Matrix m, int row, int col, float v) {
 TEST_F(GlSpriteSkip, DrawsOnlyTheBlocksThatShow) {
   constexpr int kW = 640, kH = 360;
   gpu::Device* d = Open(kW, kH);
-  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d, nullptr) << why_;
   gpu::Sprite* s = gpu::CreateSprite(d);
   gpu::Texture* noise = Upload(d, Noise(kW, kH, 1));
   // 8 x 4 blocks of 32: a 2 x 2 square of blocks, one faint texel alone,
@@ -303,7 +297,7 @@ TEST_F(GlSpriteSkip, FrameOfBatchesLooksAsWithWholeQuads) {
     for (int on = 0; on < 2; ++on) {
       gpu::SetSpriteSkipEmpty(on != 0);
       gpu::Device* d = Open(pic.w, pic.h);
-      ASSERT_NE(d, nullptr);
+      ASSERT_NE(d, nullptr) << why_;
       gpu::Sprite* s = gpu::CreateSprite(d);
       gpu::Texture* noise = Upload(d, Noise(pic.w, pic.h, 21));
       gpu::Texture* islands = Upload(d, Islands());

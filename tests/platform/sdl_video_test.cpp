@@ -2,12 +2,16 @@
 // Video starts once a process, so each case runs in a child of its own.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -91,6 +95,38 @@ std::map<std::string, std::string> ConnectionsByPid(const std::string& path) {
   return byPid;
 }
 
+// Until the server has seen every connection of the process pid end (one
+// that has ended: what it made is in the log).
+bool AllConnectionsEnded(const std::string& auditLog, const std::string& pid) {
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end; bwtest::SleepMs(20)) {
+    const std::string seq = ConnectionsByPid(auditLog)[pid];
+    if (std::count(seq.begin(), seq.end(), '+') == std::count(seq.begin(), seq.end(), '-')) return true;
+  }
+  return false;
+}
+
+// A connection of the test's own that the server has taken (it answered
+// the setup with "Success"), made again while the server resets and drops
+// it: the server does not reset while it is open. -1 when none is taken.
+int TakenConnection(const std::string& display) {
+  sockaddr_un un{};
+  un.sun_family = AF_UNIX;
+  std::snprintf(un.sun_path, sizeof un.sun_path, "/tmp/.X11-unix/X%s", display.substr(1).c_str());
+  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end; bwtest::SleepMs(20)) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const unsigned char setup[12] = {'l', 0, 11, 0};
+    unsigned char answer = 0;
+    pollfd p{fd, POLLIN, 0};
+    if (connect(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0 &&
+        send(fd, setup, sizeof setup, MSG_NOSIGNAL) == ssize_t(sizeof setup) &&
+        poll(&p, 1, int(std::max(end - bwtest::NowMs(), 0LL))) == 1 && recv(fd, &answer, 1, 0) == 1 && answer == 1)
+      return fd;
+    close(fd);
+  }
+  return -1;
+}
+
 // On a server with no other client, which resets when its last client
 // leaves and refuses connections while it does, the video starts each
 // time: from its first connection to its last one the program keeps one
@@ -102,21 +138,31 @@ TEST(SdlVideo, ABareServerNeverLosesItsOnlyClientWhileTheVideoStarts) {
   ASSERT_TRUE(x.Start(320, 240, audit));
   std::vector<std::string> pids;
   for (int i = 0; i < 10; ++i) {
+    // The last start's end reset the server, which on a busy machine can
+    // take longer than the video's wait for an answer (the keymap is
+    // compiled again): the test's own connection, taken once the server is
+    // done with that, keeps it from resetting until the start has one of
+    // its own, and is closed then.
+    const int mine = TakenConnection(x.display());
+    ASSERT_GE(mine, 0) << "start " << i << ": the server takes no connection";
     bwtest::TempFolder scratch;
     bwtest::Process child;
     std::string log;
-    ASSERT_TRUE(StartChild("StartChild", {"DISPLAY=" + x.display()}, scratch, &log, &child));
-    pids.push_back(std::to_string(child.pid()));
+    const bool started = StartChild("StartChild", {"DISPLAY=" + x.display()}, scratch, &log, &child);
+    if (started) {
+      const std::string pid = std::to_string(child.pid());
+      for (long long end = bwtest::NowMs() + bwtest::kHangMs;
+           bwtest::NowMs() < end && child.Running() && ConnectionsByPid(audit)[pid].empty();)
+        bwtest::SleepMs(5);
+      pids.push_back(pid);
+    }
+    close(mine);
+    ASSERT_TRUE(started);
     EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << ReadText(log);
     EXPECT_NE(ReadText(log).find("started: 1\ncause: \ndriver: x11\n"), std::string::npos)
         << "start " << i << ": " << ReadText(log);
   }
-  // Until the server has seen every connection of the last one end.
-  for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end;) {
-    const std::string last = ConnectionsByPid(audit)[pids.back()];
-    if (!last.empty() && std::count(last.begin(), last.end(), '+') == std::count(last.begin(), last.end(), '-')) break;
-    bwtest::SleepMs(20);
-  }
+  EXPECT_TRUE(AllConnectionsEnded(audit, pids.back())) << ReadText(audit);
   const std::map<std::string, std::string> byPid = ConnectionsByPid(audit);
   for (const std::string& pid : pids) {
     const auto it = byPid.find(pid);

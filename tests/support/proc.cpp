@@ -130,17 +130,23 @@ std::string RunCapture(const std::string& display, const std::string& command, i
 XServer::~XServer() { proc_.Kill(); }
 
 bool XServer::Start(int width, int height, const std::string& auditLog) {
+  if (auditLog.empty()) return Launch(width, height, {"-noreset"}, "/dev/null");
+  return Launch(width, height, {"-audit", "4"}, auditLog);
+}
+
+bool XServer::StartEndingWithItsClients(int width, int height) {
+  return Launch(width, height, {"-terminate"}, "/dev/null");
+}
+
+bool XServer::Launch(int width, int height, const std::vector<std::string>& mode, const std::string& output) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
   // -displayfd picks a free display and writes its number to the pipe.
   std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                    geometry, "-nolisten", "tcp"};
-  if (auditLog.empty())
-    argv.push_back("-noreset");
-  else
-    argv.insert(argv.end(), {"-audit", "4"});
-  bool ok = proc_.Start(argv, {}, "", auditLog.empty() ? "/dev/null" : auditLog);
+  argv.insert(argv.end(), mode.begin(), mode.end());
+  bool ok = proc_.Start(argv, {}, "", output);
   close(fds[1]);
   if (!ok) {
     close(fds[0]);

@@ -63,6 +63,10 @@ class XServer {
   // With auditLog it resets, as a bare server does, when its last client
   // leaves, and logs each client's connect and disconnect there.
   bool Start(int width, int height, const std::string& auditLog = "");
+  // The same server, never reset, except that it ends by itself when its
+  // last client leaves: one whose program holds a connection for its whole
+  // life ends with the program, however the program ends.
+  bool StartEndingWithItsClients(int width, int height);
   // Ends the server at once (as a log-out or a crash would) and reaps it.
   void Stop() { proc_.Kill(); }
   // The server's process (to stop and continue it as a hung server).
@@ -71,6 +75,8 @@ class XServer {
   const std::string& display() const { return display_; }
 
  private:
+  bool Launch(int width, int height, const std::vector<std::string>& mode, const std::string& output);
+
   Process proc_;
   std::string display_;
 };

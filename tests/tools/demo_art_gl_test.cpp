@@ -10,6 +10,7 @@
 #include "graphics/camera.h"
 #include "platform/gpu_effect.h"
 #include "tests/graphics/chara_fixture.h"
+#include "tests/support/gl_device.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/demo_art.h"
 #include "tools/lib/effect_writer.h"
@@ -28,15 +29,14 @@ class DemoArtGl : public charatest::CharaTest, public ::testing::WithParamInterf
  protected:
   DemoArtGl() : CharaTest(gpu::Backend::OpenGL) {}
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     size = GetParam();
     gpu::PresentParams pp;
     pp.backBufferWidth = size.w;
     pp.backBufferHeight = size.h;
     gpu::SetDefaultBackend(gpu::Backend::OpenGL);
-    for (int attempt = 0; attempt < 2 && !device; ++attempt) device.reset(gpu::CreateDevice(pp, attempt));
-    ASSERT_NE(device, nullptr);
+    std::string why;
+    device.reset(bwtest::OpenGlDevice(pp, &why));
+    ASSERT_NE(device, nullptr) << why;
     CharaTest::SetUp();
     const std::string fx = tools::FxModelText();
     ASSERT_FALSE(fx.empty());
