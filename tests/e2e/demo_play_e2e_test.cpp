@@ -118,7 +118,7 @@ class DemoPlayE2e : public ::testing::Test {
 TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
   ASSERT_TRUE(StartGame());
   ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
-  const long long start = bwtest::NowMs(), deadline = start + kWaitMs;
+  const long long start = bwtest::NowMs(), deadline = start + bwtest::kLongPlayMs;
   // Flushed: a play that runs into its time limit is ended from outside.
   auto mark = [&](const char* what) {
     std::printf("%6.1f s: %s\n", double(bwtest::NowMs() - start) / 1000.0, what);

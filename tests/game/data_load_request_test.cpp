@@ -174,7 +174,7 @@ TEST(DataLoadRequest, TheLoadHandsNothingToTheGameOnceARequestIsTaken) {
         {self, "--gtest_also_run_disabled_tests", "--gtest_filter=DataLoadRequestChild.DISABLED_Load"},
         {"BW_LOAD_REQUEST=" + std::to_string(int(c.when)), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
         scratch.path(), log));
-    EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << bwtest::ReadText(log);
+    ASSERT_EQ(child.Wait(bwtest::kHangMs), 0) << bwtest::ReadText(log);
     EXPECT_NE(bwtest::ReadText(log).find("[  PASSED  ] 1 test."), std::string::npos) << bwtest::ReadText(log);
   }
 }

@@ -107,7 +107,7 @@ TEST(SdlVideo, ABareServerNeverLosesItsOnlyClientWhileTheVideoStarts) {
     std::string log;
     ASSERT_TRUE(StartChild("StartChild", {"DISPLAY=" + x.display()}, scratch, &log, &child));
     pids.push_back(std::to_string(child.pid()));
-    EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << ReadText(log);
+    ASSERT_EQ(child.Wait(bwtest::kHangMs), 0) << "start " << i << ": " << ReadText(log);
     EXPECT_NE(ReadText(log).find("started: 1\ncause: \ndriver: x11\n"), std::string::npos)
         << "start " << i << ": " << ReadText(log);
   }
