@@ -344,7 +344,7 @@ TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
   keys_.SetKey('Z', true);
   clock_.Set(started + 35001);
   EXPECT_EQ(game_->UpdateState(), 11);
-  ASSERT_EQ(game_->NextState, 1);
+  ASSERT_EQ(game_->NextState, 1) << "not back to the logo 35 s after the title's start";
   keys_.SetKey('Z', false);
   clock_.ticking = true;
   game_->State = 11;
