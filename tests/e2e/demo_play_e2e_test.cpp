@@ -118,7 +118,7 @@ class DemoPlayE2e : public ::testing::Test {
 TEST_F(DemoPlayE2e, StagesBossEndingAndBackToTheTitle) {
   ASSERT_TRUE(StartGame());
   ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
-  const long long start = bwtest::NowMs(), deadline = start + kWaitMs;
+  const long long start = bwtest::NowMs(), deadline = start + bwtest::kLongPlayMs;
   // Flushed: a play that runs into its time limit is ended from outside.
   auto mark = [&](const char* what) {
     std::printf("%6.1f s: %s\n", double(bwtest::NowMs() - start) / 1000.0, what);
@@ -264,7 +264,7 @@ TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
   ASSERT_TRUE(win_.Find(kWaitMs)) << Log();
 
   WindowShot s;
-  const long long deadline = bwtest::NowMs() + kWaitMs;
+  long long deadline = bwtest::NowMs() + kWaitMs;
   while (bwtest::NowMs() < deadline && proc_.Running()) {
     s = win_.Take();
     if (s.ok() && DemoTitleCursor(s)) break;
@@ -272,11 +272,13 @@ TEST_F(DemoPlayE2e, ADamagedModelIsLeftOutAndTheGamePlaysOn) {
     bwtest::SleepMs(300);
   }
   ASSERT_TRUE(DemoTitleCursor(s)) << Log();
+  deadline = bwtest::NowMs() + kWaitMs;
   do win_.Press("z", "0.4");
   while (!win_.WaitFor(Hud, &s, 20000) && bwtest::NowMs() < deadline && proc_.Running());
   EXPECT_TRUE(Hud(s)) << "no stage 1\n" << Log();
   // Pause (Esc), and quit to the title with the pause menu's second item
   // (again when a press was missed), then Esc.
+  deadline = bwtest::NowMs() + kWaitMs;
   while (!DemoTitleCursor(s) && bwtest::NowMs() < deadline && proc_.Running()) {
     win_.Press("Escape", "0.3");
     bwtest::SleepMs(1500);

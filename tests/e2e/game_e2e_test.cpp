@@ -1081,7 +1081,7 @@ TEST(GameE2e, TheDisplayKilledAcrossStartUpEndsTheGameWithItsLine) {
                            game.path(), log));
     bwtest::SleepMs(30 + 30 * round);
     x.Stop();
-    EXPECT_EQ(proc.Wait(kWaitMs), 1) << "killed " << 30 + 30 * round << " ms in\n" << ReadText(log);
+    ASSERT_EQ(proc.Wait(kWaitMs), 1) << "killed " << 30 + 30 * round << " ms in\n" << ReadText(log);
     const std::string text = ReadText(log);
     EXPECT_TRUE(text.find("BrassWren: the connection to the display " + x.display() + " is lost; ending\n") !=
                     std::string::npos ||
@@ -1249,7 +1249,7 @@ TEST_P(NoSoundDeviceE2e, TheGamePlaysSilentlyAndEscEndsItWithStatus0) {
   bwtest::GameWindow win(&run.x, &run.proc, run.game.path());
   ASSERT_TRUE(win.Find(kWaitMs)) << ReadText(run.log);
   ASSERT_TRUE(bwtest::ReachDemoTitle([&] { return win.Take(); }, [&] { win.Press("z", "0.4"); },
-                                     [&] { return run.proc.Running(); }, 2 * kWaitMs))
+                                     [&] { return run.proc.Running(); }, kWaitMs))
       << ReadText(run.log);
   EXPECT_EQ(win.EscapeAndWait(), 0) << ReadText(run.log);
   const std::string log = ReadText(run.log);

@@ -523,7 +523,7 @@ TEST_F(LauncherE2e, TheRealGameStartedFromTheDialogReachesItsTitle) {
 
   // The game outlives the launcher, so it is watched on the X side.
   std::string game;
-  long long deadline = bwtest::NowMs() + 2 * kWaitMs;
+  long long deadline = bwtest::NowMs() + kWaitMs;
   while (bwtest::NowMs() < deadline && game.empty()) {
     game = X("xdotool search --onlyvisible --name 'ver\\.'");
     game = game.substr(0, game.find('\n'));
@@ -541,7 +541,7 @@ TEST_F(LauncherE2e, TheRealGameStartedFromTheDialogReachesItsTitle) {
     return shot;
   };
   auto press = [&] { X("sh -c 'xdotool windowfocus --sync " + game + " && xdotool keydown z sleep 0.4 keyup z'"); };
-  const bool title = bwtest::ReachDemoTitle(take, press, [] { return true; }, 2 * kWaitMs);
+  const bool title = bwtest::ReachDemoTitle(take, press, [] { return true; }, kWaitMs);
   X("import -window " + game + " '" BW_BINARY_DIR "/launcher-e2e-game-title.png'");  // to look at
   EXPECT_TRUE(title) << ReadText(log_);
   // Esc ends it: the window goes.
@@ -590,7 +590,7 @@ TEST_F(LauncherE2e, TerminationSignalsEndItCleanly) {
     ASSERT_TRUE(StartLauncher(""));
     ASSERT_TRUE(WaitForWindow(U8(u8"ブラス・レン設定"))) << ReadText(log_);
     Signal(sig);
-    EXPECT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
+    ASSERT_EQ(proc_.Wait(kWaitMs), 0) << ReadText(log_);
     struct stat st;
     ASSERT_EQ(stat(SettingFile().c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));  // still the pipe: nothing was saved
@@ -745,11 +745,11 @@ TEST_F(LauncherOnABareServer, TheServerKeepsAClientFromTheLauncherToTheGame) {
     const std::vector<pid_t> games = ProcessesOf(game);
     ASSERT_EQ(games.size(), 1u) << "the game is not running\n" << ReadText(log_);
     std::string window;
-    for (long long end = bwtest::NowMs() + 2 * kWaitMs; bwtest::NowMs() < end && window.empty();) {
+    for (long long end = bwtest::NowMs() + kWaitMs; bwtest::NowMs() < end && window.empty();) {
       window = X("xdotool search --onlyvisible --name 'ver\\.'");
       if (window.empty()) bwtest::SleepMs(100);
     }
-    EXPECT_FALSE(window.empty()) << "no window of the game\n" << ReadText(log_);
+    ASSERT_FALSE(window.empty()) << "no window of the game\n" << ReadText(log_);
     starts.push_back({launcher, std::to_string(games[0])});
     // Ended as by its close box; the server, left without a client, resets.
     ASSERT_EQ(kill(games[0], SIGTERM), 0);

@@ -137,7 +137,7 @@ TEST(PackArchive, TheProgramsLinesStatusAndArchiveForEachKindOfFolder) {
     if (c.folder != Folder::None) argv.insert(argv.end(), {folder, out});
     bwtest::Process packer;
     ASSERT_TRUE(packer.Start(argv, {}, dir.path(), dir / "pack.log"));
-    EXPECT_EQ(packer.Wait(bwtest::kHangMs), c.status);
+    ASSERT_EQ(packer.Wait(bwtest::kHangMs), c.status) << bwtest::ReadText(dir / "pack.log");
     std::string want = c.lines;
     for (const auto& [word, path] : {std::pair<std::string, std::string>{"{folder}", folder}, {"{out}", out}})
       for (size_t at = 0; (at = want.find(word, at)) != std::string::npos; at += path.size())

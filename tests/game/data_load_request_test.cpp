@@ -4,10 +4,13 @@
 // comes while the stage file is parsed or once the parse has ended.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,12 +26,15 @@
 namespace {
 
 constexpr int kFillers = 2047;  // charas after the settings chara: every slot in use
-constexpr int kBoundMs = bwtest::kHangMs;  // a child's, against a hang only
+// CPU time of the parse thread before a request "while the stage is parsed":
+// a part of its charas, whatever the machine's load (the whole parse takes
+// about 0.1 s of it in a release build).
+constexpr long long kParsedNs = 10'000'000;
 
-// A stage whose parse is long (about 0.1 s in a release build), so that a
-// request raised at the parse loop's first sleep comes while it runs: the
-// settings chara, then charas of its class with hundreds of keys the class
-// lacks, each looked for among the class's keys.
+// A stage whose parse is long, so that a request raised once the parse has
+// run a while still comes while it runs: the settings chara, then charas of
+// its class with hundreds of keys the class lacks, each looked for among the
+// class's keys.
 std::vector<uint8_t> LongStage() {
   tools::StgCharaW info;
   info.name = "BRASSWREN_INFO";
@@ -50,35 +56,63 @@ std::vector<uint8_t> LongStage() {
   return w.Take();
 }
 
+std::set<std::string> Threads() {
+  std::set<std::string> ids;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ids.insert(e->d_name);
+    closedir(d);
+  }
+  return ids;
+}
+
+// Nanoseconds a thread of this process has run; -1 once it has ended.
+long long CpuNs(const std::string& thread) {
+  std::ifstream in("/proc/self/task/" + thread + "/schedstat");
+  long long ns = -1;
+  return in >> ns ? ns : -1;
+}
+
 enum class When { Never, WhileParsed, AfterTheParse };
 
 // The game's clock, through which the request is raised on the main thread
-// at a sleep of the load: at the first one that finds the parse thread
-// running, or, for AfterTheParse, once that thread has ended there (its
-// result is in, the game has not yet looked at it).
+// at a sleep of the load, once the parse thread is running (the one thread
+// that was not there before the load): for WhileParsed once that thread has
+// run kParsedNs, for AfterTheParse once it has ended (its result is in, the
+// game has not yet looked at it).
 class RequestClock final : public plat::Clock {
  public:
   RequestClock(plat::Clock* inner, When when) : inner_(inner), when_(when) {}
   uint32_t Now() override { return inner_->Now(); }
   void Sleep(uint32_t ms) override {
-    if (when_ != When::Never && !raised && std::this_thread::get_id() == main_ && bwtest::ThreadCount() > threads_) {
-      for (long long end = bwtest::NowMs() + kBoundMs;
-           when_ == When::AfterTheParse && bwtest::ThreadCount() > threads_ && bwtest::NowMs() < end;)
-        bwtest::SleepMs(1);
-      parseEnded = bwtest::ThreadCount() <= threads_;
-      raise(SIGTERM);
-      alarm(0);  // the load's own stop is tested here, not the request's grace
-      raised = true;
+    if (when_ != When::Never && !raised && std::this_thread::get_id() == main_) {
+      std::string parse;
+      for (const std::string& t : Threads())
+        if (!before_.count(t)) parse = t;
+      if (!parse.empty()) {
+        // Within the parent's wait for this child, so that the child says what it waited for.
+        for (long long end = bwtest::NowMs() + bwtest::kHangMs / 2; bwtest::NowMs() < end; bwtest::SleepMs(1)) {
+          const long long ns = CpuNs(parse);
+          if (ns < 0) break;  // ended
+          parseNs = ns;
+          if (when_ == When::WhileParsed && ns >= kParsedNs) break;
+        }
+        parseEnded = CpuNs(parse) < 0;
+        raise(SIGTERM);
+        alarm(0);  // the load's own stop is tested here, not the request's grace
+        raised = true;
+      }
     }
     inner_->Sleep(ms);
   }
   bool raised = false, parseEnded = false;
+  long long parseNs = 0;  // the parse thread's CPU time at the request
 
  private:
   plat::Clock* inner_;
   When when_;
   std::thread::id main_ = std::this_thread::get_id();
-  int threads_ = bwtest::ThreadCount();  // those before the load
+  std::set<std::string> before_ = Threads();  // those before the load
 };
 
 class DataLoadRequestChild : public flowtest::GameFolder {};
@@ -96,12 +130,16 @@ TEST_F(DataLoadRequestChild, DISABLED_Load) {
   const bool loaded = game_->LoadGameData(&stopped);
   plat::SetClock(&clock_);
   EXPECT_EQ(clock.raised, when != When::Never);
-  EXPECT_EQ(clock.parseEnded, when == When::AfterTheParse);
+  EXPECT_EQ(clock.parseEnded, when == When::AfterTheParse)
+      << (clock.parseEnded ? "the parse ended before the request" : "the parse thread did not end");
+  if (when == When::WhileParsed) {
+    EXPECT_GE(clock.parseNs, kParsedNs) << "the parse had not run long enough";
+  }
   EXPECT_EQ(loaded, when == When::Never);
   EXPECT_EQ(stopped, when != When::Never);
   EXPECT_TRUE(Boxes().empty()) << testing::PrintToString(Boxes());
   // What the parse handed to the managers: all of it once it has ended,
-  // nothing when it was told to stop.
+  // nothing when it was told to stop (a part of its charas read by then).
   EXPECT_EQ(game_->m_CharaMgr->GetCharaCount(), when == When::WhileParsed ? 0 : kFillers + 1);
   // What the game takes from it: the flow table, its level factors, its
   // sprites.
@@ -114,7 +152,8 @@ TEST_F(DataLoadRequestChild, DISABLED_Load) {
 
 // Each row in a child: no request (the stage loads, as the control), a
 // request while the stage is parsed (the parse is told to stop and hands
-// nothing over), a request once the parse has ended (its records are in the
+// nothing over, not even the charas it has read), a request once the parse
+// has ended (its records are in the
 // managers, but the game takes none of them). Either request ends the load
 // with stopped set, without a message.
 TEST(DataLoadRequest, TheLoadHandsNothingToTheGameOnceARequestIsTaken) {
@@ -135,7 +174,7 @@ TEST(DataLoadRequest, TheLoadHandsNothingToTheGameOnceARequestIsTaken) {
         {self, "--gtest_also_run_disabled_tests", "--gtest_filter=DataLoadRequestChild.DISABLED_Load"},
         {"BW_LOAD_REQUEST=" + std::to_string(int(c.when)), "GTEST_TOTAL_SHARDS=1", "GTEST_SHARD_INDEX=0"},
         scratch.path(), log));
-    EXPECT_EQ(child.Wait(kBoundMs), 0) << bwtest::ReadText(log);
+    ASSERT_EQ(child.Wait(bwtest::kHangMs), 0) << bwtest::ReadText(log);
     EXPECT_NE(bwtest::ReadText(log).find("[  PASSED  ] 1 test."), std::string::npos) << bwtest::ReadText(log);
   }
 }

@@ -317,20 +317,34 @@ TEST_F(GameFolder, TheLogoWaitsForTheLoadsBeforeADecideOrItsTimeEndIt) {
   }
 }
 
+// The 35 s count from the title's start, on the test's own clock: the frame
+// that starts the title (its scene chosen, before its loads and fade-in)
+// lies between `start` and `started`. A cursor move late in the wait does
+// not put the return off.
 TEST_F(GameFolder, TitleIdleForMoreThan35SecondsReturnsToTheLogo) {
   ASSERT_TRUE(Start());
-  ASSERT_TRUE(ReachTitle());
-  // Cursor moves do not restart the wait.
+  ASSERT_TRUE(RunUntil(5));
+  for (int i = 0; i < 10; ++i) game_->RunFrame();
+  ASSERT_EQ(game_->State, 5);
+  Press('Z');
+  ASSERT_TRUE(RunUntil(7));
+  const uint32_t start = clock_.Now();
+  Frame();
+  const uint32_t started = clock_.Now();
+  ASSERT_EQ(game_->State, 8);
+  ASSERT_TRUE(RunUntil(10));
+  ASSERT_LT(clock_.Now(), start + 30000);
+  clock_.Set(start + 30000);
   Press(plat::kVkRight);
+  ASSERT_EQ(game_->TitleItem, 1);
   clock_.ticking = false;
-  const uint32_t mark = game_->TimeMark;
-  clock_.Set(mark + 35000);
+  clock_.Set(start + 35000);
   EXPECT_EQ(game_->UpdateState(), 10);
   // A decide in the frame of the timeout: the timeout wins.
   keys_.SetKey('Z', true);
-  clock_.Set(mark + 35001);
+  clock_.Set(started + 35001);
   EXPECT_EQ(game_->UpdateState(), 11);
-  EXPECT_EQ(game_->NextState, 1);
+  ASSERT_EQ(game_->NextState, 1) << "not back to the logo 35 s after the title's start";
   keys_.SetKey('Z', false);
   clock_.ticking = true;
   game_->State = 11;

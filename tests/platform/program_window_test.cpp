@@ -139,7 +139,7 @@ TEST(ProgramWindow, ItsWindowEndsTheWaitWhenAndHoweverItComes) {
           return asks == c.stopAt;
         },
         c.bound);
-    EXPECT_STREQ(Name(r), Name(c.result));
+    ASSERT_STREQ(Name(r), Name(c.result));
     // Ended once the program had done all it does, not before.
     EXPECT_EQ(done, c.steps.size()) << "ended at ask " << asks;
     if (c.stopAt) EXPECT_EQ(asks, c.stopAt);

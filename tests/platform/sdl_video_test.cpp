@@ -158,7 +158,7 @@ TEST(SdlVideo, ABareServerNeverLosesItsOnlyClientWhileTheVideoStarts) {
     }
     close(mine);
     ASSERT_TRUE(started);
-    EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << ReadText(log);
+    ASSERT_EQ(child.Wait(bwtest::kHangMs), 0) << "start " << i << ": " << ReadText(log);
     EXPECT_NE(ReadText(log).find("started: 1\ncause: \ndriver: x11\n"), std::string::npos)
         << "start " << i << ": " << ReadText(log);
   }

@@ -246,6 +246,7 @@ TEST(TerminationGrace, ALateEndIsByTheSignalAndSaysWhereTheGameWas) {
     const Row& r = rows[i];
     const int status = children[i]->Wait(bwtest::kHangMs);
     const std::string out = ReadText(scratch.path() + "/" + std::to_string(i) + ".log");
+    ASSERT_NE(status, -1) << r.steps << ": the child did not end\n" << out;  // nor would the next ones
     EXPECT_EQ(status, bwtest::BySignal(r.sig)) << r.steps << ": " << out;
     EXPECT_EQ(out.find("went on"), std::string::npos) << r.steps << ": " << out;
     if (r.phase) {

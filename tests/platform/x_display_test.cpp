@@ -107,7 +107,7 @@ TEST(XDisplayProbe, EachNameReachesItsServer) {
   for (const Row& r : rows) {
     const int ms = r.want == plat::XAnswer::Silent ? kSilentMs : bwtest::kHangMs;
     const plat::XAnswer got = r.withoutStdin ? ProbeWithoutStdin(r.display, ms) : plat::ProbeXDisplay(r.display, ms);
-    EXPECT_STREQ(Name(got), Name(r.want)) << r.display << (r.withoutStdin ? " (no standard input)" : "");
+    ASSERT_STREQ(Name(got), Name(r.want)) << r.display << (r.withoutStdin ? " (no standard input)" : "");
   }
 }
 

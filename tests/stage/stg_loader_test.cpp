@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -356,6 +363,126 @@ TEST(StgLoader, AStoppedLoadHandsNothingOver) {
   EXPECT_EQ(loader->Result(), kStgLoadOk);
   STG_Loader::WaitAndDelete(loader);
   EXPECT_EQ(sounds.GetCount(), 3);
+}
+
+// A stage's bytes in pages of their own, those from one byte on unreadable:
+// the first read there faults, and the fault stops the load and lets the
+// read go on. So a stop comes exactly when the parse reaches that byte, at a
+// record the test knows, whatever the machine's speed.
+class StopAtByte {
+ public:
+  StopAtByte(const Bytes& bytes, size_t at) : size_(bytes.size()) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t pad = (page - at % page) % page;  // `at` on a page boundary
+    mapped_ = (pad + bytes.size() + page - 1) / page * page;
+    void* m = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return;
+    base_ = static_cast<uint8_t*>(m);
+    std::memcpy(base_ + pad, bytes.data(), bytes.size());
+    data_ = base_ + pad;
+    guard_ = data_ + at;
+  }
+  ~StopAtByte() {
+    Disarm();
+    if (base_) munmap(base_, mapped_);
+  }
+  // From now on, until the fault, the bytes from `at` on fault.
+  bool Arm(STG_Loader* loader) {
+    if (!base_ || active_) return false;
+    loader_ = loader;
+    active_ = this;
+    struct sigaction sa {};
+    sa.sa_sigaction = &StopAtByte::OnFault;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGSEGV, &sa, &old_) != 0) return false;
+    return mprotect(guard_, size_t(base_ + mapped_ - guard_), PROT_NONE) == 0;
+  }
+  const uint8_t* data() const { return data_; }
+  uint32_t size() const { return uint32_t(size_); }
+  int faults() const { return faults_; }
+
+ private:
+  void Disarm() {
+    if (active_ != this) return;
+    sigaction(SIGSEGV, &old_, nullptr);
+    active_ = nullptr;
+  }
+  static void OnFault(int, siginfo_t* info, void*) {
+    StopAtByte* self = active_;
+    const uint8_t* addr = static_cast<const uint8_t*>(info->si_addr);
+    if (!self || addr < self->guard_ || addr >= self->base_ + self->mapped_) {
+      // Not ours: the fault comes again, under the handler there was before.
+      if (self) sigaction(SIGSEGV, &self->old_, nullptr);
+      return;
+    }
+    ++self->faults_;
+    self->loader_->Stop();
+    mprotect(self->guard_, size_t(self->base_ + self->mapped_ - self->guard_), PROT_READ);
+  }
+
+  static inline StopAtByte* active_ = nullptr;
+  uint8_t* base_ = nullptr;
+  uint8_t* data_ = nullptr;
+  uint8_t* guard_ = nullptr;
+  size_t size_ = 0, mapped_ = 0;
+  STG_Loader* loader_ = nullptr;
+  struct sigaction old_ {};
+  std::atomic<int> faults_{0};
+};
+
+// A stop while one long section is parsed ends the parse within the record
+// it was reading, not at the section's end: each section's reads look at it.
+TEST(StgLoader, AStopWithinALongSectionEndsTheParseInTheRecordItCameIn) {
+  constexpr int kRecords = 1000, kStopAt = 500;
+  auto name = [](int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "rec%04d", i);
+    return std::string(b);
+  };
+  tools::StgCharaW chara;
+  chara.className = "x";
+  chara.pairs = {{"k", "v"}};
+  std::vector<tools::StgCharaW> charas(kRecords, chara);
+  tools::StgSceneLayersW layers;
+  for (int i = 0; i < kRecords; ++i) {
+    charas[size_t(i)].name = name(i);
+    layers.layers.push_back({name(i), true, {{0, {}}}});
+  }
+  std::vector<tools::StgSceneW> scene(1);
+  scene[0].name = "s";
+  const struct {
+    const char* what;
+    Bytes bytes;
+    size_t (*parsed)(const StgParsed&);
+  } cases[] = {
+      {"charas of one @CHARA section", StgWriter().Header(8).Chara(charas).End().Take(),
+       [](const StgParsed& p) { return p.Charas.size(); }},
+      {"layers of one scene's @LAYER entry", StgWriter().Header(8).Scene(8, scene).Layer({layers}).End().Take(),
+       [](const StgParsed& p) { return p.Scenes.size() == 1 && p.Scenes[0] ? p.Scenes[0]->Layers.size() : 0; }},
+  };
+  GetActRegistry()->CreateActClasses();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Record kStopAt begins with its name's length.
+    const std::string at = name(kStopAt);
+    auto found = std::search(c.bytes.begin(), c.bytes.end(), at.begin(), at.end());
+    ASSERT_NE(found, c.bytes.end());
+    StopAtByte bytes(c.bytes, size_t(found - c.bytes.begin()) - 2);
+    SoundTable sounds{nullptr};
+    StgData stage;
+    StgLoadTargets t;
+    t.Sounds = &sounds;
+    t.Stage = &stage;
+    t.Classes = GetActClassList();
+    STG_Loader loader(bytes.data(), bytes.size(), t, false);
+    ASSERT_TRUE(bytes.Arm(&loader));
+    EXPECT_EQ(loader.Load(), kStgLoadStopped);
+    EXPECT_EQ(bytes.faults(), 1);
+    const size_t parsed = c.parsed(loader.Parsed());
+    EXPECT_GE(parsed, size_t(kStopAt));
+    EXPECT_LE(parsed, size_t(kStopAt) + 1) << "records parsed after the stop: " << parsed - kStopAt;
+  }
 }
 
 TEST(StgStrings, FindNameIndexSearchesFromTheBack) {

@@ -12,10 +12,15 @@
 namespace bwtest {
 
 // The bound of every wait for something that must come (a child's end, a
-// window, a line): only a hang reaches it. It is the longest time limit
-// ctest gives a test, so that a busy machine meets ctest's limit first, and
-// that limit fits the test's work several times over.
-constexpr int kHangMs = BW_LONG_TEST_TIMEOUT * 1000;
+// window, a line): only a hang reaches it. A test's ctest limit fits its
+// whole work three times over, so no wait of a passing test comes near a
+// third of it (100 s in a release build); and a wait that fails ends, its
+// failure saying which row and what it waited for, before ctest ends the
+// test, even after the rest of its work and one more wait that fails.
+constexpr int kHangMs = BW_TEST_TIMEOUT * 1000 / 3;
+// The bound of a whole long play (one with the long ctest limit): two thirds
+// of that limit, leaving a third for the waits before and after it.
+constexpr int kLongPlayMs = BW_LONG_TEST_TIMEOUT * 1000 / 3 * 2;
 
 // What Process::Wait gives for a child that died by the signal sig: apart
 // from every exit status (0-255), so an _exit(128 + sig) is not taken for it.
