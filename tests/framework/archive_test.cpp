@@ -420,6 +420,9 @@ TEST(Archive, MountWritesItsBannerAndCountsAndAnEmptyTableIsFine) {
   EXPECT_NE(text.find("//-------------------------\n// "), std::string::npos);
   EXPECT_NE(text.find("表位置[4]\n"), std::string::npos);
   EXPECT_NE(text.find("ファイル数[0]\n"), std::string::npos);
+  // An empty table is a table a writer makes: nothing is said against it.
+  EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+  EXPECT_EQ(text.find("has no entries"), std::string::npos) << text;
   EXPECT_EQ(t.index.Count(), 0u);
   EXPECT_FALSE(t.index.MountArchive(t.dir / "ArcFiles/none.arc"));
   EXPECT_NE(diag.Text().find("cannot be opened"), std::string::npos);
