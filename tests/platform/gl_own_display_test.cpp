@@ -72,6 +72,9 @@ TEST(GlOwnDisplay, TheServerEndsWithItsProgramHoweverThatEnds) {
     if (killed) {
       child.Kill();
     } else {
+      // Until now it waited, so that its server could be found while it is
+      // still the server's parent.
+      std::ofstream(scratch.path() + "/go").put('\n');
       EXPECT_EQ(child.Wait(bwtest::kHangMs), 0) << ReadText(log);
     }
     for (long long end = bwtest::NowMs() + bwtest::kHangMs; bwtest::NowMs() < end && XvfbRunning(server);)
@@ -93,6 +96,9 @@ TEST(GlOwnDisplay, DISABLED_Child) {
   std::printf("device made\n");
   std::fflush(stdout);
   if (std::string(how) == "end") {
+    for (long long end = bwtest::NowMs() + bwtest::kHangMs;
+         bwtest::NowMs() < end && !std::ifstream("go").good();)
+      bwtest::SleepMs(10);
     gpu::DestroyDevice(d);
     return;
   }
