@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <random>
 #include <sstream>
 
 extern char** environ;
@@ -138,38 +140,66 @@ bool XServer::StartEndingWithItsClients(int width, int height) {
   return Launch(width, height, {"-terminate"}, "/dev/null");
 }
 
+namespace {
+
+// A display number drawn from a wide range. The lowest free one (what
+// -displayfd picks by itself) is taken again within moments of a server's
+// end by whatever else starts one on the machine, and a test's program
+// that connects late then reaches that server: a game meant to find its
+// display gone plays on another test's, or its window shows up there.
+int DrawDisplayNumber() {
+  static std::mt19937 draw(std::random_device{}() ^ uint32_t(getpid()) ^ uint32_t(NowMs()));
+  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(mu);
+  for (;;) {
+    const int n = std::uniform_int_distribution<int>(1000, 29999)(draw);
+    const std::string num = std::to_string(n);
+    if (access(("/tmp/.X" + num + "-lock").c_str(), F_OK) != 0 &&
+        access(("/tmp/.X11-unix/X" + num).c_str(), F_OK) != 0)
+      return n;
+  }
+}
+
+}  // namespace
+
 bool XServer::Launch(int width, int height, const std::vector<std::string>& mode, const std::string& output) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  // -displayfd picks a free display and writes its number to the pipe.
-  std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                   geometry, "-nolisten", "tcp"};
-  argv.insert(argv.end(), mode.begin(), mode.end());
-  bool ok = proc_.Start(argv, {}, "", output);
-  close(fds[1]);
-  if (!ok) {
+  // A number taken by a server that started in between: the new one ends
+  // without writing it, and another is drawn.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string wanted = std::to_string(DrawDisplayNumber());
+    // -displayfd: the number is written once the server takes connections.
+    std::vector<std::string> argv = {"/usr/bin/Xvfb", ":" + wanted, "-displayfd", std::to_string(fds[1]),
+                                     "-screen", "0", geometry, "-nolisten", "tcp"};
+    argv.insert(argv.end(), mode.begin(), mode.end());
+    bool ok = proc_.Start(argv, {}, "", output);
+    close(fds[1]);
+    if (!ok) {
+      close(fds[0]);
+      return false;
+    }
+    std::string number;
+    long long deadline = NowMs() + kHangMs;
+    while (NowMs() < deadline) {
+      pollfd pfd{fds[0], POLLIN, 0};
+      if (poll(&pfd, 1, 200) <= 0) continue;
+      char c;
+      ssize_t r = read(fds[0], &c, 1);
+      if (r <= 0) break;
+      if (c == '\n') break;
+      number += c;
+    }
     close(fds[0]);
-    return false;
-  }
-  std::string number;
-  long long deadline = NowMs() + kHangMs;
-  while (NowMs() < deadline) {
-    pollfd pfd{fds[0], POLLIN, 0};
-    if (poll(&pfd, 1, 200) <= 0) continue;
-    char c;
-    ssize_t r = read(fds[0], &c, 1);
-    if (r <= 0) break;
-    if (c == '\n') break;
-    number += c;
-  }
-  close(fds[0]);
-  if (number.empty()) {
+    if (number == wanted) {
+      display_ = ":" + number;
+      return true;
+    }
     proc_.Kill();
-    return false;
+    if (NowMs() >= deadline) return false;
   }
-  display_ = ":" + number;
-  return true;
+  return false;
 }
 
 std::vector<XClientEvent> XClientEvents(const std::string& auditLog) {

@@ -64,7 +64,9 @@ std::string RunCapture(const std::string& display, const std::string& command, i
 class XServer {
  public:
   ~XServer();
-  // A private Xvfb with one screen of w x h x 24; false when it cannot start.
+  // A private Xvfb with one screen of w x h x 24, on a display number drawn
+  // from a wide range (one just freed is not soon taken again by another's
+  // server); false when it cannot start.
   // With auditLog it resets, as a bare server does, when its last client
   // leaves, and logs each client's connect and disconnect there.
   bool Start(int width, int height, const std::string& auditLog = "");
