@@ -543,7 +543,9 @@ TEST_F(LauncherE2e, TheRealGameStartedFromTheDialogReachesItsTitle) {
   auto press = [&] { X("sh -c 'xdotool windowfocus --sync " + game + " && xdotool keydown z sleep 0.4 keyup z'"); };
   const bool title = bwtest::ReachDemoTitle(take, press, [] { return true; }, kWaitMs);
   X("import -window " + game + " '" BW_BINARY_DIR "/launcher-e2e-game-title.png'");  // to look at
-  EXPECT_TRUE(title) << ReadText(log_);
+  // Not reached: the wait for the window to go would take as long again,
+  // past the test's own limit.
+  ASSERT_TRUE(title) << "no title in the game's window " << game << "\n" << ReadText(log_);
   // Esc ends it: the window goes.
   deadline = bwtest::NowMs() + kWaitMs;
   while (bwtest::NowMs() < deadline && !X("xdotool search --name 'ver\\.'").empty()) {
