@@ -29,12 +29,9 @@ class CharaGlTest : public charatest::CharaTest {
   CharaGlTest(uint32_t width = kSize, uint32_t height = kSize)
       : CharaTest(gpu::Backend::OpenGL), width_(width), height_(height) {}
   void SetUp() override {
-    gpu::PresentParams pp;
-    pp.backBufferWidth = width_;
-    pp.backBufferHeight = height_;
     gpu::SetDefaultBackend(gpu::Backend::OpenGL);
     std::string why;
-    device.reset(bwtest::OpenGlDevice(pp, &why));
+    device.reset(bwtest::OpenGlDevice(width_, height_, &why));
     ASSERT_NE(device, nullptr) << why;
     CharaTest::SetUp();
   }

@@ -35,12 +35,7 @@ namespace {
 struct GlDevice {
   gpu::Device* d = nullptr;
   std::string why;
-  GlDevice(uint32_t w, uint32_t h) {
-    gpu::PresentParams pp;
-    pp.backBufferWidth = w;
-    pp.backBufferHeight = h;
-    d = bwtest::OpenGlDevice(pp, &why);
-  }
+  GlDevice(uint32_t w, uint32_t h) { d = bwtest::OpenGlDevice(w, h, &why); }
   ~GlDevice() { gpu::DestroyDevice(d); }
 };
 

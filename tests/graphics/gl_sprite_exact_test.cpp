@@ -55,11 +55,8 @@ class GlSpriteExact : public ::testing::Test {
                              float x = 0, float y = 0) {
     filetest::TempDir dir;
     EXPECT_TRUE(dir.Write("tex/menu.psd", tools::WritePsdLayers(kW, kH, {layer})));
-    gpu::PresentParams pp;
-    pp.backBufferWidth = uint32_t(pic.w);
-    pp.backBufferHeight = uint32_t(pic.h);
     std::string why;
-    gpu::Device* d = bwtest::OpenGlDevice(pp, &why);
+    gpu::Device* d = bwtest::OpenGlDevice(uint32_t(pic.w), uint32_t(pic.h), &why);
     if (!d) {
       ADD_FAILURE() << why;
       return {};

@@ -18,15 +18,6 @@
 
 namespace gltest {
 
-// Accelerated first, then any (llvmpipe), as the game asks; null with
-// *why saying why.
-inline gpu::Device* OpenGl(uint32_t w, uint32_t h, std::string* why) {
-  gpu::PresentParams pp;
-  pp.backBufferWidth = w;
-  pp.backBufferHeight = h;
-  return bwtest::OpenGlDevice(pp, why);
-}
-
 // Clip-space position (D3D depth, 0 near, 1 far) and a texture coordinate.
 struct Vertex {
   float x, y, z, w, u, v;

@@ -86,11 +86,8 @@ TEST(GlOwnDisplay, TheServerEndsWithItsProgramHoweverThatEnds) {
 TEST(GlOwnDisplay, DISABLED_Child) {
   const char* how = std::getenv("BW_OWN_DISPLAY_CHILD");
   if (!how) GTEST_SKIP() << "run by GlOwnDisplay";
-  gpu::PresentParams pp;
-  pp.backBufferWidth = 16;
-  pp.backBufferHeight = 16;
   std::string why;
-  gpu::Device* d = bwtest::OpenGlDevice(pp, &why);
+  gpu::Device* d = bwtest::OpenGlDevice(16, 16, &why);
   ASSERT_NE(d, nullptr) << why;
   ASSERT_TRUE(d->Clear(gpu::kClearTarget, 0xFF204060, 1.0f, 0));
   std::printf("device made\n");

@@ -35,7 +35,7 @@ class GlEffectState : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    d = gltest::OpenGl(kSize, kSize, &why);
+    d = bwtest::OpenGlDevice(kSize, kSize, &why);
     ASSERT_NE(d, nullptr) << why;
     decl = gpu::CreateVertexDeclaration(d, gltest::Elements());
     quad = gltest::Buffer(d, gltest::Quad(-0.8f, -0.7f, 0.7f, 0.8f, 0.0f));
@@ -259,13 +259,13 @@ TEST_F(GlEffectState, RenderStatesOutlastEveryOtherService) {
 // that sets none draws as after setting each default.
 TEST(GlRenderStateDefaults, ANewDeviceDrawsWithDirect3DsDefaults) {
   std::string why;
-  gpu::Device* old = gltest::OpenGl(kSize, kSize, &why);
+  gpu::Device* old = bwtest::OpenGlDevice(kSize, kSize, &why);
   ASSERT_NE(old, nullptr) << why;
   const uint32_t odd[9] = {1, gpu::kBlendSrcAlpha, gpu::kBlendOne, 0, 0, 1, 0, 0, gpu::kCullNone};
   for (int s = 0; s < 9; ++s) gpu::SetRenderState(old, gpu::RenderState(s), odd[s]);
   gpu::DestroyDevice(old);
 
-  gpu::Device* d = gltest::OpenGl(kSize, kSize, &why);
+  gpu::Device* d = bwtest::OpenGlDevice(kSize, kSize, &why);
   ASSERT_NE(d, nullptr) << why;
   gpu::Effect* e = gltest::MakeEffect(d, EffectText(), "T");
   gpu::VertexDecl* decl = gpu::CreateVertexDeclaration(d, gltest::Elements());

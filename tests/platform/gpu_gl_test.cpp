@@ -25,11 +25,8 @@ class GlDeviceTest : public ::testing::Test {
 };
 
 TEST_F(GlDeviceTest, ClearKeepsToViewportAndReadsBackTopRowFirst) {
-  gpu::PresentParams pp;
-  pp.backBufferWidth = 64;
-  pp.backBufferHeight = 32;
   std::string why;
-  gpu::Device* d = bwtest::OpenGlDevice(pp, &why);
+  gpu::Device* d = bwtest::OpenGlDevice(64, 32, &why);
   ASSERT_NE(d, nullptr) << why;
   EXPECT_EQ(d->backend(), gpu::Backend::OpenGL);
   EXPECT_GE(d->GetCaps().pixelShaderMajor, 2u);
@@ -135,11 +132,8 @@ TEST_F(GlDeviceTest, PresentsIntoWindowAndSurvivesItsDestruction) {
 // dead connection: the device leaves its own window to the server. (The
 // display is only marked gone here: the window stays to be seen.)
 TEST_F(GlDeviceTest, LostDisplayLeavesTheOwnWindowAlone) {
-  gpu::PresentParams pp;
-  pp.backBufferWidth = 16;
-  pp.backBufferHeight = 16;
   std::string why;
-  gpu::Device* d = bwtest::OpenGlDevice(pp, &why);
+  gpu::Device* d = bwtest::OpenGlDevice(16, 16, &why);
   ASSERT_NE(d, nullptr) << why;
   const Uint32 id = SDL_GetWindowID(d->gl()->ownWindow);
   ASSERT_NE(id, 0u);

@@ -150,10 +150,7 @@ TEST(GpuLifetime, ADeviceMadeWhereAnotherWasStartsAfresh) {
 }
 
 gpu::Device* GlDevice(std::string* why) {
-  gpu::PresentParams pp;
-  pp.backBufferWidth = 16;
-  pp.backBufferHeight = 16;
-  return bwtest::OpenGlDevice(pp, why);
+  return bwtest::OpenGlDevice(16, 16, why);
 }
 
 gpu::Texture* FilledTexture(gpu::Device* d, uint32_t argb) {

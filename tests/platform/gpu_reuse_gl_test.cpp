@@ -75,7 +75,7 @@ class GlBackdropReuse : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    d = gltest::OpenGl(kW, kH, &why);
+    d = bwtest::OpenGlDevice(kW, kH, &why);
     ASSERT_NE(d, nullptr) << why;
     for (const std::string& text : {EffectText(kMain), EffectText(std::string("(") + kMain + ").brga")}) {
       effects.push_back(gltest::MakeEffect(d, text, "Flat"));

@@ -18,7 +18,7 @@ std::vector<Vertex> Quad(float x0, float y0, float x1, float y1) {
 
 TEST(GlSharedVertices, EveryPartOfTheRangeAndTheContentsKeyTheElementBuffer) {
   std::string why;
-  gpu::Device* d = gltest::OpenGl(64, 64, &why);
+  gpu::Device* d = bwtest::OpenGlDevice(64, 64, &why);
   ASSERT_NE(d, nullptr) << why;
   gpu::Effect* e = gltest::UvEffect(d);
   std::vector<Vertex> first = Quad(-0.9f, -0.9f, 0.1f, 0.1f), second = Quad(-0.2f, -0.3f, 0.9f, 0.8f);

@@ -77,12 +77,7 @@ class GlSpriteSkip : public ::testing::Test {
   void TearDown() override { gpu::SetSpriteSkipEmpty(true); }
 
   // Null with why_ saying why.
-  gpu::Device* Open(int w, int h) {
-    gpu::PresentParams pp;
-    pp.backBufferWidth = uint32_t(w);
-    pp.backBufferHeight = uint32_t(h);
-    return bwtest::OpenGlDevice(pp, &why_);
-  }
+  gpu::Device* Open(int w, int h) { return bwtest::OpenGlDevice(uint32_t(w), uint32_t(h), &why_); }
 
   // Writes the texels into `into` (made when null) through a staging texture.
   static gpu::Texture* Upload(gpu::Device* d, const Argb& a, gpu::Texture* into = nullptr, uint32_t usage = 0) {

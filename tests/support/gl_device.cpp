@@ -68,4 +68,11 @@ gpu::Device* OpenGlDevice(const gpu::PresentParams& pp, std::string* why) {
   return nullptr;
 }
 
+gpu::Device* OpenGlDevice(uint32_t w, uint32_t h, std::string* why) {
+  gpu::PresentParams pp;
+  pp.backBufferWidth = w;
+  pp.backBufferHeight = h;
+  return OpenGlDevice(pp, why);
+}
+
 }  // namespace bwtest

@@ -1,6 +1,7 @@
 // GL devices for the tests that draw with OpenGL, on an X server of the
 // test program's own.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/gpu.h"
@@ -20,5 +21,7 @@ bool UseOwnDisplay(std::string* why);
 // *why saying what each attempt was told: the display's answer, SDL's or
 // the GL's error.
 gpu::Device* OpenGlDevice(const gpu::PresentParams& pp, std::string* why);
+// The same, of a w x h back buffer and no window of the test's.
+gpu::Device* OpenGlDevice(uint32_t w, uint32_t h, std::string* why);
 
 }  // namespace bwtest

@@ -165,10 +165,10 @@ int DrawDisplayNumber() {
 bool XServer::Launch(int width, int height, const std::vector<std::string>& mode, const std::string& output) {
   // A number taken by a server that started in between: the new one ends
   // without writing it, and another is drawn.
+  const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
   for (int attempt = 0; attempt < 20; ++attempt) {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string wanted = std::to_string(DrawDisplayNumber());
     // -displayfd: the number is written once the server takes connections.
     std::vector<std::string> argv = {"/usr/bin/Xvfb", ":" + wanted, "-displayfd", std::to_string(fds[1]),

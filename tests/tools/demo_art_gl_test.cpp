@@ -30,12 +30,9 @@ class DemoArtGl : public charatest::CharaTest, public ::testing::WithParamInterf
   DemoArtGl() : CharaTest(gpu::Backend::OpenGL) {}
   void SetUp() override {
     size = GetParam();
-    gpu::PresentParams pp;
-    pp.backBufferWidth = size.w;
-    pp.backBufferHeight = size.h;
     gpu::SetDefaultBackend(gpu::Backend::OpenGL);
     std::string why;
-    device.reset(bwtest::OpenGlDevice(pp, &why));
+    device.reset(bwtest::OpenGlDevice(size.w, size.h, &why));
     ASSERT_NE(device, nullptr) << why;
     CharaTest::SetUp();
     const std::string fx = tools::FxModelText();
