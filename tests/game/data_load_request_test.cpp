@@ -4,7 +4,6 @@
 // comes while the stage file is parsed or once the parse has ended.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -56,16 +55,6 @@ std::vector<uint8_t> LongStage() {
   return w.Take();
 }
 
-std::set<std::string> Threads() {
-  std::set<std::string> ids;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ids.insert(e->d_name);
-    closedir(d);
-  }
-  return ids;
-}
-
 // Nanoseconds a thread of this process has run; -1 once it has ended.
 long long CpuNs(const std::string& thread) {
   std::ifstream in("/proc/self/task/" + thread + "/schedstat");
@@ -87,7 +76,7 @@ class RequestClock final : public plat::Clock {
   void Sleep(uint32_t ms) override {
     if (when_ != When::Never && !raised && std::this_thread::get_id() == main_) {
       std::string parse;
-      for (const std::string& t : Threads())
+      for (const std::string& t : bwtest::ThreadIds())
         if (!before_.count(t)) parse = t;
       if (!parse.empty()) {
         // Within the parent's wait for this child, so that the child says what it waited for.
@@ -112,7 +101,7 @@ class RequestClock final : public plat::Clock {
   plat::Clock* inner_;
   When when_;
   std::thread::id main_ = std::this_thread::get_id();
-  std::set<std::string> before_ = Threads();  // those before the load
+  std::set<std::string> before_ = bwtest::ThreadIds();  // those before the load
 };
 
 class DataLoadRequestChild : public flowtest::GameFolder {};

@@ -226,14 +226,16 @@ std::vector<XClientEvent> XClientEvents(const std::string& auditLog) {
   return events;
 }
 
-int ThreadCount() {
-  int n = 0;
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
   if (DIR* d = opendir("/proc/self/task")) {
     while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
+      if (e->d_name[0] != '.') ids.insert(e->d_name);
     closedir(d);
   }
-  return n;
+  return ids;
 }
+
+int ThreadCount() { return int(ThreadIds().size()); }
 
 }  // namespace bwtest

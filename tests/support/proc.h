@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ class Process {
   int status_ = -1;
 };
 
-// Threads of this process, as /proc lists them.
+// Threads of this process, as /proc lists them: their ids, and how many.
+std::set<std::string> ThreadIds();
 int ThreadCount();
 
 // Runs a command line through /bin/sh with DISPLAY set; its stdout, or ""
